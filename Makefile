@@ -1,0 +1,31 @@
+# The two commands: `make run` and `make test`. Both set up a fresh machine first.
+JOBS ?= $(shell nproc)
+BUILD := build
+ASAN := build-asan
+
+.PHONY: run test bench build asan deps clean
+
+deps:
+	@tools/check-packages.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# Starts the suite's main program on the demo machine (or the machine ZAM_CONFIG names).
+run: build
+	@./tools/run-main.sh $(BUILD)/bin
+
+test: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZAM_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS)
+	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: build
+	@./tools/run-benchmarks.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN)

@@ -1,0 +1,13 @@
+// Code page 437 to Unicode, for drawing the screen and for tests that read it as text.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+char32_t Cp437ToUnicode(uint8_t ch);
+// Appends the UTF-8 form of a code page 437 byte.
+void AppendCp437Utf8(std::string& out, uint8_t ch);
+std::string Cp437ToUtf8(const std::string& bytes);
+
+}  // namespace pc

@@ -1,0 +1,51 @@
+// The headless front end: keys and mouse actions come from a script, the screen is read as
+// text rows and attributes, the clock is virtual. Used by the tests and by scripted runs.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <variant>
+
+#include "platform/frontend.h"
+
+namespace pc {
+
+class Pc;
+
+class HeadlessFrontEnd : public FrontEnd {
+ public:
+  // Script steps, taken in order: a key goes into the keyboard buffer when the buffer is empty
+  // and the program polls; a mouse step sets the pointer (text cell, 0-based) and buttons and
+  // stays for `polls` polls before the next step is taken.
+  void Key(uint16_t key_word);
+  void Keys(std::initializer_list<uint16_t> key_words);
+  void Text(const std::string& text);  // each character as its US key word
+  void Mouse(int col, int row, uint16_t buttons, int polls = 4);
+  void Click(int col, int row, uint16_t button = 1);  // press then release
+  bool ScriptDone() const { return script_.empty(); }
+  size_t StepsLeft() const { return script_.size(); }
+
+  void PumpInput(Pc& machine) override;
+  void WaitForInput(Pc& machine, uint32_t timeout_ms) override;
+  void Present(Pc& machine, bool force) override;
+  void Bell(uint32_t frequency_hz, uint32_t duration_ms) override;
+
+  int presents() const { return presents_; }
+
+ private:
+  struct KeyStep { uint16_t key; };
+  struct MouseStep { int col, row; uint16_t buttons; int polls; };
+  std::deque<std::variant<KeyStep, MouseStep>> script_;
+  int mouse_polls_left_ = 0;
+  int presents_ = 0;
+};
+
+// The screen as text: rows of UTF-8 (code page 437 mapped), trailing blanks kept.
+std::string ScreenText(const Pc& machine);
+std::string ScreenRow(const Pc& machine, int row);
+// Characters of a row between two columns, as code page 437 bytes (no mapping).
+std::string ScreenBytes(const Pc& machine, int row, int col, int count);
+// A row of attribute bytes as two hexadecimal digits each, for attribute snapshots.
+std::string AttrRow(const Pc& machine, int row);
+
+}  // namespace pc
