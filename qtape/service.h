@@ -1,0 +1,60 @@
+// The module as a background service: packets from host programs on the listening socket become
+// calls of interrupt 60h + d, one at a time, and the updated block goes back to the host.
+//
+// A request packet is the 11-byte block, followed for function 4 only by the data to write (the
+// block's byte count of bytes when that is below 64 KB, else none). The answer packet is the
+// block as the module left it, followed for function 3 by exactly the bytes moved (its byte
+// count). A packet of another size is answered here, without reaching the module, with status
+// 8010h and byte count 0; bytes 3-6 of every block travel unchanged.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "platform/interrupts.h"
+#include "qtape/tape_request.h"
+
+namespace qtape {
+
+// What a received packet is, by its size and function code.
+enum class PacketKind : uint8_t {
+  kRequest,    // a well-formed request: goes to the module
+  kShort,      // fewer than 11 bytes
+  kMalformed,  // a size the function does not allow (includes packets of 64 KB of data or more)
+};
+
+// Pre: packet_bytes is the whole size of the packet as sent (truncated tells it was larger than
+// the receive buffer); block holds its first bytes.
+PacketKind ClassifyPacket(const RequestBlock& block, size_t packet_bytes, bool truncated);
+// The data bytes that follow the block in a request of this block.
+size_t RequestDataBytes(const RequestBlock& block);
+
+class TapeService {
+ public:
+  static constexpr int kMaxHosts = 32;
+  static constexpr int kSendTimeoutMs = 5000;
+
+  TapeService(pc::InterruptTable& vectors, uint8_t vector, int listen_fd);
+
+  // Serves until stop_fd becomes readable (a signal), or until finished() answers true after a
+  // request (the module was unloaded). Connections of other users are closed unanswered.
+  void Run(int stop_fd, const std::function<bool()>& finished);
+
+  // Answers one received packet into block and the data buffer; answers the number of data
+  // bytes that follow the block in the answer. Used by Run, and by tests without a socket.
+  size_t Serve(RequestBlock& block, size_t packet_bytes, bool truncated);
+  std::span<uint8_t> data() { return data_; }
+
+ private:
+  // Receives and answers one packet of the host; false when the host is gone.
+  bool ServeHost(int fd);
+
+  pc::InterruptTable& vectors_;
+  uint8_t vector_;
+  int listen_fd_;
+  // One transfer buffer for every request: the module moves data directly into it.
+  std::vector<uint8_t> data_;
+};
+
+}  // namespace qtape
