@@ -1,0 +1,350 @@
+// Copy of one partition of the current unit over a partition of the same size
+// on another (or the same) unit, or behind the destination's last partition
+// with a new table entry.
+#include <algorithm>
+
+#include "zamutil/copy_common.h"
+#include "zamutil/driver_calls.h"
+#include "zamutil/tables.h"
+
+namespace zamutil {
+
+namespace {
+
+constexpr uint32_t kFirstAddedBlock =
+    64; // group 4, behind the description blocks
+constexpr uint32_t kCounterPerStep = 65;
+constexpr int kDescriptionChars = 32;
+
+// One partition as the copy needs it.
+struct Extent {
+  int number = 0;
+  uint32_t first_block = 0;
+  uint32_t end_block = 0; // exclusive
+  uint32_t size() const { return end_block - first_block; }
+};
+
+enum class Outcome { kDone, kFailed };
+
+class PartitionCopy {
+public:
+  explicit PartitionCopy(Session &s) : s_(s), con_(s.con) {}
+  bool Run();
+
+private:
+  // Step 4 on: the destination; false when ESC asks for the source again.
+  bool CopyToDestination(const Extent &source);
+  // A table entry read from block 0 of a unit; nullopt after a read failure was
+  // shown.
+  std::optional<TableEntry> ReadEntry(uint8_t unit, int slot);
+  // Refuses parts of spanned partitions and entries that do not describe blocks
+  // of the unit.
+  bool EntryUsable(const TableEntry &e, uint32_t last_block, int row,
+                   int spanned_col);
+  void ShowDescription(uint8_t unit, int number);
+  Outcome CopyData(const Extent &source, uint8_t destination, uint32_t to,
+                   int to_number);
+  Outcome UpdateEntry(const Extent &source, uint8_t destination, int slot);
+  Outcome AddBehindLast(const Extent &source, uint8_t destination,
+                        uint8_t count, uint32_t last_block);
+  Outcome Failed(uint8_t error) {
+    con_.CrLf();
+    con_.ShowDriverError(error);
+    return Outcome::kFailed;
+  }
+
+  Session &s_;
+  Console &con_;
+};
+
+std::optional<TableEntry> PartitionCopy::ReadEntry(uint8_t unit, int slot) {
+  const uint8_t error =
+      DriverReadBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1, 0);
+  if (error != 0) {
+    Failed(error);
+    return std::nullopt;
+  }
+  return EntryAt(s_.buffer.first(kTableBlockSize), slot);
+}
+
+bool PartitionCopy::EntryUsable(const TableEntry &e, uint32_t last_block,
+                                int row, int spanned_col) {
+  if (e.continuation() || e.spans_next()) {
+    con_.TextAt(row, spanned_col,
+                "ERROR - part of spanned partition can't copy.");
+    con_.WaitForEsc();
+    return false;
+  }
+  // An entry from outside may be empty, reversed or reach past the unit:
+  // copying it would read or write blocks that are not the partition's.
+  if (e.start() >= e.end() || static_cast<uint64_t>(e.end()) * kBlocksPerGroup >
+                                  static_cast<uint64_t>(last_block) + 1) {
+    con_.TextAt(row, spanned_col,
+                "ERROR - partition entry not valid can't copy.");
+    con_.WaitForEsc();
+    return false;
+  }
+  return true;
+}
+
+void PartitionCopy::ShowDescription(uint8_t unit, int number) {
+  DriverReadBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1,
+                   static_cast<uint32_t>(number));
+  con_.CrLf();
+  con_.Blanks(25);
+  con_.PrintBytes(s_.buffer.first(kDescriptionChars));
+}
+
+Outcome PartitionCopy::CopyData(const Extent &source, uint8_t destination,
+                                uint32_t to, int to_number) {
+  con_.Cursor(CursorShape::kHidden);
+  const uint32_t full_steps = source.size() / 128;
+  con_.TextAt(21, 26, "Total Megabytes copied: ");
+  uint32_t counter = 0;
+  s_.ZeroBuffer();
+  uint32_t from = source.first_block;
+  for (uint32_t i = 0; i < full_steps; ++i) {
+    con_.SetCursor(21, 50);
+    con_.PrintNumber(counter / 1024);
+    const uint8_t error = TransferBlocks(s_, s_.unit, from, destination, to,
+                                         128, kTableBlockSize);
+    if (error != 0)
+      return Failed(error);
+    from += 128;
+    to += 128;
+    counter = (counter + kCounterPerStep) & 0xFFFFFF;
+  }
+  const uint32_t remaining = source.size() % 128;
+  if (remaining != 0) {
+    const uint8_t error = TransferBlocks(s_, s_.unit, from, destination, to,
+                                         remaining, kTableBlockSize);
+    if (error != 0)
+      return Failed(error);
+  }
+  con_.SetCursor(21, 50);
+  con_.PrintNumber(counter / 1024);
+  const uint8_t error = TransferBlocks(
+      s_, s_.unit, static_cast<uint32_t>(source.number), destination,
+      static_cast<uint32_t>(to_number), 1, kTableBlockSize);
+  if (error != 0)
+    return Failed(error);
+  return Outcome::kDone;
+}
+
+Outcome PartitionCopy::UpdateEntry(const Extent &source, uint8_t destination,
+                                   int slot) {
+  const std::optional<TableEntry> entry = ReadEntry(s_.unit, source.number);
+  if (!entry)
+    return Outcome::kFailed;
+  const uint8_t read_error =
+      DriverReadBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
+  if (read_error != 0)
+    return Failed(read_error);
+  const std::span<uint8_t> block0 = s_.buffer.first(kTableBlockSize);
+  const TableEntry own = EntryAt(block0, slot);
+  PutEntry(block0, slot, *entry, own.start(), own.end());
+  const uint8_t write_error =
+      DriverWriteBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
+  if (write_error != 0)
+    return Failed(write_error);
+  return Outcome::kDone;
+}
+
+Outcome PartitionCopy::AddBehindLast(const Extent &source, uint8_t destination,
+                                     uint8_t count, uint32_t last_block) {
+  // A table from outside may already hold 31 entries; slot 31 and beyond are
+  // never written.
+  if (count >= kMaxEntries) {
+    con_.TextAt(20, 17, "The Maximum Number of Partitions Already Exist");
+    return Outcome::kFailed;
+  }
+  uint32_t new_start = kFirstAddedBlock;
+  if (count > 0) {
+    const std::optional<TableEntry> last = ReadEntry(destination, count);
+    if (!last)
+      return Outcome::kFailed;
+    if (last->spans_next()) {
+      con_.TextAt(20, 17, "Unable to copy to First Drive of a spanned pair");
+      return Outcome::kFailed;
+    }
+    // A continuation entry (kind FFh) also ends where its end group says: the
+    // new partition goes behind it like behind any other entry.
+    new_start = last->end_block();
+  }
+  const int number = count + 1;
+  const uint64_t room = new_start < last_block ? last_block - new_start : 0;
+  if (source.size() > room) {
+    con_.TextAt(20, 17, "There is not enough room to add this partition.");
+    con_.CrLf();
+    con_.Blanks(27);
+    con_.PrintNumber(room * s_.block_size / 1048576u);
+    con_.PrintText(" MB Free on Destination");
+    return Outcome::kFailed;
+  }
+  const uint32_t new_end = new_start + source.size();
+  if (CopyData(source, destination, new_start, number) != Outcome::kDone)
+    return Outcome::kFailed;
+
+  const std::optional<TableEntry> entry = ReadEntry(s_.unit, source.number);
+  if (!entry)
+    return Outcome::kFailed;
+  const std::span<uint8_t> block0 = s_.buffer.first(kTableBlockSize);
+  if (count == 0) {
+    NewTable(block0);
+  } else {
+    const uint8_t error =
+        DriverReadBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
+    if (error != 0)
+      return Failed(error);
+  }
+  PutEntry(block0, number, *entry, new_start / kBlocksPerGroup,
+           new_end / kBlocksPerGroup);
+  const uint8_t error =
+      DriverWriteBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
+  if (error != 0)
+    return Failed(error);
+  return Outcome::kDone;
+}
+
+bool PartitionCopy::CopyToDestination(const Extent &source) {
+  const DestinationLayout layout{12, 18, 12, 13, 24, 14, 26};
+  for (;;) { // step 4
+    con_.Clear(Region::kFrom10);
+    con_.Clear(Region::kMessages);
+    con_.PrintTextAt(10, 27, "Select Destination Drive", s_.colours.title);
+    const Destination chosen = ChooseDestination(s_, layout);
+    if (chosen.choice == Choice::kEscape)
+      return false;
+    if (chosen.choice == Choice::kOutOfRange)
+      continue;
+    const uint8_t destination = chosen.unit;
+    const std::optional<CheckedUnit> checked = CheckUnit(s_, destination);
+    if (!checked) {
+      con_.TextAt(21, 26, "ERROR - Reading destination");
+      con_.WaitForEsc();
+      continue;
+    }
+    if (checked->block_size != kTableBlockSize) {
+      con_.TextAt(21, 14, "Partition Copy Needs Units with 512 Byte Blocks.");
+      con_.WaitForEsc();
+      continue;
+    }
+    const PartitionCount table = CountPartitions(s_, destination);
+    if (table.dos_signature) {
+      con_.TextAt(14, 7,
+                  "Destination may contain data from previous format - "
+                  "Overwrite (Y/N) ");
+      if (!con_.AskYesNo())
+        continue;
+    }
+    con_.Clear(Region::kRow14);
+    con_.TextAt(14, 21, "Number of Partitions on Destination : ");
+    con_.PrintNumber(table.count);
+
+    for (;;) { // step 8
+      con_.TextAt(16, 21, "Input Destination Partition Number or");
+      con_.TextAt(17, 21, "0 to Automatically add to Destination : ");
+      const std::optional<uint32_t> value = con_.ReadDigits(2);
+      if (!value)
+        break;
+      if (*value == 0) {
+        con_.CrLf();
+        con_.Blanks(21);
+        con_.PrintText("Add to End of Destination Drive (Y/N) ");
+        if (!con_.AskYesNo()) {
+          con_.Clear(Region::kFrom16);
+          con_.Clear(Region::kMessages);
+          continue;
+        }
+        if (AddBehindLast(source, destination, table.count,
+                          checked->last_block) == Outcome::kDone) {
+          con_.TextAt(22, 26, "Copy completed - no errors.");
+        }
+        return true;
+      }
+      // Slot 31 can only come from outside; the copy never writes past slot 30.
+      if (*value > std::min<uint32_t>(table.count, kMaxEntries)) {
+        con_.TextAt(18, 26, "   VALUE OUT OF RANGE.");
+        con_.Pause();
+        break;
+      }
+      const int number = static_cast<int>(*value);
+      ShowDescription(destination, number);
+      con_.TextAt(19, 29, "Input correct (Y/N) ");
+      if (!con_.AskYesNo())
+        break;
+      const std::optional<TableEntry> entry = ReadEntry(destination, number);
+      if (!entry)
+        return true;
+      if (!EntryUsable(*entry, checked->last_block, 21, 18))
+        break;
+      const Extent target{number, entry->first_block(), entry->end_block()};
+      if (target.size() != source.size()) {
+        con_.TextAt(21, 17, "ERROR - partitions are not same size can't copy.");
+        con_.WaitForEsc();
+        break;
+      }
+      con_.TextAt(19, 6,
+                  "This will destroy ALL DATA on destination partition! "
+                  "Continue (Y/N) ");
+      if (!con_.AskYesNo())
+        break;
+      if (CopyData(source, destination, target.first_block, number) ==
+              Outcome::kDone &&
+          UpdateEntry(source, destination, number) == Outcome::kDone) {
+        con_.TextAt(22, 26, "Copy completed - no errors.");
+      }
+      return true;
+    }
+  }
+}
+
+bool PartitionCopy::Run() {
+  if (s_.block_size != kTableBlockSize) {
+    con_.Clear(Region::kWork);
+    con_.TextAt(7, 14, "Partition Copy Needs Units with 512 Byte Blocks.");
+    return true;
+  }
+  for (;;) { // step 1
+    con_.Clear(Region::kWork);
+    con_.Clear(Region::kMessages);
+    con_.PrintTextAt(5, 23, "-- Copy Partition to Partition --",
+                     s_.colours.title);
+    con_.TextAt(7, 23, "Input Partition Number to Copy : ");
+    con_.Cursor(CursorShape::kNormal);
+    const std::optional<uint32_t> value = con_.ReadDigits(2);
+    if (!value)
+      return false;
+    if (*value == 0 || *value > s_.partition_count) {
+      con_.TextAt(11, 26, "   VALUE OUT OF RANGE.");
+      con_.Pause();
+      continue;
+    }
+    const int number = static_cast<int>(*value);
+    ShowDescription(s_.unit, number);
+    con_.TextAt(11, 29, "Input correct (Y/N) ");
+    if (!con_.AskYesNo())
+      continue;
+    const std::optional<TableEntry> entry = ReadEntry(s_.unit, number);
+    if (!entry)
+      return true;
+    if (!EntryUsable(*entry, s_.last_block, 13, 18))
+      continue;
+    const Extent source{number, entry->first_block(), entry->end_block()};
+    if (CopyToDestination(source))
+      return true;
+  }
+}
+
+} // namespace
+
+bool CopyPartition(Session &s) {
+  const bool ran = PartitionCopy(s).Run();
+  if (ran) {
+    s.con.CrLf();
+    s.con.WaitForEsc();
+  }
+  return ran;
+}
+
+} // namespace zamutil

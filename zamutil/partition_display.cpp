@@ -1,0 +1,106 @@
+// Main-menu item 2: the current unit's partition table, eleven lines a page,
+// and the free space behind the last partition.
+#include <string>
+
+#include "zamutil/driver_calls.h"
+#include "zamutil/figures.h"
+#include "zamutil/items.h"
+#include "zamutil/tables.h"
+
+namespace zamutil {
+
+namespace {
+
+constexpr int kDescriptionChars = 32;
+// Blocks 0 to 30: the table and the descriptions of slots 1 to 30.
+constexpr uint32_t kBlocksRead = 31;
+
+void WritePartitionLine(Session &s, int n, const TableEntry &e,
+                        std::span<const uint8_t> description) {
+  Console &con = s.con;
+  if (n < 10)
+    con.PrintText(" ");
+  con.PrintNumber(static_cast<uint32_t>(n));
+  con.Blanks(4);
+  // The description comes from the unit: a stray CR or LF in it cannot move the
+  // listing.
+  con.PrintBytes(description);
+  if (e.kind() == 0xFF)
+    con.PrintText("(Spanned from previous unit)");
+  const int row = s.pc.video().GetCursor().row;
+  if (e.kind() == 3) {
+    con.SetCursor(row, 10);
+    con.PrintText("+");
+  }
+  con.SetCursor(row, 41);
+  con.PrintText(e.boot() ? "Y" : "N");
+  con.Blanks(6);
+  con.PrintText(e.inactive() ? "N" : "Y");
+  con.Blanks(6);
+  con.PrintText(e.spans_next() ? "Y" : "N");
+  con.Blanks(4);
+  con.PrintNumber(static_cast<uint64_t>(e.start()) * kBlocksPerGroup);
+  con.SetCursor(row, 70);
+  con.PrintNumber(static_cast<uint64_t>(e.end()) * kBlocksPerGroup);
+  con.CrLf();
+}
+
+} // namespace
+
+void ShowPartitions(Session &s) {
+  Console &con = s.con;
+  s.partition_count = CountPartitions(s, s.unit).count;
+  con.Clear(Region::kWork);
+  con.Clear(Region::kMessages);
+  if (s.block_size != kTableBlockSize) {
+    // The table format counts 512-byte blocks; on other units its figures would
+    // be wrong.
+    con.TextAt(8, 14, "Partition Tables Need a Unit with 512 Byte Blocks.");
+    con.WaitForEsc();
+    return;
+  }
+  if (s.partition_count == 0) {
+    con.SetCursor(8, 24);
+    con.PrintText("Not initialized by ZAM setup or\r\n\n");
+    con.Blanks(24);
+    con.PrintText("No Partitions Exist on This Unit\r\n");
+    con.WaitForEsc();
+    return;
+  }
+  con.PrintTextAt(5, 26, "Partition Table Information", s.colours.title);
+  con.PrintTextAt(7, 1,
+                  "Num.  System         Name     Size    Boot  Active  Span    "
+                  "Start     End",
+                  kHeadingAttr);
+  con.SetCursor(8, 0);
+  con.Rule(80, kRuleAttr);
+  con.SetCursor(9, 0);
+
+  DriverReadBlocks(s.pc, s.unit, s.buffer, kTableBlockSize, kBlocksRead, 0);
+  const std::span<const uint8_t> block0 = s.buffer.first(kTableBlockSize);
+  for (int n = 1; n <= s.partition_count; ++n) {
+    // Slot 31's description lies past the blocks read: it is shown empty, never
+    // from whatever the buffer held before.
+    std::span<const uint8_t> description;
+    if (static_cast<uint32_t>(n) < kBlocksRead) {
+      description = s.buffer.subspan(static_cast<size_t>(n) * kTableBlockSize,
+                                     kDescriptionChars);
+    }
+    WritePartitionLine(s, n, EntryAt(block0, n), description);
+    if (n == 11 || n == 23) {
+      if (con.WaitForKeyOrEsc())
+        return;
+      con.Clear(Region::kFrom9);
+      con.Clear(Region::kMessages);
+      con.SetCursor(9, 0);
+    }
+  }
+  const TableEntry last = EntryAt(block0, s.partition_count);
+  con.CrLf();
+  con.Blanks(27);
+  con.PrintNumber(FreeMegabytes(s.last_block, last.end(), s.block_size));
+  con.PrintText(" MB Free on this Drive");
+  con.WaitForEsc();
+}
+
+} // namespace zamutil

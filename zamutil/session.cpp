@@ -1,0 +1,51 @@
+#include "zamutil/session.h"
+
+#include <algorithm>
+
+#include "zamutil/driver_calls.h"
+#include "zamutil/tables.h"
+
+namespace zamutil {
+
+void Session::ZeroBuffer() {
+  std::fill(buffer.begin(), buffer.end(), uint8_t{0});
+}
+
+std::optional<CheckedUnit> CheckUnit(Session &s, uint8_t unit) {
+  s.con.SetCursor(23, 25);
+  const UnitInfo info = DriverUnitInfo(s.pc, unit, 0);
+  if (info.error != 0) {
+    s.con.ShowDriverError(info.error);
+    s.con.Pause();
+    s.con.Clear(Region::kMessages);
+    return std::nullopt;
+  }
+  if (info.block_size == 0) {
+    s.con.PrintText("NO ACTIVE DEVICE'S AT THAT UNIT NUMBER.");
+    s.con.Pause();
+    s.con.Clear(Region::kMessages);
+    return std::nullopt;
+  }
+  switch (info.device_type) {
+  case 0x00:
+  case 0x04:
+  case 0x05:
+  case 0x80:
+    break;
+  default:
+    s.con.PrintText("SORRY ONLY DIRECT ACCESS DEVICES ARE SUPPORTED.");
+    s.con.Pause();
+    s.con.Pause();
+    s.con.Clear(Region::kMessages);
+    return std::nullopt;
+  }
+  return CheckedUnit{info.block_size, info.last_block};
+}
+
+PartitionCount CountPartitions(Session &s, uint8_t unit) {
+  DriverReadBlocks(s.pc, unit, s.buffer, kTableBlockSize, 1, 0);
+  const TableSummary summary = SummarizeTable(s.buffer.first(kTableBlockSize));
+  return PartitionCount{summary.count, summary.dos_signature};
+}
+
+} // namespace zamutil
