@@ -21,23 +21,19 @@ enum class Next { kItemStart, kMainMenu };
 // file's place only once everything is written (so a failed save leaves an
 // existing file as it was).
 class SaveTarget {
-public:
-  SaveTarget(pc::Dos &dos, std::string name)
-      : dos_(dos), name_(std::move(name)) {}
+ public:
+  SaveTarget(pc::Dos &dos, std::string name) : dos_(dos), name_(std::move(name)) {}
   ~SaveTarget() { Abandon(); }
 
   // Answers 0 or the DOS error of the create.
   uint16_t CreateNew() {
     const pc::DosResult<uint16_t> r = dos_.CreateNew(name_);
-    if (r.ok())
-      handle_ = r.value;
+    if (r.ok()) handle_ = r.value;
     return r.error;
   }
   uint16_t Replace() {
-    pc::DosResult<std::unique_ptr<pc::Dos::Replacement>> r =
-        dos_.BeginReplace(name_);
-    if (!r.ok())
-      return r.error;
+    pc::DosResult<std::unique_ptr<pc::Dos::Replacement>> r = dos_.BeginReplace(name_);
+    if (!r.ok()) return r.error;
     replacement_ = std::move(r.value);
     handle_ = replacement_->handle();
     return 0;
@@ -57,8 +53,7 @@ public:
     }
     const bool ok = dos_.Close(handle_) == 0;
     handle_ = 0;
-    if (!ok)
-      dos_.Delete(name_);
+    if (!ok) dos_.Delete(name_);
     return ok;
   }
   // Removes what was written: a new file is deleted, a replacement dropped.
@@ -72,7 +67,7 @@ public:
     handle_ = 0;
   }
 
-private:
+ private:
   pc::Dos &dos_;
   std::string name_;
   uint16_t handle_ = 0;
@@ -80,11 +75,11 @@ private:
 };
 
 class BlockFiles {
-public:
+ public:
   explicit BlockFiles(Session &s) : s_(s), con_(s.con), dos_(s.pc.dos()) {}
   void Run();
 
-private:
+ private:
   Next Save();
   Next Load();
   // The create of step 6; answers false when the name is to be asked again.
@@ -137,16 +132,14 @@ void BlockFiles::Run() {
         chosen = false;
       }
     }
-    if (next == Next::kMainMenu)
-      return;
+    if (next == Next::kMainMenu) return;
   }
 }
 
 bool BlockFiles::ShowCreateError(uint16_t error) {
   if (error == dos_error::kPathNotFound || error == dos_error::kAccessDenied) {
     con_.TextAt(22, 25,
-                error == dos_error::kPathNotFound ? "Path Not Found...."
-                                                  : "Access Denied.....");
+                error == dos_error::kPathNotFound ? "Path Not Found...." : "Access Denied.....");
     con_.WaitForEsc();
   }
   con_.Clear(Region::kFrom10);
@@ -156,10 +149,8 @@ bool BlockFiles::ShowCreateError(uint16_t error) {
 
 bool BlockFiles::CreateFile(SaveTarget &target) {
   const uint16_t error = target.CreateNew();
-  if (error == 0)
-    return true;
-  if (error != dos_error::kFileExists)
-    return ShowCreateError(error);
+  if (error == 0) return true;
+  if (error != dos_error::kFileExists) return ShowCreateError(error);
   con_.TextAt(15, 21, "File Already Exists - Overwrite (Y/N) ");
   if (!con_.AskYesNo()) {
     con_.Clear(Region::kFrom10);
@@ -167,8 +158,7 @@ bool BlockFiles::CreateFile(SaveTarget &target) {
     return false;
   }
   const uint16_t replace_error = target.Replace();
-  if (replace_error == 0)
-    return true;
+  if (replace_error == 0) return true;
   return ShowCreateError(replace_error);
 }
 
@@ -180,8 +170,7 @@ void BlockFiles::WriteFile(SaveTarget &target, const BlockFileHeader &header) {
     return;
   }
   const auto bytes = EncodeHeader(header);
-  const uint16_t data_bytes =
-      static_cast<uint16_t>(header.count * kTableBlockSize);
+  const uint16_t data_bytes = static_cast<uint16_t>(header.count * kTableBlockSize);
   if (!target.Write(bytes.data(), static_cast<uint16_t>(bytes.size())) ||
       !target.Write(s_.buffer.data(), data_bytes) || !target.Finish()) {
     // A short or failed write (a full disk, say): nothing half-written is left
@@ -194,13 +183,12 @@ void BlockFiles::WriteFile(SaveTarget &target, const BlockFileHeader &header) {
 }
 
 Next BlockFiles::Save() {
-  for (;;) { // step 1 of Save
+  for (;;) {  // step 1 of Save
     con_.Clear(Region::kWork);
     con_.PrintTextAt(5, 25, "-- Save Blocks to File --", s_.colours.title);
     con_.TextAt(7, 25, "Input Block Number : ");
     const std::optional<uint32_t> first = con_.ReadDigits(8);
-    if (!first)
-      return Next::kItemStart;
+    if (!first) return Next::kItemStart;
     if (*first > s_.last_block) {
       con_.TextAt(9, 29, "   VALUE OUT OF RANGE.");
       con_.Pause();
@@ -210,7 +198,7 @@ Next BlockFiles::Save() {
     std::optional<std::string> name;
     std::optional<uint32_t> count;
     bool restart = false;
-    while (!restart) { // step 3
+    while (!restart) {  // step 3
       con_.TextAt(9, 25, "Input Block Count : ");
       count = con_.ReadDigits(3);
       if (!count) {
@@ -225,7 +213,7 @@ Next BlockFiles::Save() {
         con_.Clear(Region::kFrom8);
         continue;
       }
-      for (;;) { // step 4
+      for (;;) {  // step 4
         con_.TextAt(11, 25, "Input Filename : ");
         name = con_.ReadText(20);
         if (!name) {
@@ -238,10 +226,8 @@ Next BlockFiles::Save() {
           break;
         }
         SaveTarget target(dos_, *name);
-        if (!CreateFile(target))
-          continue;
-        WriteFile(target,
-                  BlockFileHeader{*first, static_cast<uint8_t>(*count)});
+        if (!CreateFile(target)) continue;
+        WriteFile(target, BlockFileHeader{*first, static_cast<uint8_t>(*count)});
         con_.WaitForEsc();
         return Next::kMainMenu;
       }
@@ -250,25 +236,21 @@ Next BlockFiles::Save() {
 }
 
 Next BlockFiles::Load() {
-  for (;;) { // step 1 of Load
+  for (;;) {  // step 1 of Load
     con_.Clear(Region::kWork);
     con_.PrintTextAt(5, 25, "-- Load Blocks from File --", s_.colours.title);
     con_.TextAt(7, 25, "Input Filename : ");
     const std::optional<std::string> name = con_.ReadText(20);
-    if (!name)
-      return Next::kItemStart;
+    if (!name) return Next::kItemStart;
     con_.TextAt(9, 25, "Input correct (Y/N) ");
-    if (!con_.AskYesNo())
-      continue;
+    if (!con_.AskYesNo()) continue;
 
     const pc::DosResult<uint16_t> opened = dos_.Open(*name, pc::OpenMode::Read);
     if (!opened.ok()) {
-      if (opened.error == dos_error::kPathNotFound ||
-          opened.error == dos_error::kFileNotFound) {
-        con_.TextAt(11, 25,
-                    opened.error == dos_error::kPathNotFound
-                        ? "Path Not Found...."
-                        : "File Not Found....");
+      if (opened.error == dos_error::kPathNotFound || opened.error == dos_error::kFileNotFound) {
+        con_.TextAt(
+            11, 25,
+            opened.error == dos_error::kPathNotFound ? "Path Not Found...." : "File Not Found....");
         con_.WaitForEsc();
       }
       con_.Clear(Region::kMessages);
@@ -278,8 +260,7 @@ Next BlockFiles::Load() {
     std::array<uint8_t, kBlockFileHeaderBytes> bytes{};
     const pc::DosResult<uint16_t> got = dos_.Read(handle, bytes.data(), 2);
     std::optional<BlockFileHeader> header;
-    if (got.ok() && got.value == 2)
-      header = DecodeHeader(bytes);
+    if (got.ok() && got.value == 2) header = DecodeHeader(bytes);
     if (!header) {
       dos_.Close(handle);
       con_.TextAt(11, 19, "This File Was Not Saved by ZAM Utility.");
@@ -289,8 +270,7 @@ Next BlockFiles::Load() {
     }
     const pc::DosResult<uint16_t> rest = dos_.Read(handle, bytes.data() + 2, 4);
     const bool header_whole = rest.ok() && rest.value == 4;
-    if (header_whole)
-      header = DecodeHeader(bytes);
+    if (header_whole) header = DecodeHeader(bytes);
 
     con_.SetCursor(11, 5);
     con_.PrintText(*name);
@@ -300,8 +280,7 @@ Next BlockFiles::Load() {
     con_.PrintNumber(header->first_block);
     // The count byte comes from the file: only 1 to 127 blocks fit the format.
     if (!header_whole || header->count == 0 || header->count > kMaxFileBlocks) {
-      con_.TextAt(13, 14,
-                  "Bad Block Count in File - Nothing Written to the Unit.");
+      con_.TextAt(13, 14, "Bad Block Count in File - Nothing Written to the Unit.");
       dos_.Close(handle);
       con_.WaitForEsc();
       return Next::kMainMenu;
@@ -319,20 +298,15 @@ Next BlockFiles::Load() {
       return Next::kMainMenu;
     }
     con_.Clear(Region::kMessages);
-    const uint16_t data_bytes =
-        static_cast<uint16_t>(header->count * kTableBlockSize);
-    const pc::DosResult<uint16_t> data =
-        dos_.Read(handle, s_.buffer.data(), data_bytes);
+    const uint16_t data_bytes = static_cast<uint16_t>(header->count * kTableBlockSize);
+    const pc::DosResult<uint16_t> data = dos_.Read(handle, s_.buffer.data(), data_bytes);
     dos_.Close(handle);
     if (!data.ok() || data.value != data_bytes) {
       // Never write the missing part from what the buffer held before.
-      con_.TextAt(
-          13, 14,
-          "File Shorter Than Its Header - Nothing Written to the Unit.");
+      con_.TextAt(13, 14, "File Shorter Than Its Header - Nothing Written to the Unit.");
     } else {
-      const uint8_t error =
-          DriverWriteBlocks(s_.pc, s_.unit, s_.buffer, kTableBlockSize,
-                            header->count, header->first_block);
+      const uint8_t error = DriverWriteBlocks(s_.pc, s_.unit, s_.buffer, kTableBlockSize,
+                                              header->count, header->first_block);
       if (error != 0) {
         con_.SetCursor(13, 0);
         con_.ShowDriverError(error);
@@ -343,8 +317,8 @@ Next BlockFiles::Load() {
   }
 }
 
-} // namespace
+}  // namespace
 
 void SaveLoadBlocks(Session &s) { BlockFiles(s).Run(); }
 
-} // namespace zamutil
+}  // namespace zamutil

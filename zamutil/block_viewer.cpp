@@ -15,20 +15,19 @@ constexpr uint32_t kWindowBytes = 256;
 constexpr int kFirstHexCol = 10;
 
 class BlockViewer {
-public:
-  explicit BlockViewer(Session &s)
-      : s_(s), con_(s.con), block_size_(s.block_size) {}
+ public:
+  explicit BlockViewer(Session &s) : s_(s), con_(s.con), block_size_(s.block_size) {}
 
   void Run();
 
-private:
+ private:
   void ReadBlock();
   void DrawRow(int row, uint32_t offset);
   void ShowWindow();
-  void ScrollWindowUp(); // window moves on 16 bytes; the new row appears at the
-                         // bottom
-  void ScrollWindowDown(); // window moves back 16 bytes; the new row appears at
-                           // the top
+  void ScrollWindowUp();    // window moves on 16 bytes; the new row appears at the
+                            // bottom
+  void ScrollWindowDown();  // window moves back 16 bytes; the new row appears at
+                            // the top
   void ChangeBlockNumber();
   void Edit();
   void WriteWithWarning();
@@ -53,8 +52,7 @@ void BlockViewer::DrawRow(int row, uint32_t offset) {
 }
 
 void BlockViewer::ShowWindow() {
-  for (int i = 0; i < 16; ++i)
-    DrawRow(kTopRow + i, window_top_ + 16u * static_cast<uint32_t>(i));
+  for (int i = 0; i < 16; ++i) DrawRow(kTopRow + i, window_top_ + 16u * static_cast<uint32_t>(i));
 }
 
 void BlockViewer::ScrollWindowUp() {
@@ -75,8 +73,7 @@ void BlockViewer::ChangeBlockNumber() {
   for (;;) {
     con_.TextAt(4, 25, "Input Block Number : ");
     const std::optional<uint32_t> value = con_.ReadDigits(8);
-    if (!value)
-      break;
+    if (!value) break;
     if (*value > s_.last_block) {
       con_.Clear(Region::kRow4);
       con_.TextAt(4, 25, "   VALUE OUT OF RANGE.");
@@ -93,10 +90,8 @@ void BlockViewer::ChangeBlockNumber() {
 void BlockViewer::WriteWithWarning() {
   con_.Clear(Region::kMessages);
   con_.TextAt(23, 4, "WARNING......\r\n");
-  con_.PrintText(
-      "    BUFFER WILL OVERWRITE CURRENT BLOCK CONTENTS.... WRITE (Y/N)");
-  if (!con_.AskYesNo())
-    return;
+  con_.PrintText("    BUFFER WILL OVERWRITE CURRENT BLOCK CONTENTS.... WRITE (Y/N)");
+  if (!con_.AskYesNo()) return;
   if (WriteCurrentBlock(s_) != 0) {
     con_.TextAt(23, 16, "ERROR - Sending SCSI command");
     con_.Pause();
@@ -117,23 +112,19 @@ void BlockViewer::Edit() {
   // window's edges.
   auto move = [&](int delta) {
     const int64_t target = static_cast<int64_t>(offset) + delta;
-    if (target < 0 || target >= static_cast<int64_t>(block_size_))
-      return;
+    if (target < 0 || target >= static_cast<int64_t>(block_size_)) return;
     offset = static_cast<uint32_t>(target);
     index = static_cast<int>(offset % 16);
     const uint32_t line = offset - offset % 16;
-    if (line < window_top_)
-      ScrollWindowDown();
-    if (line >= window_top_ + kWindowBytes)
-      ScrollWindowUp();
+    if (line < window_top_) ScrollWindowDown();
+    if (line >= window_top_ + kWindowBytes) ScrollWindowUp();
     row = kTopRow + static_cast<int>((line - window_top_) / 16);
   };
 
   for (;;) {
     if (prompt) {
       con_.Clear(Region::kMessages);
-      con_.TextAt(23, 11,
-                  "ESC (Exit edit)  (R)estore  (W)rite BUFFER  (Z)ero BUFFER");
+      con_.TextAt(23, 11, "ESC (Exit edit)  (R)estore  (W)rite BUFFER  (Z)ero BUFFER");
       con_.TextAt(24, 30, "BYTE : ");
       con_.PrintNumber(offset);
       con_.SetCursor(row, kFirstHexCol + 3 * index);
@@ -149,11 +140,9 @@ void BlockViewer::Edit() {
     if (ch >= '0' && ch <= '9') {
       digit = ch - '0';
     } else {
-      constexpr uint8_t kHexScans[6] = {scan::kA, scan::kB, scan::kC,
-                                        scan::kD, scan::kE, scan::kF};
+      constexpr uint8_t kHexScans[6] = {scan::kA, scan::kB, scan::kC, scan::kD, scan::kE, scan::kF};
       for (int i = 0; i < 6; ++i) {
-        if (sc == kHexScans[i])
-          digit = 10 + i;
+        if (sc == kHexScans[i]) digit = 10 + i;
       }
     }
     if (digit >= 0) {
@@ -174,50 +163,50 @@ void BlockViewer::Edit() {
       continue;
     }
     switch (sc) {
-    case scan::kRight:
-      move(1);
-      break;
-    case scan::kLeft:
-      move(-1);
-      break;
-    case scan::kDown:
-      move(16);
-      break;
-    case scan::kUp:
-      move(-16);
-      break;
-    case scan::kHome:
-      window_top_ = 0;
-      ShowWindow();
-      offset = 0;
-      row = kTopRow;
-      index = 0;
-      break;
-    case scan::kEnd:
-      window_top_ = block_size_ - kWindowBytes;
-      ShowWindow();
-      offset = block_size_ - 1;
-      row = kBottomRow;
-      index = 15;
-      break;
-    case scan::kW:
-      WriteWithWarning();
-      break;
-    case scan::kR:
-      ReadBlock();
-      ShowWindow();
-      break;
-    case scan::kZ:
-      s_.ZeroBuffer();
-      ShowWindow();
-      break;
-    case scan::kEsc:
-      con_.Cursor(CursorShape::kHidden);
-      con_.Clear(Region::kMessages);
-      return;
-    default:
-      prompt = false;
-      break;
+      case scan::kRight:
+        move(1);
+        break;
+      case scan::kLeft:
+        move(-1);
+        break;
+      case scan::kDown:
+        move(16);
+        break;
+      case scan::kUp:
+        move(-16);
+        break;
+      case scan::kHome:
+        window_top_ = 0;
+        ShowWindow();
+        offset = 0;
+        row = kTopRow;
+        index = 0;
+        break;
+      case scan::kEnd:
+        window_top_ = block_size_ - kWindowBytes;
+        ShowWindow();
+        offset = block_size_ - 1;
+        row = kBottomRow;
+        index = 15;
+        break;
+      case scan::kW:
+        WriteWithWarning();
+        break;
+      case scan::kR:
+        ReadBlock();
+        ShowWindow();
+        break;
+      case scan::kZ:
+        s_.ZeroBuffer();
+        ShowWindow();
+        break;
+      case scan::kEsc:
+        con_.Cursor(CursorShape::kHidden);
+        con_.Clear(Region::kMessages);
+        return;
+      default:
+        prompt = false;
+        break;
     }
   }
 }
@@ -228,9 +217,7 @@ void BlockViewer::Run() {
   if (block_size_ < kWindowBytes || block_size_ % 16 != 0) {
     // The window shows 256 bytes in rows of 16; other block sizes cannot be
     // laid out.
-    con_.TextAt(
-        8, 10,
-        "Block Viewer Needs a Block Size of 256 or More, a Multiple of 16.");
+    con_.TextAt(8, 10, "Block Viewer Needs a Block Size of 256 or More, a Multiple of 16.");
     con_.WaitForEsc();
     return;
   }
@@ -250,52 +237,50 @@ void BlockViewer::Run() {
     }
     read = false;
     switch (ScanOf(con_.ReadKey())) {
-    case scan::kPgUp:
-      if (s_.current_block < s_.last_block) {
-        ++s_.current_block;
+      case scan::kPgUp:
+        if (s_.current_block < s_.last_block) {
+          ++s_.current_block;
+          read = true;
+        }
+        break;
+      case scan::kPgDn:
+        if (s_.current_block > 0) {
+          --s_.current_block;
+          read = true;
+        }
+        break;
+      case scan::kDown:
+        if (window_top_ + kWindowBytes < block_size_) ScrollWindowUp();
+        break;
+      case scan::kUp:
+        if (window_top_ != 0) ScrollWindowDown();
+        break;
+      case scan::kHome:
+        window_top_ = 0;
+        ShowWindow();
+        break;
+      case scan::kEnd:
+        window_top_ = block_size_ - kWindowBytes;
+        ShowWindow();
+        break;
+      case scan::kC:
+        ChangeBlockNumber();
         read = true;
-      }
-      break;
-    case scan::kPgDn:
-      if (s_.current_block > 0) {
-        --s_.current_block;
+        break;
+      case scan::kE:
+        Edit();
         read = true;
-      }
-      break;
-    case scan::kDown:
-      if (window_top_ + kWindowBytes < block_size_)
-        ScrollWindowUp();
-      break;
-    case scan::kUp:
-      if (window_top_ != 0)
-        ScrollWindowDown();
-      break;
-    case scan::kHome:
-      window_top_ = 0;
-      ShowWindow();
-      break;
-    case scan::kEnd:
-      window_top_ = block_size_ - kWindowBytes;
-      ShowWindow();
-      break;
-    case scan::kC:
-      ChangeBlockNumber();
-      read = true;
-      break;
-    case scan::kE:
-      Edit();
-      read = true;
-      break;
-    case scan::kEsc:
-      return;
-    default:
-      break;
+        break;
+      case scan::kEsc:
+        return;
+      default:
+        break;
     }
   }
 }
 
-} // namespace
+}  // namespace
 
 void ViewBlocks(Session &s) { BlockViewer(s).Run(); }
 
-} // namespace zamutil
+}  // namespace zamutil

@@ -15,8 +15,7 @@ namespace zamutil {
 
 // Attributes and colours of the screen.
 constexpr uint8_t kNormalAttr = 0x07;
-constexpr uint8_t kMessageAttr =
-    0x0A; // light green on black in the message area
+constexpr uint8_t kMessageAttr = 0x0A;  // light green on black in the message area
 constexpr uint8_t kRuleAttr = 0x0F;
 constexpr uint8_t kHeadingAttr = 0x0E;
 
@@ -31,15 +30,15 @@ Colours ColoursForMode(uint8_t video_mode);
 
 // The rectangles the program clears; each clears whole rows.
 enum class Region {
-  kScreen,   // rows 0-24
-  kWork,     // rows 4-22
-  kRow4,     // row 4
-  kMessages, // rows 23-24, attribute 0Ah
-  kFrom8,    // rows 8-22
-  kFrom9,    // rows 9-22
-  kFrom10,   // rows 10-22
-  kFrom16,   // rows 16-22
-  kRow14,    // row 14
+  kScreen,    // rows 0-24
+  kWork,      // rows 4-22
+  kRow4,      // row 4
+  kMessages,  // rows 23-24, attribute 0Ah
+  kFrom8,     // rows 8-22
+  kFrom9,     // rows 9-22
+  kFrom10,    // rows 10-22
+  kFrom16,    // rows 16-22
+  kRow14,     // row 14
 };
 
 enum class CursorShape { kNormal, kHidden, kEditor };
@@ -71,13 +70,13 @@ constexpr uint8_t kR = 0x13;
 constexpr uint8_t kS = 0x1F;
 constexpr uint8_t kW = 0x11;
 constexpr uint8_t kZ = 0x2C;
-} // namespace scan
+}  // namespace scan
 
 inline uint8_t ScanOf(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
 inline uint8_t CharOf(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
 
 class Console {
-public:
+ public:
   explicit Console(pc::Pc &machine) : pc_(machine) {}
 
   // Teletype output of every character (control characters act as the BIOS
@@ -105,9 +104,7 @@ public:
   void Clear(Region region);
   // A row of count C4h characters at the cursor in the attribute; the cursor
   // does not move.
-  void Rule(int count, uint8_t attr) {
-    pc_.video().WriteCharAttr(0xC4, attr, count);
-  }
+  void Rule(int count, uint8_t attr) { pc_.video().WriteCharAttr(0xC4, attr, count); }
 
   uint16_t ReadKey() { return pc_.keyboard().ReadKey(); }
 
@@ -128,7 +125,7 @@ public:
 
   pc::Pc &machine() { return pc_; }
 
-private:
+ private:
   pc::Pc &pc_;
 };
 
@@ -136,4 +133,4 @@ private:
 // CR LF.
 std::string DriverErrorText(uint8_t code);
 
-} // namespace zamutil
+}  // namespace zamutil

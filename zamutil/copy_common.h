@@ -33,9 +33,8 @@ uint32_t StepBlocks(uint16_t block_size);
 
 // Reads count blocks of the source at from and writes them to the destination
 // at to; answers 0 or the driver error code.
-uint8_t TransferBlocks(Session &s, uint8_t source, uint32_t from,
-                       uint8_t destination, uint32_t to, uint32_t count,
-                       uint16_t block_size);
+uint8_t TransferBlocks(Session &s, uint8_t source, uint32_t from, uint8_t destination, uint32_t to,
+                       uint32_t count, uint16_t block_size);
 
 // Both answer true when the copy ran (finished or failed) and the main menu
 // follows, false when the user went back to the question "Copy (D)rive or
@@ -43,4 +42,4 @@ uint8_t TransferBlocks(Session &s, uint8_t source, uint32_t from,
 bool CopyDrive(Session &s);
 bool CopyPartition(Session &s);
 
-} // namespace zamutil
+}  // namespace zamutil

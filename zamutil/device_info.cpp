@@ -14,8 +14,8 @@ namespace {
 constexpr uint16_t kTransferBytes = 36;
 
 struct Field {
-  int first = 0; // page byte, counted from the page code byte
-  int width = 0; // bytes, most significant first
+  int first = 0;  // page byte, counted from the page code byte
+  int width = 0;  // bytes, most significant first
   std::string_view label;
 };
 
@@ -54,8 +54,7 @@ uint32_t PageValue(std::span<const uint8_t> data, const Field &f) {
 }
 
 template <size_t N>
-void ShowPage(Session &s, const std::array<Field, N> &fields, int first_row,
-              int col) {
+void ShowPage(Session &s, const std::array<Field, N> &fields, int first_row, int col) {
   const std::span<const uint8_t> data = s.buffer.first(kTransferBytes);
   int row = first_row;
   for (const Field &f : fields) {
@@ -64,7 +63,7 @@ void ShowPage(Session &s, const std::array<Field, N> &fields, int first_row,
   }
 }
 
-} // namespace
+}  // namespace
 
 void ShowDeviceInfo(Session &s) {
   Console &con = s.con;
@@ -72,12 +71,10 @@ void ShowDeviceInfo(Session &s) {
   con.Clear(Region::kMessages);
   con.SetCursor(5, 0);
 
-  const std::array<uint8_t, 6> inquiry = {0x12, 0x00,           0x00,
-                                          0x00, kTransferBytes, 0x00};
+  const std::array<uint8_t, 6> inquiry = {0x12, 0x00, 0x00, 0x00, kTransferBytes, 0x00};
   std::array<uint8_t, 6> sense = {0x1A, 0x00, 0x03, 0x00, kTransferBytes, 0x00};
   const uint16_t inquiry_result = CommandIn(s, inquiry, kTransferBytes);
-  if (inquiry_result != 0)
-    con.ShowDriverError(static_cast<uint8_t>(inquiry_result & 0xFF));
+  if (inquiry_result != 0) con.ShowDriverError(static_cast<uint8_t>(inquiry_result & 0xFF));
   con.PrintText("Vendor Identification: ");
   con.PrintBytes(s.buffer.subspan(8, 8));
   con.PrintText("   Product Identification: ");
@@ -98,9 +95,8 @@ void ShowDeviceInfo(Session &s) {
   ShowPage(s, kPage3, 8, 0);
 
   sense[2] = 0x04;
-  CommandIn(
-      s, sense,
-      kTransferBytes); // a failure leaves the zeroed buffer: the fields show 0
+  CommandIn(s, sense,
+            kTransferBytes);  // a failure leaves the zeroed buffer: the fields show 0
   ShowPage(s, kPage4, 9, 45);
   sense[2] = 0x03;
 
@@ -109,4 +105,4 @@ void ShowDeviceInfo(Session &s) {
   con.WaitForEsc();
 }
 
-} // namespace zamutil
+}  // namespace zamutil

@@ -15,10 +15,8 @@ bool CopyDrive(Session &s) {
     con.PrintTextAt(5, 26, "-- Copy Drive to Drive  --", s.colours.title);
     con.TextAt(7, 27, "Select Destination Drive");
     const Destination chosen = ChooseDestination(s, layout);
-    if (chosen.choice == Choice::kEscape)
-      return false;
-    if (chosen.choice == Choice::kOutOfRange)
-      continue;
+    if (chosen.choice == Choice::kEscape) return false;
+    if (chosen.choice == Choice::kOutOfRange) continue;
     if (chosen.unit == s.unit) {
       con.TextAt(9, 25, "Cannot Be Same Unit Number");
       con.Pause();
@@ -45,11 +43,8 @@ bool CopyDrive(Session &s) {
     go = false;
   }
   if (go) {
-    con.TextAt(
-        9, 9,
-        "This will destroy ALL DATA on destination unit!  Continue (Y/N) ");
-    if (!con.AskYesNo())
-      return false;
+    con.TextAt(9, 9, "This will destroy ALL DATA on destination unit!  Continue (Y/N) ");
+    if (!con.AskYesNo()) return false;
     con.Cursor(CursorShape::kHidden);
     con.TextAt(11, 21, "Copying ZAM Unit :    to ZAM Unit : ");
     con.SetCursor(11, 40);
@@ -63,11 +58,9 @@ bool CopyDrive(Session &s) {
     for (uint64_t block = 0; block < blocks; block += step) {
       con.SetCursor(13, 48);
       con.PrintNumber(block);
-      const uint32_t count =
-          static_cast<uint32_t>(std::min<uint64_t>(step, blocks - block));
+      const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(step, blocks - block));
       const uint32_t at = static_cast<uint32_t>(block);
-      const uint8_t error =
-          TransferBlocks(s, s.unit, at, destination, at, count, s.block_size);
+      const uint8_t error = TransferBlocks(s, s.unit, at, destination, at, count, s.block_size);
       if (error != 0) {
         // A copy that stops part-way says why instead of ending silently.
         con.CrLf();
@@ -80,4 +73,4 @@ bool CopyDrive(Session &s) {
   return true;
 }
 
-} // namespace zamutil
+}  // namespace zamutil

@@ -15,13 +15,11 @@ zambios::DriverRequest Request(uint8_t function, uint8_t al) {
 
 uint8_t Result(const zambios::DriverRequest &r) { return r.carry ? r.al() : 0; }
 
-uint8_t BlockCall(pc::Pc &machine, uint8_t function, uint8_t unit,
-                  std::span<uint8_t> buffer, uint16_t block_size,
-                  uint32_t count, uint32_t first) {
+uint8_t BlockCall(pc::Pc &machine, uint8_t function, uint8_t unit, std::span<uint8_t> buffer,
+                  uint16_t block_size, uint32_t count, uint32_t first) {
   // The driver takes 1..128 blocks and 24-bit block numbers; a range that does
   // not fit, or a transfer the buffer cannot hold, never reaches it.
-  if (count == 0 || count > 128 || first >= (1u << 24) ||
-      count > (1u << 24) - first ||
+  if (count == 0 || count > 128 || first >= (1u << 24) || count > (1u << 24) - first ||
       static_cast<uint64_t>(count) * block_size > buffer.size()) {
     return kRefused;
   }
@@ -33,7 +31,7 @@ uint8_t BlockCall(pc::Pc &machine, uint8_t function, uint8_t unit,
   return Result(r);
 }
 
-} // namespace
+}  // namespace
 
 DriverInfo DriverPresent(pc::Pc &machine) {
   zambios::DriverRequest r = Request(zambios::fn::kPresent, 0);
@@ -51,26 +49,21 @@ UnitInfo DriverUnitInfo(pc::Pc &machine, uint8_t unit, uint8_t selector) {
   zambios::CallDriver(machine, r);
   UnitInfo info;
   info.error = Result(r);
-  if (info.error != 0)
-    return info;
+  if (info.error != 0) return info;
   info.block_size = r.ax;
   info.device_type = r.bl();
   info.last_block = (static_cast<uint32_t>(r.ch()) << 16) | r.dx;
   return info;
 }
 
-uint8_t DriverReadBlocks(pc::Pc &machine, uint8_t unit,
-                         std::span<uint8_t> buffer, uint16_t block_size,
-                         uint32_t count, uint32_t first) {
-  return BlockCall(machine, zambios::fn::kRead, unit, buffer, block_size, count,
-                   first);
+uint8_t DriverReadBlocks(pc::Pc &machine, uint8_t unit, std::span<uint8_t> buffer,
+                         uint16_t block_size, uint32_t count, uint32_t first) {
+  return BlockCall(machine, zambios::fn::kRead, unit, buffer, block_size, count, first);
 }
 
-uint8_t DriverWriteBlocks(pc::Pc &machine, uint8_t unit,
-                          std::span<uint8_t> buffer, uint16_t block_size,
-                          uint32_t count, uint32_t first) {
-  return BlockCall(machine, zambios::fn::kWrite, unit, buffer, block_size,
-                   count, first);
+uint8_t DriverWriteBlocks(pc::Pc &machine, uint8_t unit, std::span<uint8_t> buffer,
+                          uint16_t block_size, uint32_t count, uint32_t first) {
+  return BlockCall(machine, zambios::fn::kWrite, unit, buffer, block_size, count, first);
 }
 
 uint8_t DriverControl(pc::Pc &machine, uint8_t unit, uint8_t code) {
@@ -86,4 +79,4 @@ void DriverSelectAdapter(pc::Pc &machine, uint8_t channel) {
   zambios::CallDriver(machine, r);
 }
 
-} // namespace zamutil
+}  // namespace zamutil

@@ -4,17 +4,14 @@
 
 namespace zamutil {
 
-uint64_t FreeMegabytes(uint32_t last_block, uint32_t end_group,
-                       uint16_t block_size) {
+uint64_t FreeMegabytes(uint32_t last_block, uint32_t end_group, uint16_t block_size) {
   const uint64_t groups_on_unit = last_block / 16u + 1u;
-  if (end_group >= groups_on_unit)
-    return 0;
+  if (end_group >= groups_on_unit) return 0;
   const uint64_t free_blocks = (groups_on_unit - end_group) * 16u - 1u;
   return free_blocks * block_size / 1048576u;
 }
 
-std::array<uint8_t, kBlockFileHeaderBytes>
-EncodeHeader(const BlockFileHeader &header) {
+std::array<uint8_t, kBlockFileHeaderBytes> EncodeHeader(const BlockFileHeader &header) {
   return {0x6A,
           0x6A,
           static_cast<uint8_t>(header.first_block >> 16),
@@ -23,13 +20,11 @@ EncodeHeader(const BlockFileHeader &header) {
           header.count};
 }
 
-std::optional<BlockFileHeader>
-DecodeHeader(std::span<const uint8_t, kBlockFileHeaderBytes> bytes) {
-  if (bytes[0] != 0x6A || bytes[1] != 0x6A)
-    return std::nullopt;
+std::optional<BlockFileHeader> DecodeHeader(std::span<const uint8_t, kBlockFileHeaderBytes> bytes) {
+  if (bytes[0] != 0x6A || bytes[1] != 0x6A) return std::nullopt;
   BlockFileHeader header;
-  header.first_block = (static_cast<uint32_t>(bytes[2]) << 16) |
-                       (static_cast<uint32_t>(bytes[4]) << 8) | bytes[3];
+  header.first_block =
+      (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[4]) << 8) | bytes[3];
   header.count = bytes[5];
   return header;
 }
@@ -43,9 +38,8 @@ std::string DumpRow(uint32_t offset, std::span<const uint8_t> row) {
     line += text;
   }
   line += ' ';
-  for (uint8_t b : row.first(16))
-    line += (b >= 0x20 && b <= 0x7E) ? static_cast<char>(b) : '.';
+  for (uint8_t b : row.first(16)) line += (b >= 0x20 && b <= 0x7E) ? static_cast<char>(b) : '.';
   return line;
 }
 
-} // namespace zamutil
+}  // namespace zamutil

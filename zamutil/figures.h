@@ -13,27 +13,24 @@ namespace zamutil {
 // whose last block is last_block: ((last_block / 16 + 1 - end_group) * 16 - 1)
 // * block_size / 2^20, computed without wrapping; 0 when the last entry ends at
 // or beyond the unit's end.
-uint64_t FreeMegabytes(uint32_t last_block, uint32_t end_group,
-                       uint16_t block_size);
+uint64_t FreeMegabytes(uint32_t last_block, uint32_t end_group, uint16_t block_size);
 
 // The 6-byte header of a block file: mark 6Ah 6Ah, first block as bits 16-23,
 // 0-7, 8-15, then the block count.
 constexpr size_t kBlockFileHeaderBytes = 6;
 constexpr int kMaxFileBlocks = 127;
 struct BlockFileHeader {
-  uint32_t first_block = 0; // 24 bits
+  uint32_t first_block = 0;  // 24 bits
   uint8_t count = 0;
 };
-std::array<uint8_t, kBlockFileHeaderBytes>
-EncodeHeader(const BlockFileHeader &header);
+std::array<uint8_t, kBlockFileHeaderBytes> EncodeHeader(const BlockFileHeader &header);
 // Pre: bytes holds the first 6 bytes of a file. nullopt when the mark is
 // missing.
-std::optional<BlockFileHeader>
-DecodeHeader(std::span<const uint8_t, kBlockFileHeaderBytes> bytes);
+std::optional<BlockFileHeader> DecodeHeader(std::span<const uint8_t, kBlockFileHeaderBytes> bytes);
 
 // One dump row: four blanks, the offset in four hex digits, ": ", sixteen bytes
 // in hex each followed by a blank, a blank, and the bytes as characters ("."
 // outside 20h-7Eh). Pre: row holds 16 bytes.
 std::string DumpRow(uint32_t offset, std::span<const uint8_t> row);
 
-} // namespace zamutil
+}  // namespace zamutil

@@ -16,10 +16,9 @@ constexpr std::string_view kNotice =
     "Raw block access to ZAM BIOS units - keep backups of your data";
 constexpr std::string_view kVersionLine = "ZAM Utility ver 3.36.2 ";
 constexpr std::string_view kTargetPrompt = "   Input Target ID (0-7) : ";
-constexpr std::string_view kChannelPrompt =
-    "   Input Desired Host Adapter Channel : ";
+constexpr std::string_view kChannelPrompt = "   Input Desired Host Adapter Channel : ";
 constexpr std::string_view kOutOfRange = "   VALUE OUT OF RANGE.";
-constexpr uint16_t kProgramParagraphs = 0x1000; // 64 KB
+constexpr uint16_t kProgramParagraphs = 0x1000;  // 64 KB
 
 constexpr std::array<std::string_view, 7> kItems = {
     " 1. Change Target ID           ", " 2. Read Partition Information ",
@@ -75,9 +74,7 @@ void DrawStatus(Session &s) {
   con.PrintNumber(s.channel);
   con.SetCursor(1, 75);
   con.PrintNumber(s.adapter_count);
-  con.TextAt(
-      2, 2,
-      "ZAM Unit:      Blocks:           Block Size:         Total Bytes:");
+  con.TextAt(2, 2, "ZAM Unit:      Blocks:           Block Size:         Total Bytes:");
   con.SetCursor(2, 12);
   con.PrintNumber(s.unit);
   con.SetCursor(2, 25);
@@ -88,8 +85,7 @@ void DrawStatus(Session &s) {
   // column 78 so the frame stays whole.
   const std::string total =
       std::to_string((static_cast<uint64_t>(s.last_block) + 1) * s.block_size);
-  const int col =
-      std::max(67, std::min(68, 79 - static_cast<int>(total.size())));
+  const int col = std::max(67, std::min(68, 79 - static_cast<int>(total.size())));
   const std::string shown = total.substr(0, static_cast<size_t>(79 - col));
   con.PrintTextAt(2, col, shown, s.colours.row2);
 }
@@ -104,16 +100,13 @@ void DrawMenu(Session &s) {
   con.Clear(Region::kWork);
   con.Clear(Region::kMessages);
   con.PrintTextAt(24, 6, kNotice, kNormalAttr);
-  con.PrintTextAt(7, 25, "\xC9" + std::string(31, '\xCD') + "\xBB",
-                  kNormalAttr);
+  con.PrintTextAt(7, 25, "\xC9" + std::string(31, '\xCD') + "\xBB", kNormalAttr);
   for (int row = 8; row <= 20; ++row) {
     con.PrintTextAt(row, 25, "\xBA", kNormalAttr);
     con.PrintTextAt(row, 57, "\xBA", kNormalAttr);
   }
-  con.PrintTextAt(21, 25, "\xC8" + std::string(31, '\xCD') + "\xBC",
-                  kNormalAttr);
-  for (int i = 0; i < 7; ++i)
-    DrawItem(s, i, i == 0);
+  con.PrintTextAt(21, 25, "\xC8" + std::string(31, '\xCD') + "\xBC", kNormalAttr);
+  for (int i = 0; i < 7; ++i) DrawItem(s, i, i == 0);
   con.Cursor(CursorShape::kHidden);
 }
 
@@ -129,8 +122,7 @@ void TakeUnit(Session &s, uint8_t unit, const CheckedUnit &checked) {
   s.block_size = checked.block_size;
   s.last_block = checked.last_block;
   // The viewer's block must lie on the new unit.
-  if (s.current_block > s.last_block)
-    s.current_block = 0;
+  if (s.current_block > s.last_block) s.current_block = 0;
 }
 
 // The start-up prompt: asked while unit 0 (and then each unit typed) fails the
@@ -146,8 +138,7 @@ void ChooseFirstUnit(Session &s) {
     s.con.PrintText("\r\n\n");
     s.con.PrintText(kTargetPrompt);
     const std::optional<uint32_t> target = s.con.ReadDigits(1);
-    if (!target)
-      EndProgram(s, true, 0);
+    if (!target) EndProgram(s, true, 0);
     if (*target >= 8) {
       s.con.PrintText(kOutOfRange);
       s.con.Pause();
@@ -156,8 +147,7 @@ void ChooseFirstUnit(Session &s) {
     }
     unit = Session::UnitAddress(0, static_cast<uint8_t>(*target));
     checked = CheckUnit(s, unit);
-    if (!checked)
-      s.con.Clear(Region::kScreen);
+    if (!checked) s.con.Clear(Region::kScreen);
   }
   TakeUnit(s, unit, *checked);
 }
@@ -173,8 +163,7 @@ void ChangeTargetId(Session &s) {
     if (s.adapter_count != 1) {
       s.con.PrintText(kChannelPrompt);
       const std::optional<uint32_t> value = s.con.ReadDigits(1);
-      if (!value)
-        return;
+      if (!value) return;
       if (*value >= s.adapter_count) {
         s.con.PrintText(kOutOfRange);
         s.con.Pause();
@@ -185,18 +174,15 @@ void ChangeTargetId(Session &s) {
     }
     s.con.PrintText(kTargetPrompt);
     const std::optional<uint32_t> target = s.con.ReadDigits(1);
-    if (!target)
-      return;
+    if (!target) return;
     if (*target >= 8) {
       s.con.PrintText(kOutOfRange);
       s.con.Pause();
       continue;
     }
-    const uint8_t unit =
-        Session::UnitAddress(channel, static_cast<uint8_t>(*target));
+    const uint8_t unit = Session::UnitAddress(channel, static_cast<uint8_t>(*target));
     const std::optional<CheckedUnit> checked = CheckUnit(s, unit);
-    if (!checked)
-      continue;
+    if (!checked) continue;
     TakeUnit(s, unit, *checked);
     s.channel = channel;
     DriverSelectAdapter(s.pc, channel);
@@ -209,26 +195,26 @@ void ChangeTargetId(Session &s) {
 
 void RunItem(Session &s, int index) {
   switch (index) {
-  case 0:
-    ChangeTargetId(s);
-    break;
-  case 1:
-    ShowPartitions(s);
-    break;
-  case 2:
-    ViewBlocks(s);
-    break;
-  case 3:
-    SaveLoadBlocks(s);
-    break;
-  case 4:
-    CopyDriveOrPartition(s);
-    break;
-  case 5:
-    ShowDeviceInfo(s);
-    break;
-  default:
-    EndProgram(s, true, 0);
+    case 0:
+      ChangeTargetId(s);
+      break;
+    case 1:
+      ShowPartitions(s);
+      break;
+    case 2:
+      ViewBlocks(s);
+      break;
+    case 3:
+      SaveLoadBlocks(s);
+      break;
+    case 4:
+      CopyDriveOrPartition(s);
+      break;
+    case 5:
+      ShowDeviceInfo(s);
+      break;
+    default:
+      EndProgram(s, true, 0);
   }
 }
 
@@ -249,8 +235,7 @@ void MainMenu(Session &s) {
     } else if (sc == scan::kEsc) {
       chosen = 6;
     }
-    if (chosen < 0)
-      continue;
+    if (chosen < 0) continue;
     // Change Target ID leaves the menu drawn itself: redrawn with the new
     // status, or untouched status with the menu redrawn below.
     RunItem(s, chosen);
@@ -259,13 +244,12 @@ void MainMenu(Session &s) {
   }
 }
 
-} // namespace
+}  // namespace
 
 void Run(pc::Pc &machine) {
   Session s(machine);
   pc::Dos &dos = machine.dos();
-  if (!dos.Resize(dos.psp_segment(), kProgramParagraphs).ok())
-    EndNoMemory(s);
+  if (!dos.Resize(dos.psp_segment(), kProgramParagraphs).ok()) EndNoMemory(s);
   s.con.Clear(Region::kScreen);
   s.con.SetCursor(0, 0);
 
@@ -274,8 +258,7 @@ void Run(pc::Pc &machine) {
     s.con.PrintText(kNotice);
     s.con.CrLf();
     s.con.PrintText(kVersionLine);
-    s.con.PrintText(
-        "\r\n\nERROR: THERE IS NO ZAM BIOS VERSION 3.36 INSTALLED ......\r\n");
+    s.con.PrintText("\r\n\nERROR: THERE IS NO ZAM BIOS VERSION 3.36 INSTALLED ......\r\n");
     EndProgram(s, false, kExitError);
   }
   s.adapter_count = driver.adapter_count;
@@ -283,11 +266,9 @@ void Run(pc::Pc &machine) {
 
   ChooseFirstUnit(s);
 
-  const pc::DosResult<uint16_t> block =
-      dos.Allocate(static_cast<uint16_t>(kBufferBytes / 16));
+  const pc::DosResult<uint16_t> block = dos.Allocate(static_cast<uint16_t>(kBufferBytes / 16));
   uint8_t *memory = block.ok() ? dos.BlockMemory(block.value) : nullptr;
-  if (memory == nullptr)
-    EndNoMemory(s);
+  if (memory == nullptr) EndNoMemory(s);
   s.buffer_segment = block.value;
   s.buffer = std::span<uint8_t>(memory, kBufferBytes);
   s.ZeroBuffer();
@@ -296,4 +277,4 @@ void Run(pc::Pc &machine) {
   MainMenu(s);
 }
 
-} // namespace zamutil
+}  // namespace zamutil

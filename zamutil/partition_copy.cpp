@@ -11,8 +11,7 @@ namespace zamutil {
 
 namespace {
 
-constexpr uint32_t kFirstAddedBlock =
-    64; // group 4, behind the description blocks
+constexpr uint32_t kFirstAddedBlock = 64;  // group 4, behind the description blocks
 constexpr uint32_t kCounterPerStep = 65;
 constexpr int kDescriptionChars = 32;
 
@@ -20,18 +19,18 @@ constexpr int kDescriptionChars = 32;
 struct Extent {
   int number = 0;
   uint32_t first_block = 0;
-  uint32_t end_block = 0; // exclusive
+  uint32_t end_block = 0;  // exclusive
   uint32_t size() const { return end_block - first_block; }
 };
 
 enum class Outcome { kDone, kFailed };
 
 class PartitionCopy {
-public:
+ public:
   explicit PartitionCopy(Session &s) : s_(s), con_(s.con) {}
   bool Run();
 
-private:
+ private:
   // Step 4 on: the destination; false when ESC asks for the source again.
   bool CopyToDestination(const Extent &source);
   // A table entry read from block 0 of a unit; nullopt after a read failure was
@@ -39,14 +38,12 @@ private:
   std::optional<TableEntry> ReadEntry(uint8_t unit, int slot);
   // Refuses parts of spanned partitions and entries that do not describe blocks
   // of the unit.
-  bool EntryUsable(const TableEntry &e, uint32_t last_block, int row,
-                   int spanned_col);
+  bool EntryUsable(const TableEntry &e, uint32_t last_block, int row, int spanned_col);
   void ShowDescription(uint8_t unit, int number);
-  Outcome CopyData(const Extent &source, uint8_t destination, uint32_t to,
-                   int to_number);
+  Outcome CopyData(const Extent &source, uint8_t destination, uint32_t to, int to_number);
   Outcome UpdateEntry(const Extent &source, uint8_t destination, int slot);
-  Outcome AddBehindLast(const Extent &source, uint8_t destination,
-                        uint8_t count, uint32_t last_block);
+  Outcome AddBehindLast(const Extent &source, uint8_t destination, uint8_t count,
+                        uint32_t last_block);
   Outcome Failed(uint8_t error) {
     con_.CrLf();
     con_.ShowDriverError(error);
@@ -58,8 +55,7 @@ private:
 };
 
 std::optional<TableEntry> PartitionCopy::ReadEntry(uint8_t unit, int slot) {
-  const uint8_t error =
-      DriverReadBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1, 0);
+  const uint8_t error = DriverReadBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1, 0);
   if (error != 0) {
     Failed(error);
     return std::nullopt;
@@ -67,20 +63,18 @@ std::optional<TableEntry> PartitionCopy::ReadEntry(uint8_t unit, int slot) {
   return EntryAt(s_.buffer.first(kTableBlockSize), slot);
 }
 
-bool PartitionCopy::EntryUsable(const TableEntry &e, uint32_t last_block,
-                                int row, int spanned_col) {
+bool PartitionCopy::EntryUsable(const TableEntry &e, uint32_t last_block, int row,
+                                int spanned_col) {
   if (e.continuation() || e.spans_next()) {
-    con_.TextAt(row, spanned_col,
-                "ERROR - part of spanned partition can't copy.");
+    con_.TextAt(row, spanned_col, "ERROR - part of spanned partition can't copy.");
     con_.WaitForEsc();
     return false;
   }
   // An entry from outside may be empty, reversed or reach past the unit:
   // copying it would read or write blocks that are not the partition's.
-  if (e.start() >= e.end() || static_cast<uint64_t>(e.end()) * kBlocksPerGroup >
-                                  static_cast<uint64_t>(last_block) + 1) {
-    con_.TextAt(row, spanned_col,
-                "ERROR - partition entry not valid can't copy.");
+  if (e.start() >= e.end() ||
+      static_cast<uint64_t>(e.end()) * kBlocksPerGroup > static_cast<uint64_t>(last_block) + 1) {
+    con_.TextAt(row, spanned_col, "ERROR - partition entry not valid can't copy.");
     con_.WaitForEsc();
     return false;
   }
@@ -88,15 +82,14 @@ bool PartitionCopy::EntryUsable(const TableEntry &e, uint32_t last_block,
 }
 
 void PartitionCopy::ShowDescription(uint8_t unit, int number) {
-  DriverReadBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1,
-                   static_cast<uint32_t>(number));
+  DriverReadBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1, static_cast<uint32_t>(number));
   con_.CrLf();
   con_.Blanks(25);
   con_.PrintBytes(s_.buffer.first(kDescriptionChars));
 }
 
-Outcome PartitionCopy::CopyData(const Extent &source, uint8_t destination,
-                                uint32_t to, int to_number) {
+Outcome PartitionCopy::CopyData(const Extent &source, uint8_t destination, uint32_t to,
+                                int to_number) {
   con_.Cursor(CursorShape::kHidden);
   const uint32_t full_steps = source.size() / 128;
   con_.TextAt(21, 26, "Total Megabytes copied: ");
@@ -106,52 +99,43 @@ Outcome PartitionCopy::CopyData(const Extent &source, uint8_t destination,
   for (uint32_t i = 0; i < full_steps; ++i) {
     con_.SetCursor(21, 50);
     con_.PrintNumber(counter / 1024);
-    const uint8_t error = TransferBlocks(s_, s_.unit, from, destination, to,
-                                         128, kTableBlockSize);
-    if (error != 0)
-      return Failed(error);
+    const uint8_t error = TransferBlocks(s_, s_.unit, from, destination, to, 128, kTableBlockSize);
+    if (error != 0) return Failed(error);
     from += 128;
     to += 128;
     counter = (counter + kCounterPerStep) & 0xFFFFFF;
   }
   const uint32_t remaining = source.size() % 128;
   if (remaining != 0) {
-    const uint8_t error = TransferBlocks(s_, s_.unit, from, destination, to,
-                                         remaining, kTableBlockSize);
-    if (error != 0)
-      return Failed(error);
+    const uint8_t error =
+        TransferBlocks(s_, s_.unit, from, destination, to, remaining, kTableBlockSize);
+    if (error != 0) return Failed(error);
   }
   con_.SetCursor(21, 50);
   con_.PrintNumber(counter / 1024);
-  const uint8_t error = TransferBlocks(
-      s_, s_.unit, static_cast<uint32_t>(source.number), destination,
-      static_cast<uint32_t>(to_number), 1, kTableBlockSize);
-  if (error != 0)
-    return Failed(error);
+  const uint8_t error =
+      TransferBlocks(s_, s_.unit, static_cast<uint32_t>(source.number), destination,
+                     static_cast<uint32_t>(to_number), 1, kTableBlockSize);
+  if (error != 0) return Failed(error);
   return Outcome::kDone;
 }
 
-Outcome PartitionCopy::UpdateEntry(const Extent &source, uint8_t destination,
-                                   int slot) {
+Outcome PartitionCopy::UpdateEntry(const Extent &source, uint8_t destination, int slot) {
   const std::optional<TableEntry> entry = ReadEntry(s_.unit, source.number);
-  if (!entry)
-    return Outcome::kFailed;
-  const uint8_t read_error =
-      DriverReadBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
-  if (read_error != 0)
-    return Failed(read_error);
+  if (!entry) return Outcome::kFailed;
+  const uint8_t read_error = DriverReadBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
+  if (read_error != 0) return Failed(read_error);
   const std::span<uint8_t> block0 = s_.buffer.first(kTableBlockSize);
   const TableEntry own = EntryAt(block0, slot);
   PutEntry(block0, slot, *entry, own.start(), own.end());
   const uint8_t write_error =
       DriverWriteBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
-  if (write_error != 0)
-    return Failed(write_error);
+  if (write_error != 0) return Failed(write_error);
   return Outcome::kDone;
 }
 
-Outcome PartitionCopy::AddBehindLast(const Extent &source, uint8_t destination,
-                                     uint8_t count, uint32_t last_block) {
+Outcome PartitionCopy::AddBehindLast(const Extent &source, uint8_t destination, uint8_t count,
+                                     uint32_t last_block) {
   // A table from outside may already hold 31 entries; slot 31 and beyond are
   // never written.
   if (count >= kMaxEntries) {
@@ -161,8 +145,7 @@ Outcome PartitionCopy::AddBehindLast(const Extent &source, uint8_t destination,
   uint32_t new_start = kFirstAddedBlock;
   if (count > 0) {
     const std::optional<TableEntry> last = ReadEntry(destination, count);
-    if (!last)
-      return Outcome::kFailed;
+    if (!last) return Outcome::kFailed;
     if (last->spans_next()) {
       con_.TextAt(20, 17, "Unable to copy to First Drive of a spanned pair");
       return Outcome::kFailed;
@@ -182,41 +165,32 @@ Outcome PartitionCopy::AddBehindLast(const Extent &source, uint8_t destination,
     return Outcome::kFailed;
   }
   const uint32_t new_end = new_start + source.size();
-  if (CopyData(source, destination, new_start, number) != Outcome::kDone)
-    return Outcome::kFailed;
+  if (CopyData(source, destination, new_start, number) != Outcome::kDone) return Outcome::kFailed;
 
   const std::optional<TableEntry> entry = ReadEntry(s_.unit, source.number);
-  if (!entry)
-    return Outcome::kFailed;
+  if (!entry) return Outcome::kFailed;
   const std::span<uint8_t> block0 = s_.buffer.first(kTableBlockSize);
   if (count == 0) {
     NewTable(block0);
   } else {
-    const uint8_t error =
-        DriverReadBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
-    if (error != 0)
-      return Failed(error);
+    const uint8_t error = DriverReadBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
+    if (error != 0) return Failed(error);
   }
-  PutEntry(block0, number, *entry, new_start / kBlocksPerGroup,
-           new_end / kBlocksPerGroup);
-  const uint8_t error =
-      DriverWriteBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
-  if (error != 0)
-    return Failed(error);
+  PutEntry(block0, number, *entry, new_start / kBlocksPerGroup, new_end / kBlocksPerGroup);
+  const uint8_t error = DriverWriteBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
+  if (error != 0) return Failed(error);
   return Outcome::kDone;
 }
 
 bool PartitionCopy::CopyToDestination(const Extent &source) {
   const DestinationLayout layout{12, 18, 12, 13, 24, 14, 26};
-  for (;;) { // step 4
+  for (;;) {  // step 4
     con_.Clear(Region::kFrom10);
     con_.Clear(Region::kMessages);
     con_.PrintTextAt(10, 27, "Select Destination Drive", s_.colours.title);
     const Destination chosen = ChooseDestination(s_, layout);
-    if (chosen.choice == Choice::kEscape)
-      return false;
-    if (chosen.choice == Choice::kOutOfRange)
-      continue;
+    if (chosen.choice == Choice::kEscape) return false;
+    if (chosen.choice == Choice::kOutOfRange) continue;
     const uint8_t destination = chosen.unit;
     const std::optional<CheckedUnit> checked = CheckUnit(s_, destination);
     if (!checked) {
@@ -234,19 +208,17 @@ bool PartitionCopy::CopyToDestination(const Extent &source) {
       con_.TextAt(14, 7,
                   "Destination may contain data from previous format - "
                   "Overwrite (Y/N) ");
-      if (!con_.AskYesNo())
-        continue;
+      if (!con_.AskYesNo()) continue;
     }
     con_.Clear(Region::kRow14);
     con_.TextAt(14, 21, "Number of Partitions on Destination : ");
     con_.PrintNumber(table.count);
 
-    for (;;) { // step 8
+    for (;;) {  // step 8
       con_.TextAt(16, 21, "Input Destination Partition Number or");
       con_.TextAt(17, 21, "0 to Automatically add to Destination : ");
       const std::optional<uint32_t> value = con_.ReadDigits(2);
-      if (!value)
-        break;
+      if (!value) break;
       if (*value == 0) {
         con_.CrLf();
         con_.Blanks(21);
@@ -256,8 +228,8 @@ bool PartitionCopy::CopyToDestination(const Extent &source) {
           con_.Clear(Region::kMessages);
           continue;
         }
-        if (AddBehindLast(source, destination, table.count,
-                          checked->last_block) == Outcome::kDone) {
+        if (AddBehindLast(source, destination, table.count, checked->last_block) ==
+            Outcome::kDone) {
           con_.TextAt(22, 26, "Copy completed - no errors.");
         }
         return true;
@@ -271,13 +243,10 @@ bool PartitionCopy::CopyToDestination(const Extent &source) {
       const int number = static_cast<int>(*value);
       ShowDescription(destination, number);
       con_.TextAt(19, 29, "Input correct (Y/N) ");
-      if (!con_.AskYesNo())
-        break;
+      if (!con_.AskYesNo()) break;
       const std::optional<TableEntry> entry = ReadEntry(destination, number);
-      if (!entry)
-        return true;
-      if (!EntryUsable(*entry, checked->last_block, 21, 18))
-        break;
+      if (!entry) return true;
+      if (!EntryUsable(*entry, checked->last_block, 21, 18)) break;
       const Extent target{number, entry->first_block(), entry->end_block()};
       if (target.size() != source.size()) {
         con_.TextAt(21, 17, "ERROR - partitions are not same size can't copy.");
@@ -287,10 +256,8 @@ bool PartitionCopy::CopyToDestination(const Extent &source) {
       con_.TextAt(19, 6,
                   "This will destroy ALL DATA on destination partition! "
                   "Continue (Y/N) ");
-      if (!con_.AskYesNo())
-        break;
-      if (CopyData(source, destination, target.first_block, number) ==
-              Outcome::kDone &&
+      if (!con_.AskYesNo()) break;
+      if (CopyData(source, destination, target.first_block, number) == Outcome::kDone &&
           UpdateEntry(source, destination, number) == Outcome::kDone) {
         con_.TextAt(22, 26, "Copy completed - no errors.");
       }
@@ -305,16 +272,14 @@ bool PartitionCopy::Run() {
     con_.TextAt(7, 14, "Partition Copy Needs Units with 512 Byte Blocks.");
     return true;
   }
-  for (;;) { // step 1
+  for (;;) {  // step 1
     con_.Clear(Region::kWork);
     con_.Clear(Region::kMessages);
-    con_.PrintTextAt(5, 23, "-- Copy Partition to Partition --",
-                     s_.colours.title);
+    con_.PrintTextAt(5, 23, "-- Copy Partition to Partition --", s_.colours.title);
     con_.TextAt(7, 23, "Input Partition Number to Copy : ");
     con_.Cursor(CursorShape::kNormal);
     const std::optional<uint32_t> value = con_.ReadDigits(2);
-    if (!value)
-      return false;
+    if (!value) return false;
     if (*value == 0 || *value > s_.partition_count) {
       con_.TextAt(11, 26, "   VALUE OUT OF RANGE.");
       con_.Pause();
@@ -323,20 +288,16 @@ bool PartitionCopy::Run() {
     const int number = static_cast<int>(*value);
     ShowDescription(s_.unit, number);
     con_.TextAt(11, 29, "Input correct (Y/N) ");
-    if (!con_.AskYesNo())
-      continue;
+    if (!con_.AskYesNo()) continue;
     const std::optional<TableEntry> entry = ReadEntry(s_.unit, number);
-    if (!entry)
-      return true;
-    if (!EntryUsable(*entry, s_.last_block, 13, 18))
-      continue;
+    if (!entry) return true;
+    if (!EntryUsable(*entry, s_.last_block, 13, 18)) continue;
     const Extent source{number, entry->first_block(), entry->end_block()};
-    if (CopyToDestination(source))
-      return true;
+    if (CopyToDestination(source)) return true;
   }
 }
 
-} // namespace
+}  // namespace
 
 bool CopyPartition(Session &s) {
   const bool ran = PartitionCopy(s).Run();
@@ -347,4 +308,4 @@ bool CopyPartition(Session &s) {
   return ran;
 }
 
-} // namespace zamutil
+}  // namespace zamutil

@@ -18,15 +18,13 @@ constexpr uint32_t kBlocksRead = 31;
 void WritePartitionLine(Session &s, int n, const TableEntry &e,
                         std::span<const uint8_t> description) {
   Console &con = s.con;
-  if (n < 10)
-    con.PrintText(" ");
+  if (n < 10) con.PrintText(" ");
   con.PrintNumber(static_cast<uint32_t>(n));
   con.Blanks(4);
   // The description comes from the unit: a stray CR or LF in it cannot move the
   // listing.
   con.PrintBytes(description);
-  if (e.kind() == 0xFF)
-    con.PrintText("(Spanned from previous unit)");
+  if (e.kind() == 0xFF) con.PrintText("(Spanned from previous unit)");
   const int row = s.pc.video().GetCursor().row;
   if (e.kind() == 3) {
     con.SetCursor(row, 10);
@@ -45,7 +43,7 @@ void WritePartitionLine(Session &s, int n, const TableEntry &e,
   con.CrLf();
 }
 
-} // namespace
+}  // namespace
 
 void ShowPartitions(Session &s) {
   Console &con = s.con;
@@ -83,13 +81,11 @@ void ShowPartitions(Session &s) {
     // from whatever the buffer held before.
     std::span<const uint8_t> description;
     if (static_cast<uint32_t>(n) < kBlocksRead) {
-      description = s.buffer.subspan(static_cast<size_t>(n) * kTableBlockSize,
-                                     kDescriptionChars);
+      description = s.buffer.subspan(static_cast<size_t>(n) * kTableBlockSize, kDescriptionChars);
     }
     WritePartitionLine(s, n, EntryAt(block0, n), description);
     if (n == 11 || n == 23) {
-      if (con.WaitForKeyOrEsc())
-        return;
+      if (con.WaitForKeyOrEsc()) return;
       con.Clear(Region::kFrom9);
       con.Clear(Region::kMessages);
       con.SetCursor(9, 0);
@@ -103,4 +99,4 @@ void ShowPartitions(Session &s) {
   con.WaitForEsc();
 }
 
-} // namespace zamutil
+}  // namespace zamutil

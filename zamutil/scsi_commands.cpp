@@ -9,14 +9,13 @@ namespace zamutil {
 
 namespace {
 
-uint16_t PassThrough(pc::Pc &machine, uint8_t unit,
-                     std::span<const uint8_t> cdb, std::span<uint8_t> data,
-                     bool to_device) {
+uint16_t PassThrough(pc::Pc &machine, uint8_t unit, std::span<const uint8_t> cdb,
+                     std::span<uint8_t> data, bool to_device) {
   DriverSelectAdapter(machine, static_cast<uint8_t>(unit >> 6));
   zambios::DriverRequest r;
   r.si = zambios::kSignature;
-  r.ax = static_cast<uint16_t>((zambios::fn::kPassThrough << 8) |
-                               (unit & 0x3F) | (to_device ? 0x80 : 0));
+  r.ax = static_cast<uint16_t>((zambios::fn::kPassThrough << 8) | (unit & 0x3F) |
+                               (to_device ? 0x80 : 0));
   r.ds_di = cdb.data();
   r.dx = static_cast<uint16_t>(cdb.size());
   r.es_bx = data.data();
@@ -26,7 +25,7 @@ uint16_t PassThrough(pc::Pc &machine, uint8_t unit,
   return r.carry ? r.ax : 0;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<uint8_t> BlockCdb(bool write, uint32_t block, uint8_t lun) {
   const uint8_t lun_bits = static_cast<uint8_t>((lun & 0x07) << 5);
@@ -52,14 +51,12 @@ std::vector<uint8_t> BlockCdb(bool write, uint32_t block, uint8_t lun) {
 
 uint16_t ReadCurrentBlock(Session &s) {
   s.ZeroBuffer();
-  const std::vector<uint8_t> cdb =
-      BlockCdb(false, s.current_block, s.unit & 0x07);
+  const std::vector<uint8_t> cdb = BlockCdb(false, s.current_block, s.unit & 0x07);
   return PassThrough(s.pc, s.unit, cdb, s.buffer.first(s.block_size), false);
 }
 
 uint16_t WriteCurrentBlock(Session &s) {
-  const std::vector<uint8_t> cdb =
-      BlockCdb(true, s.current_block, s.unit & 0x07);
+  const std::vector<uint8_t> cdb = BlockCdb(true, s.current_block, s.unit & 0x07);
   return PassThrough(s.pc, s.unit, cdb, s.buffer.first(s.block_size), true);
 }
 
@@ -68,4 +65,4 @@ uint16_t CommandIn(Session &s, std::span<const uint8_t> cdb, uint16_t length) {
   return PassThrough(s.pc, s.unit, cdb, s.buffer.first(length), false);
 }
 
-} // namespace zamutil
+}  // namespace zamutil

@@ -28,4 +28,4 @@ uint16_t WriteCurrentBlock(Session &s);
 // (zeroed first).
 uint16_t CommandIn(Session &s, std::span<const uint8_t> cdb, uint16_t length);
 
-} // namespace zamutil
+}  // namespace zamutil

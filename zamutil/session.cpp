@@ -7,9 +7,7 @@
 
 namespace zamutil {
 
-void Session::ZeroBuffer() {
-  std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-}
+void Session::ZeroBuffer() { std::fill(buffer.begin(), buffer.end(), uint8_t{0}); }
 
 std::optional<CheckedUnit> CheckUnit(Session &s, uint8_t unit) {
   s.con.SetCursor(23, 25);
@@ -27,17 +25,17 @@ std::optional<CheckedUnit> CheckUnit(Session &s, uint8_t unit) {
     return std::nullopt;
   }
   switch (info.device_type) {
-  case 0x00:
-  case 0x04:
-  case 0x05:
-  case 0x80:
-    break;
-  default:
-    s.con.PrintText("SORRY ONLY DIRECT ACCESS DEVICES ARE SUPPORTED.");
-    s.con.Pause();
-    s.con.Pause();
-    s.con.Clear(Region::kMessages);
-    return std::nullopt;
+    case 0x00:
+    case 0x04:
+    case 0x05:
+    case 0x80:
+      break;
+    default:
+      s.con.PrintText("SORRY ONLY DIRECT ACCESS DEVICES ARE SUPPORTED.");
+      s.con.Pause();
+      s.con.Pause();
+      s.con.Clear(Region::kMessages);
+      return std::nullopt;
   }
   return CheckedUnit{info.block_size, info.last_block};
 }
@@ -48,4 +46,4 @@ PartitionCount CountPartitions(Session &s, uint8_t unit) {
   return PartitionCount{summary.count, summary.dos_signature};
 }
 
-} // namespace zamutil
+}  // namespace zamutil

@@ -13,8 +13,7 @@
 namespace zamutil {
 
 constexpr size_t kBufferBytes = 65536;
-constexpr uint16_t kTableBlockSize =
-    512; // partition tables and block files use 512-byte blocks
+constexpr uint16_t kTableBlockSize = 512;  // partition tables and block files use 512-byte blocks
 
 struct Session {
   explicit Session(pc::Pc &machine) : pc(machine), con(machine) {}
@@ -23,15 +22,14 @@ struct Session {
   Console con;
   uint8_t adapter_count = 0;
   uint8_t channel = 0;
-  uint8_t unit = 0; // UnitAddress: channel bits 7-6, target bits 5-3, LUN 0
+  uint8_t unit = 0;  // UnitAddress: channel bits 7-6, target bits 5-3, LUN 0
   uint16_t block_size = 0;
   uint32_t last_block = 0;
   uint8_t partition_count = 0;
-  uint32_t current_block = 0; // the viewer's block, set by block files too
+  uint32_t current_block = 0;  // the viewer's block, set by block files too
   Colours colours;
-  std::span<uint8_t>
-      buffer; // the transfer buffer (DOS memory block), kBufferBytes
-  uint16_t buffer_segment = 0; // 0 until the buffer is allocated
+  std::span<uint8_t> buffer;    // the transfer buffer (DOS memory block), kBufferBytes
+  uint16_t buffer_segment = 0;  // 0 until the buffer is allocated
 
   void ZeroBuffer();
   // Unit numbers are shown as the decimal value of the address byte.
@@ -50,10 +48,10 @@ std::optional<CheckedUnit> CheckUnit(Session &s, uint8_t unit);
 
 struct PartitionCount {
   uint8_t count = 0;
-  bool dos_signature = false; // block 0 ends with 55h AAh
+  bool dos_signature = false;  // block 0 ends with 55h AAh
 };
 // Reads block 0 of the unit into the buffer (a read error is not reported) and
 // counts entries.
 PartitionCount CountPartitions(Session &s, uint8_t unit);
 
-} // namespace zamutil
+}  // namespace zamutil

@@ -8,4 +8,4 @@ namespace zamutil {
 
 void Run(pc::Pc &machine);
 
-} // namespace zamutil
+}  // namespace zamutil
