@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/input/task_table.h"
+#include "gui/resource/resource_table.h"
 #include "platform/pc.h"
 
 namespace gui {
@@ -253,6 +255,21 @@ class Gui {
   uint16_t event_key = 0;  // EventKey, EventScan, EventButton
   uint16_t event_scan = 0;
   int event_button = 0;
+  TaskTable tasks;                         // the 16 timed tasks
+  ResourceTable resources{pc.heap()};      // the resource file's lines (LoadMenuFile)
+  bool hot_menu_open = false;              // HotMenu does not open itself again
+  int pending_scan = -1;                   // scan code of an extended key read, not yet taken
+  // Key recording and playback. InitGui's switches fill the fields of GuiState; the first key
+  // read takes them over into this block, which PopWinState does not undo (a recording started
+  // from the control panel inside a menu must outlive the menu's pushed state).
+  struct KeyRecording {
+    bool taken_over = false;
+    int handle = -1;  // DOS handle of the keys file, -1 when closed
+    LongText file_name;
+    bool recording = false;
+    bool playback = false;
+    uint32_t delay_ms = 500;
+  } keys;
   // ----- end of part two's block ----------------------------------------------------------
 };
 
