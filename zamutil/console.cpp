@@ -1,7 +1,8 @@
 #include "zamutil/console.h"
 
-#include <cstdio>
 #include <functional>
+
+#include "zamutil/figures.h"
 
 namespace zamutil {
 
@@ -162,54 +163,6 @@ bool Console::WaitForKeyOrEsc() {
 void Console::ShowDriverError(uint8_t code) {
   PrintText(DriverErrorText(code));
   Pause();
-}
-
-std::string DriverErrorText(uint8_t code) {
-  const char *text = nullptr;
-  switch (code) {
-    case 0x01:
-      text = "WRITE PROTECT VIOLATION";
-      break;
-    case 0x02:
-      text = "DRIVE NOT READY OR PRESENT";
-      break;
-    case 0x03:
-      text = "INVALID COMMAND";
-      break;
-    case 0x04:
-      text = "MEDIA CHANGED";
-      break;
-    case 0x05:
-      text = "FILEMARK READ";
-      break;
-    case 0x06:
-      text = "BEGINING OF MEDIUM";
-      break;
-    case 0x07:
-      text = "END OF MEDIUM";
-      break;
-    case 0x08:
-      text = "BLANK CHECK";
-      break;
-    case 0x09:
-      text = "NO CARTRIDGE";
-      break;
-    case 0x0C:
-      text = "GENERAL FAILURE";
-      break;
-    case 0x87:
-      text = "END OF MEDIUM WITH DATA LEFT IN BUFFER";
-      break;
-    case 0xFF:
-      text = "UNIT NOT DETECTED";
-      break;
-    default:
-      break;
-  }
-  if (text != nullptr) return std::string("  ERROR - ") + text + "\r\n";
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02X", code);
-  return std::string("  ERROR - UNKNOWN ERROR CODE ") + hex + "\r\n";
 }
 
 }  // namespace zamutil

@@ -42,4 +42,74 @@ std::string DumpRow(uint32_t offset, std::span<const uint8_t> row) {
   return line;
 }
 
+std::vector<uint8_t> BlockCdb(bool write, uint32_t block, uint8_t lun) {
+  const uint8_t lun_bits = static_cast<uint8_t>((lun & 0x07) << 5);
+  if (block < kSixByteLimit) {
+    return {static_cast<uint8_t>(write ? 0x0A : 0x08),
+            static_cast<uint8_t>(lun_bits | ((block >> 16) & 0x1F)),
+            static_cast<uint8_t>(block >> 8),
+            static_cast<uint8_t>(block),
+            0x01,
+            0x00};
+  }
+  return {static_cast<uint8_t>(write ? 0x2A : 0x28),
+          lun_bits,
+          static_cast<uint8_t>(block >> 24),
+          static_cast<uint8_t>(block >> 16),
+          static_cast<uint8_t>(block >> 8),
+          static_cast<uint8_t>(block),
+          0x00,
+          0x00,
+          0x01,
+          0x00};
+}
+
+std::string DriverErrorText(uint8_t code) {
+  const char *text = nullptr;
+  switch (code) {
+    case 0x01:
+      text = "WRITE PROTECT VIOLATION";
+      break;
+    case 0x02:
+      text = "DRIVE NOT READY OR PRESENT";
+      break;
+    case 0x03:
+      text = "INVALID COMMAND";
+      break;
+    case 0x04:
+      text = "MEDIA CHANGED";
+      break;
+    case 0x05:
+      text = "FILEMARK READ";
+      break;
+    case 0x06:
+      text = "BEGINING OF MEDIUM";
+      break;
+    case 0x07:
+      text = "END OF MEDIUM";
+      break;
+    case 0x08:
+      text = "BLANK CHECK";
+      break;
+    case 0x09:
+      text = "NO CARTRIDGE";
+      break;
+    case 0x0C:
+      text = "GENERAL FAILURE";
+      break;
+    case 0x87:
+      text = "END OF MEDIUM WITH DATA LEFT IN BUFFER";
+      break;
+    case 0xFF:
+      text = "UNIT NOT DETECTED";
+      break;
+    default:
+      break;
+  }
+  if (text != nullptr) return std::string("  ERROR - ") + text + "\r\n";
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02X", code);
+  return std::string("  ERROR - UNKNOWN ERROR CODE ") + hex + "\r\n";
+}
+
 }  // namespace zamutil

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace zamutil {
 
@@ -32,5 +33,16 @@ std::optional<BlockFileHeader> DecodeHeader(std::span<const uint8_t, kBlockFileH
 // in hex each followed by a blank, a blank, and the bytes as characters ("."
 // outside 20h-7Eh). Pre: row holds 16 bytes.
 std::string DumpRow(uint32_t offset, std::span<const uint8_t> row);
+
+// Block numbers from here up do not fit the 21 bits of READ(6)/WRITE(6): their
+// byte 1 would carry them into the LUN field, so the 10-byte commands are used.
+constexpr uint32_t kSixByteLimit = 1u << 21;
+
+// The CDB that reads (or writes) one block: the 6-byte form below
+// kSixByteLimit, else the 10-byte form.
+std::vector<uint8_t> BlockCdb(bool write, uint32_t block, uint8_t lun);
+
+// The driver error text of a code, with its two leading blanks and its closing CR LF.
+std::string DriverErrorText(uint8_t code);
 
 }  // namespace zamutil

@@ -4,6 +4,7 @@
 
 #include "zambios/driver_request.h"
 #include "zamutil/driver_calls.h"
+#include "zamutil/figures.h"
 
 namespace zamutil {
 
@@ -26,28 +27,6 @@ uint16_t PassThrough(pc::Pc &machine, uint8_t unit, std::span<const uint8_t> cdb
 }
 
 }  // namespace
-
-std::vector<uint8_t> BlockCdb(bool write, uint32_t block, uint8_t lun) {
-  const uint8_t lun_bits = static_cast<uint8_t>((lun & 0x07) << 5);
-  if (block < kSixByteLimit) {
-    return {static_cast<uint8_t>(write ? 0x0A : 0x08),
-            static_cast<uint8_t>(lun_bits | ((block >> 16) & 0x1F)),
-            static_cast<uint8_t>(block >> 8),
-            static_cast<uint8_t>(block),
-            0x01,
-            0x00};
-  }
-  return {static_cast<uint8_t>(write ? 0x2A : 0x28),
-          lun_bits,
-          static_cast<uint8_t>(block >> 24),
-          static_cast<uint8_t>(block >> 16),
-          static_cast<uint8_t>(block >> 8),
-          static_cast<uint8_t>(block),
-          0x00,
-          0x00,
-          0x01,
-          0x00};
-}
 
 uint16_t ReadCurrentBlock(Session &s) {
   s.ZeroBuffer();

@@ -5,19 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "zamutil/session.h"
 
 namespace zamutil {
-
-// Block numbers from here up do not fit the 21 bits of READ(6)/WRITE(6): their
-// byte 1 would carry them into the LUN field, so the 10-byte commands are used.
-constexpr uint32_t kSixByteLimit = 1u << 21;
-
-// The CDB that reads (or writes) one block: the 6-byte form below
-// kSixByteLimit, else the 10-byte form.
-std::vector<uint8_t> BlockCdb(bool write, uint32_t block, uint8_t lun);
 
 // Reads the current block of the current unit into the buffer, which is zeroed
 // first.
