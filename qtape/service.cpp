@@ -26,12 +26,6 @@ bool SameUser(int fd) {
 
 }  // namespace
 
-size_t RequestDataBytes(const RequestBlock& block) {
-  if (block.function() != fn::kWrite) return 0;
-  const uint32_t count = block.byte_count();
-  return count < kTransferLimitBytes ? count : 0;
-}
-
 PacketKind ClassifyPacket(const RequestBlock& block, size_t packet_bytes, bool truncated) {
   if (packet_bytes < kRequestBytes) return PacketKind::kShort;
   if (truncated || packet_bytes != kRequestBytes + RequestDataBytes(block)) {

@@ -27,8 +27,6 @@ enum class PacketKind : uint8_t {
 // Pre: packet_bytes is the whole size of the packet as sent (truncated tells it was larger than
 // the receive buffer); block holds its first bytes.
 PacketKind ClassifyPacket(const RequestBlock& block, size_t packet_bytes, bool truncated);
-// The data bytes that follow the block in a request of this block.
-size_t RequestDataBytes(const RequestBlock& block);
 
 class TapeService {
  public:

@@ -90,4 +90,12 @@ struct TapeCall {
   uint32_t buffer_bytes = 0;  // its size: no transfer goes beyond it
 };
 
+// On the module's socket a request packet carries, behind the block, the data of function 4
+// when its byte count is below 64 KB, and nothing else.
+inline size_t RequestDataBytes(const RequestBlock& block) {
+  if (block.function() != fn::kWrite) return 0;
+  const uint32_t count = block.byte_count();
+  return count < kTransferLimitBytes ? count : 0;
+}
+
 }  // namespace qtape

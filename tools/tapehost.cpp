@@ -1,0 +1,281 @@
+// tapehost: a small tape host program. It speaks only the tape module's request interface
+// (the module on interrupt 60h + D, reached through its socket) and prints each answered status
+// word in hexadecimal, with the byte count where the request moves data.
+//
+//   tapehost D init|status|units|select N|rewind|write FILE|read FILE|mark|erase|unload
+//   tapehost D call F [BYTES]
+//
+// Exit status: 0 when answered without a failure bit, 2 when the status reports a failure,
+// 1 when the module cannot be reached or the command line is wrong.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qtape/host_link.h"
+#include "qtape/tape_request.h"
+
+namespace {
+
+using qtape::RequestBlock;
+
+constexpr uint32_t kChunkBytes = 32768;  // bytes per read or write request
+constexpr uint16_t kFailureBits = qtape::st::kUnsupported | qtape::st::kBlank |
+                                  qtape::st::kNoCartridge | qtape::st::kWriteProtect |
+                                  qtape::st::kFailure;
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tapehost D init|status|units|select N|rewind|write FILE|read FILE|"
+               "mark|erase|unload\n"
+               "       tapehost D call F [BYTES]\n"
+               "D is the digit the module was installed with (interrupt 60h + D).\n");
+  return 1;
+}
+
+// Decimal, or hexadecimal with 0x in front or h behind.
+bool ParseNumber(const std::string& text, uint64_t max, uint64_t& out) {
+  if (text.empty()) return false;
+  int base = 10;
+  std::string digits = text;
+  if (digits.size() > 2 && (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0)) {
+    digits = digits.substr(2);
+    base = 16;
+  } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
+    digits.pop_back();
+    base = 16;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(digits.c_str(), &end, base);
+  if (errno != 0 || end == digits.c_str() || *end != '\0' || digits[0] == '-' || v > max) {
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+int ExitFor(uint16_t status) { return (status & kFailureBits) != 0 ? 2 : 0; }
+
+class Host {
+ public:
+  explicit Host(qtape::HostLink& link) : link_(link) {}
+
+  // One request; false (after a message) when no answer came.
+  bool Request(RequestBlock& block, std::span<const uint8_t> data = {}) {
+    const std::string error = link_.Call(block, data);
+    if (!error.empty()) {
+      std::fprintf(stderr, "tapehost: %s\n", error.c_str());
+      return false;
+    }
+    return true;
+  }
+
+  int Simple(uint8_t function, bool show_bytes = false) {
+    RequestBlock block;
+    block.set_function(function);
+    if (!Request(block)) return 1;
+    if (show_bytes) {
+      std::printf("status %04Xh bytes %u\n", block.status(), block.byte_count());
+    } else {
+      std::printf("status %04Xh\n", block.status());
+    }
+    return ExitFor(block.status());
+  }
+
+  int Units() {
+    RequestBlock block;
+    block.set_function(qtape::fn::kUnitCount);
+    if (!Request(block)) return 1;
+    std::printf("status %04Xh units %u\n", block.status(), block.function());
+    return ExitFor(block.status());
+  }
+
+  int Select(uint8_t number) {
+    RequestBlock block;
+    block.set_function(qtape::fn::kSelectUnit);
+    block.set_unit_number(number);
+    if (!Request(block)) return 1;
+    std::printf("status %04Xh\n", block.status());
+    return ExitFor(block.status());
+  }
+
+  int Call(uint8_t function, uint32_t bytes) {
+    RequestBlock block;
+    block.set_function(function);
+    block.set_byte_count(bytes);
+    std::vector<uint8_t> data(qtape::RequestDataBytes(block), 0);
+    if (!Request(block, data)) return 1;
+    std::printf("function %02Xh status %04Xh bytes %u\n", block.function(), block.status(),
+                block.byte_count());
+    return ExitFor(block.status());
+  }
+
+  // Writes the file in blocks (the last one padded with zeros) and a filemark behind it.
+  int Write(const std::string& path) {
+    const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+      std::fprintf(stderr, "tapehost: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+      return 1;
+    }
+    std::vector<uint8_t> chunk(kChunkBytes);
+    uint64_t moved = 0;
+    uint32_t padding = 0;
+    uint16_t status = qtape::st::kDone;
+    int result = 0;
+    for (;;) {
+      size_t filled = 0;
+      while (filled < chunk.size()) {
+        const ssize_t n = read(in, chunk.data() + filled, chunk.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          std::fprintf(stderr, "tapehost: cannot read %s: %s\n", path.c_str(),
+                       std::strerror(errno));
+          close(in);
+          return 1;
+        }
+        if (n == 0) break;
+        filled += static_cast<size_t>(n);
+      }
+      if (filled == 0) break;
+      const size_t rest = filled % qtape::kTapeBlockBytes;
+      if (rest != 0) {
+        padding = static_cast<uint32_t>(qtape::kTapeBlockBytes - rest);
+        std::memset(chunk.data() + filled, 0, padding);
+        filled += padding;
+      }
+      RequestBlock block;
+      block.set_function(qtape::fn::kWrite);
+      block.set_byte_count(static_cast<uint32_t>(filled));
+      if (!Request(block, {chunk.data(), filled})) {
+        close(in);
+        return 1;
+      }
+      status = block.status();
+      moved += block.byte_count();
+      if (status != qtape::st::kDone || block.byte_count() != filled) {
+        result = 2;
+        break;
+      }
+      if (filled < chunk.size()) break;  // the end of the file
+    }
+    close(in);
+    if (padding != 0 && result == 0) {
+      std::printf("padded the last block with %u zero bytes\n", padding);
+    }
+    std::printf("status %04Xh bytes %llu\n", status, static_cast<unsigned long long>(moved));
+    if (result != 0) return result;
+    RequestBlock mark;
+    mark.set_function(qtape::fn::kWriteMark);
+    if (!Request(mark)) return 1;
+    std::printf("mark status %04Xh\n", mark.status());
+    return mark.status() == qtape::st::kDone ? 0 : 2;
+  }
+
+  // Reads up to the next filemark into the file, which is replaced in one step once the mark
+  // is reached; on any other end it is left as it was.
+  int Read(const std::string& path) {
+    const std::filesystem::path target(path);
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int out = mkstemp(temp.data());
+    if (out < 0) {
+      std::fprintf(stderr, "tapehost: cannot write in %s: %s\n", folder.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+    uint64_t moved = 0;
+    uint16_t status = qtape::st::kDone;
+    bool written = true;
+    for (;;) {
+      RequestBlock block;
+      block.set_function(qtape::fn::kRead);
+      block.set_byte_count(kChunkBytes);
+      if (!Request(block)) {
+        written = false;
+        status = 0;
+        break;
+      }
+      status = block.status();
+      const std::span<const uint8_t> data = link_.answer_data();
+      if (!WriteAll(out, data)) {
+        std::fprintf(stderr, "tapehost: cannot write %s: %s\n", temp.c_str(),
+                     std::strerror(errno));
+        written = false;
+        break;
+      }
+      moved += data.size();
+      if (status != qtape::st::kDone || data.empty()) break;
+    }
+    const bool complete = written && (status & qtape::st::kFilemark) != 0 &&
+                          (status & kFailureBits) == 0;
+    if (close(out) != 0) written = false;
+    if (complete && written && std::rename(temp.c_str(), path.c_str()) == 0) {
+      std::printf("status %04Xh bytes %llu\n", status, static_cast<unsigned long long>(moved));
+      return 0;
+    }
+    std::remove(temp.c_str());
+    if (status != 0) {
+      std::printf("status %04Xh bytes %llu\n", status, static_cast<unsigned long long>(moved));
+      std::fprintf(stderr, "tapehost: no filemark reached; %s left unchanged\n", path.c_str());
+    }
+    return status == 0 ? 1 : 2;
+  }
+
+ private:
+  static bool WriteAll(int fd, std::span<const uint8_t> data) {
+    size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = write(fd, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  qtape::HostLink& link_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const std::string digit = argv[1];
+  if (digit.size() != 1 || digit[0] < '0' || digit[0] > '9') return Usage();
+  const std::string command = argv[2];
+  const int extra = argc - 3;
+
+  auto link = qtape::HostLink::Open(static_cast<uint8_t>(digit[0] - '0'));
+  if (!link.ok()) {
+    std::fprintf(stderr, "tapehost: %s\n", link.error.c_str());
+    return 1;
+  }
+  Host host(*link.value);
+  if (command == "init" && extra == 0) return host.Simple(qtape::fn::kInit);
+  if (command == "status" && extra == 0) return host.Simple(qtape::fn::kStatus);
+  if (command == "units" && extra == 0) return host.Units();
+  if (command == "rewind" && extra == 0) return host.Simple(qtape::fn::kRewind);
+  if (command == "mark" && extra == 0) return host.Simple(qtape::fn::kWriteMark);
+  if (command == "erase" && extra == 0) return host.Simple(qtape::fn::kErase);
+  if (command == "unload" && extra == 0) return host.Simple(qtape::fn::kUnload);
+  if (command == "write" && extra == 1) return host.Write(argv[3]);
+  if (command == "read" && extra == 1) return host.Read(argv[3]);
+  uint64_t n = 0;
+  if (command == "select" && extra == 1 && ParseNumber(argv[3], 255, n)) {
+    return host.Select(static_cast<uint8_t>(n));
+  }
+  uint64_t bytes = 0;
+  if (command == "call" && (extra == 1 || extra == 2) && ParseNumber(argv[3], 255, n) &&
+      (extra == 1 || ParseNumber(argv[4], 0xFFFFFFFF, bytes))) {
+    return host.Call(static_cast<uint8_t>(n), static_cast<uint32_t>(bytes));
+  }
+  return Usage();
+}
