@@ -1,0 +1,198 @@
+// qtape D: installs the tape module on interrupt 60h + D of an emulated PC and keeps it
+// resident as a background service. The command returns once the module accepts requests
+// (exit code 0), or with the reason it could not be installed (exit code 1). The service ends
+// after answering function 10, and on SIGTERM or SIGINT; either way the vector is put back, the
+// socket removed and the machine shut down (which closes the tape images).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/machine_config.h"
+#include "platform/pc.h"
+#include "platform/program.h"
+#include "qtape/command_line.h"
+#include "qtape/endpoint.h"
+#include "qtape/service.h"
+#include "qtape/tape_module.h"
+#include "zambios/boot.h"
+
+namespace {
+
+// The serving process tells the waiting command how installation went through a pipe:
+// "0" when requests are accepted, "1" and a message when not.
+class Readiness {
+ public:
+  explicit Readiness(int fd) : fd_(fd) {}
+  ~Readiness() { Close(); }
+  int Fail(const std::string& message) {
+    Send("1" + message);
+    return 1;
+  }
+  void Ready() { Send("0"); }
+
+ private:
+  void Send(const std::string& text) {
+    if (fd_ < 0) return;
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = write(fd_, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    Close();
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  int fd_;
+};
+
+std::filesystem::path ProgramFolder(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) self = std::filesystem::absolute(argv0, ec);
+  return self.parent_path();
+}
+
+// A service keeps no terminal: its output would land in whatever the shell did next.
+void DetachStandardFiles() {
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) return;
+  dup2(null, STDIN_FILENO);
+  dup2(null, STDOUT_FILENO);
+  dup2(null, STDERR_FILENO);
+  close(null);
+}
+
+int Serve(const qtape::CommandLine& line, const std::string& tail, const char* argv0,
+          Readiness& readiness) {
+  // Signals that end the service arrive as readable data on a descriptor the loop polls.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGINT);
+  sigprocmask(SIG_BLOCK, &ending, nullptr);
+  const int signals = signalfd(-1, &ending, SFD_CLOEXEC);
+  if (signals < 0) return readiness.Fail(std::string("signalfd: ") + std::strerror(errno));
+
+  const auto vector = static_cast<uint8_t>(qtape::TapeModule::kFirstVector + line.digit);
+  auto listener = qtape::Listener::Open(vector);
+  if (!listener.ok()) return readiness.Fail(listener.error);
+
+  std::unique_ptr<pc::Pc> machine;
+  try {
+    zambios::BootOptions options;
+    options.program_name = "QTAPE.EXE";
+    options.program_folder = ProgramFolder(argv0);
+    options.command_tail = tail;
+    machine = zambios::Boot(std::move(options));
+  } catch (const std::exception& e) {
+    return readiness.Fail(e.what());
+  }
+
+  pc::Pc& pc = *machine;
+  qtape::TapeModule module(
+      pc.interrupts(),
+      [&pc](pc::Registers& r) {
+        pc.printer().Int17(r);
+        if (r.al() == '\n') pc.printer().Flush();  // a trace line is on paper when it ends
+      },
+      line.digit);
+  module.image().set_print_flag(line.print_flag);
+  pc::ProgramOutcome outcome;
+  try {
+    outcome = pc::RunProgram(pc, [&module](pc::Pc& m) {
+      module.Install(m.dos().psp_segment());
+      m.dos().StayResident(0, qtape::TapeModule::kResidentParagraphs);
+    });
+  } catch (const std::exception& e) {
+    return readiness.Fail(e.what());
+  }
+  if (!outcome.resident || !module.installed()) {
+    return readiness.Fail("the module could not stay resident");
+  }
+
+  listener.value->RecordPid();
+  DetachStandardFiles();
+  readiness.Ready();
+
+  qtape::TapeService service(pc.interrupts(), module.vector(), listener.value->fd());
+  service.Run(signals, [&module] { return module.unloaded(); });
+  if (module.unloaded()) {
+    pc.dos().FreeBlock(module.psp_segment());
+  } else {
+    module.Uninstall();
+  }
+  listener.value->Remove();
+  pc.printer().Flush();
+  pc.Shutdown();
+  close(signals);
+  return 0;
+}
+
+// Waits for the serving process's word on installation and answers the command's exit code.
+int AwaitReadiness(int fd, pid_t child) {
+  std::string text;
+  char chunk[256];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (text == "0") return 0;
+  // A failed installation ends the child: collect it so no zombie is left behind.
+  waitpid(child, nullptr, 0);
+  if (text.empty()) {
+    std::fprintf(stderr, "QTAPE: the module ended before it accepted requests\n");
+  } else {
+    std::fprintf(stderr, "QTAPE: %s\n", text.c_str() + 1);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string tail;  // the command tail as DOS would hand it over
+  for (int i = 1; i < argc; ++i) tail += std::string(" ") + argv[i];
+  const qtape::CommandLine line = qtape::ParseCommandTail(tail);
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "QTAPE: %s\n", line.error.c_str());
+    return 1;
+  }
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    std::perror("QTAPE: pipe");
+    return 1;
+  }
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    std::perror("QTAPE: fork");
+    return 1;
+  }
+  if (child > 0) {
+    close(pipe_fds[1]);
+    return AwaitReadiness(pipe_fds[0], child);
+  }
+  close(pipe_fds[0]);
+  setsid();  // leave the shell's session: the terminal's hang-up no longer reaches the service
+  Readiness readiness(pipe_fds[1]);
+  const int code = Serve(line, tail, argv[0], readiness);
+  std::fflush(nullptr);
+  _exit(code);
+}

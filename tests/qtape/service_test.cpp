@@ -1,0 +1,355 @@
+// The module served over its socket: packets from hosts, malformed ones, hosts that leave, the
+// endpoint's life, and whole-file round trips through the tapehost program. The driver is an
+// in-memory tape; the service runs on a thread of the test.
+#include "qtape/service.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qtape/endpoint.h"
+#include "qtape/host_link.h"
+#include "qtape/tape_module.h"
+#include "tests/qtape/memory_tape.h"
+
+namespace qtape {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr uint8_t kDigit = 7;
+constexpr uint8_t kVector = 0x67;
+
+// A private runtime folder for the test process (and the tapehost processes it starts).
+class RuntimeFolderScope {
+ public:
+  RuntimeFolderScope() {
+    std::string templ = (fs::temp_directory_path() / "qtape-test-XXXXXX").string();
+    folder_ = mkdtemp(templ.data());
+    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+  }
+  ~RuntimeFolderScope() {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  const fs::path& folder() const { return folder_; }
+
+ private:
+  fs::path folder_;
+};
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tape.Install(vectors);
+    module.Install(0x0800);
+    auto opened = Listener::Open(kVector);
+    ASSERT_TRUE(opened.ok()) << opened.error;
+    listener = std::move(opened.value);
+    ASSERT_EQ(pipe(stop), 0);
+    service = std::make_unique<TapeService>(vectors, kVector, listener->fd());
+    thread = std::thread([this] { service->Run(stop[0], [this] { return module.unloaded(); }); });
+  }
+  void TearDown() override { Stop(); }
+
+  void Stop() {
+    if (!thread.joinable()) return;
+    ASSERT_EQ(write(stop[1], "x", 1), 1);
+    thread.join();
+    close(stop[0]);
+    close(stop[1]);
+  }
+
+  // Sends a raw packet and answers the raw answer packet.
+  static std::vector<uint8_t> Exchange(int fd, const std::vector<uint8_t>& packet) {
+    EXPECT_EQ(send(fd, packet.data(), packet.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(packet.size()));
+    std::vector<uint8_t> answer(kRequestBytes + kTransferLimitBytes);
+    const ssize_t n = recv(fd, answer.data(), answer.size(), 0);
+    answer.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return answer;
+  }
+
+  static std::vector<uint8_t> Packet(uint8_t function, uint32_t count, size_t data_bytes = 0) {
+    RequestBlock block;
+    block.set_function(function);
+    block.set_byte_count(count);
+    block.set_buffer(0xBEEF, 0x0123);
+    std::vector<uint8_t> packet(block.bytes.begin(), block.bytes.end());
+    packet.resize(kRequestBytes + data_bytes, 0x5A);
+    return packet;
+  }
+
+  static RequestBlock BlockOf(const std::vector<uint8_t>& answer) {
+    RequestBlock block;
+    std::copy_n(answer.begin(), std::min(answer.size(), kRequestBytes), block.bytes.begin());
+    return block;
+  }
+
+  RuntimeFolderScope runtime;
+  pc::InterruptTable vectors;
+  testing::MemoryTape tape;
+  TapeModule module{vectors, nullptr, kDigit};
+  std::unique_ptr<Listener> listener;
+  std::unique_ptr<TapeService> service;
+  std::thread thread;
+  int stop[2] = {-1, -1};
+};
+
+struct RunResult {
+  int exit_code = -1;
+  std::string output;
+};
+
+RunResult Tapehost(const std::string& args) {
+  const char* bin = std::getenv("ZAM_BIN");
+  const std::string command = std::string(bin ? bin : ".") + "/tapehost " + args + " 2>&1";
+  RunResult result;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return result;
+  char chunk[512];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) result.output.append(chunk, n);
+  const int status = pclose(p);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(ServiceTest, RoundTripsOfWholeFilesThroughTapehost) {
+  struct Case {
+    size_t bytes;
+    const char* write_output;
+  };
+  const Case cases[] = {
+      {1 << 20, "status 8000h bytes 1048576\nmark status 8000h\n"},
+      {(1 << 20) + 100,
+       "padded the last block with 412 zero bytes\nstatus 8000h bytes 1049088\n"
+       "mark status 8000h\n"},
+  };
+  ASSERT_EQ(Tapehost("7 init").output, "status 8000h\n");
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::vector<uint8_t> original(c.bytes);
+    for (auto& b : original) b = static_cast<uint8_t>(random());
+    const fs::path in = runtime.folder() / "original.bin";
+    const fs::path out = runtime.folder() / "back.bin";
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char*>(original.data()), original.size());
+
+    EXPECT_EQ(Tapehost("7 rewind").output, "status 8400h\n");
+    RunResult written = Tapehost("7 write " + in.string());
+    EXPECT_EQ(written.exit_code, 0);
+    EXPECT_EQ(written.output, c.write_output);
+    EXPECT_EQ(Tapehost("7 rewind").exit_code, 0);
+    RunResult read = Tapehost("7 read " + out.string());
+    EXPECT_EQ(read.exit_code, 0);
+    const size_t padded = (c.bytes + 511) / 512 * 512;
+    EXPECT_EQ(read.output, "status 8001h bytes " + std::to_string(padded) + "\n");
+
+    std::vector<uint8_t> back = ReadFile(out);
+    ASSERT_EQ(back.size(), padded);
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), back.begin()));
+    EXPECT_TRUE(std::all_of(back.begin() + static_cast<long>(c.bytes), back.end(),
+                            [](uint8_t b) { return b == 0; }));
+  }
+}
+
+TEST_F(ServiceTest, TapehostCommandsPrintTheStatusWord) {
+  struct Case {
+    const char* args;
+    int exit_code;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"7 status", 0, "status 8000h\n"},  // before function 9
+      {"7 rewind", 2, "status A000h\n"},  // no unit selected yet
+      {"7 init", 0, "status 8000h\n"},
+      {"7 units", 0, "status 8000h units 1\n"},
+      {"7 select 2", 2, "status A000h\n"},
+      {"7 select 1", 0, "status 8000h\n"},
+      {"7 mark", 0, "status 8000h\n"},
+      {"7 erase", 0, "status 8400h\n"},
+      {"7 status", 0, "status 8400h\n"},
+      {"7 call 19", 2, "function 13h status A000h bytes 0\n"},
+      {"7 call 3 1024", 2, "function 03h status 9000h bytes 0\n"},
+      {"7 call 4 0x10000", 2, "function 04h status 8010h bytes 0\n"},
+      {"7 call 1", 0, "function 01h status 8400h bytes 512\n"},
+      {"7 bogus", 1, nullptr},
+      {"8 status", 1, "tapehost: no module on interrupt 68h (start it with qtape)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    RunResult r = Tapehost(c.args);
+    if (c.output != nullptr) {
+      EXPECT_EQ(r.output, c.output);
+    }
+    EXPECT_EQ(r.exit_code, c.exit_code);
+  }
+}
+
+TEST_F(ServiceTest, MalformedPacketsAreAnsweredAndTheModuleServesOn) {
+  ASSERT_EQ(Tapehost("7 init").exit_code, 0);
+  auto fd = Connect(kVector);
+  ASSERT_TRUE(fd.ok()) << fd.error;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> packet;
+  };
+  std::vector<uint8_t> short_packet = Packet(fn::kRead, 512);
+  short_packet.resize(5);
+  const Case cases[] = {
+      {"short", short_packet},
+      {"write without its data", Packet(fn::kWrite, 512)},
+      {"write with too little data", Packet(fn::kWrite, 512, 100)},
+      {"write with too much data", Packet(fn::kWrite, 512, 1024)},
+      {"read with data", Packet(fn::kRead, 512, 512)},
+      {"write of 64 KB with data", Packet(fn::kWrite, 0x10000, 0x10000)},
+      {"write of 64 KB", Packet(fn::kWrite, 0x10000)},
+      {"read of 64 KB", Packet(fn::kRead, 0x10000)},
+      {"read of 16 MB", Packet(fn::kRead, 0x1000000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> answer = Exchange(fd.value, c.packet);
+    ASSERT_EQ(answer.size(), kRequestBytes);  // no data behind a refused request
+    const RequestBlock block = BlockOf(answer);
+    EXPECT_EQ(block.status(), 0x8010);
+    EXPECT_EQ(block.byte_count(), 0u);
+    if (c.packet.size() >= 7) {
+      EXPECT_EQ(block.buffer_segment(), 0xBEEF);
+      EXPECT_EQ(block.buffer_offset(), 0x0123);
+    }
+    // The same connection is still served, and nothing reached the tape.
+    EXPECT_EQ(BlockOf(Exchange(fd.value, Packet(fn::kStatus, 0))).status(), 0x8000);
+  }
+  close(fd.value);
+  Stop();
+  EXPECT_TRUE(tape.records.empty());
+}
+
+TEST_F(ServiceTest, AnswerOfAReadCarriesExactlyTheBytesMoved) {
+  ASSERT_EQ(Tapehost("7 init").exit_code, 0);
+  auto fd = Connect(kVector);
+  ASSERT_TRUE(fd.ok());
+  std::vector<uint8_t> write = Packet(fn::kWrite, 1024, 1024);
+  EXPECT_EQ(BlockOf(Exchange(fd.value, write)).status(), 0x8000);
+  EXPECT_EQ(BlockOf(Exchange(fd.value, Packet(fn::kWriteMark, 0))).status(), 0x8000);
+  EXPECT_EQ(BlockOf(Exchange(fd.value, Packet(fn::kRewind, 0))).status(), 0x8400);
+  const std::vector<uint8_t> answer = Exchange(fd.value, Packet(fn::kRead, 4096 + 100));
+  ASSERT_EQ(answer.size(), kRequestBytes + 1024);
+  EXPECT_EQ(BlockOf(answer).status(), 0x8001);
+  EXPECT_EQ(BlockOf(answer).byte_count(), 1024u);
+  EXPECT_TRUE(std::all_of(answer.begin() + kRequestBytes, answer.end(),
+                          [](uint8_t b) { return b == 0x5A; }));
+  close(fd.value);
+}
+
+TEST_F(ServiceTest, HostsThatLeaveDoNotStopTheModule) {
+  ASSERT_EQ(Tapehost("7 init").exit_code, 0);
+  // One connects and leaves without a word; one sends a write and leaves before the answer.
+  auto silent = Connect(kVector);
+  ASSERT_TRUE(silent.ok());
+  close(silent.value);
+  auto leaving = Connect(kVector);
+  ASSERT_TRUE(leaving.ok());
+  const std::vector<uint8_t> write = Packet(fn::kWrite, 32768, 32768);
+  ASSERT_EQ(send(leaving.value, write.data(), write.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(write.size()));
+  close(leaving.value);
+
+  // The next host is served, and the write is on the tape whole: 64 blocks, no fewer.
+  EXPECT_EQ(Tapehost("7 status").exit_code, 0);
+  EXPECT_EQ(Tapehost("7 mark").output, "status 8000h\n");
+  Stop();
+  ASSERT_EQ(tape.records.size(), 65u);
+  EXPECT_TRUE(tape.records.back().mark);
+}
+
+TEST_F(ServiceTest, AnswersGoToTheHostThatAsked) {
+  ASSERT_EQ(Tapehost("7 init").exit_code, 0);
+  auto a = Connect(kVector);
+  auto b = Connect(kVector);
+  ASSERT_TRUE(a.ok() && b.ok());
+  for (int round = 0; round < 20; ++round) {
+    const std::vector<uint8_t> pa = Packet(fn::kUnitCount, 0);
+    const std::vector<uint8_t> pb = Packet(fn::kStatus, 0x11223344);
+    ASSERT_EQ(send(a.value, pa.data(), pa.size(), 0), 11);
+    ASSERT_EQ(send(b.value, pb.data(), pb.size(), 0), 11);
+    std::vector<uint8_t> ra(64), rb(64);
+    ASSERT_EQ(recv(b.value, rb.data(), rb.size(), 0), 11);
+    ASSERT_EQ(recv(a.value, ra.data(), ra.size(), 0), 11);
+    EXPECT_EQ(BlockOf(ra).function(), 1);  // the unit count
+    EXPECT_EQ(BlockOf(rb).function(), fn::kStatus);
+    EXPECT_EQ(BlockOf(rb).byte_count(), 0x11223344u);
+  }
+  close(a.value);
+  close(b.value);
+}
+
+TEST_F(ServiceTest, UnloadEndsTheServiceAndPutsTheVectorBack) {
+  RunResult r = Tapehost("7 unload");
+  EXPECT_EQ(r.output, "status 8000h\n");
+  thread.join();  // ends by itself after answering function 10
+  close(stop[0]);
+  close(stop[1]);
+  EXPECT_TRUE(module.unloaded());
+  EXPECT_FALSE(static_cast<bool>(vectors.Get(kVector)));
+}
+
+TEST_F(ServiceTest, ASecondModuleOnTheSameInterruptIsRefused) {
+  auto second = Listener::Open(kVector);
+  EXPECT_FALSE(second.ok());
+  EXPECT_NE(second.error.find("already serves interrupt 67h"), std::string::npos) << second.error;
+  EXPECT_EQ(LiveModulePid(kVector), getpid());
+  EXPECT_EQ(Tapehost("7 status").exit_code, 0);  // the first one is untouched
+}
+
+TEST(EndpointTest, StaleSocketIsReplacedAndRemovedAtTheEnd) {
+  RuntimeFolderScope runtime;
+  auto paths = PathsFor(0x62);
+  ASSERT_TRUE(paths.ok());
+  EXPECT_EQ(paths.value.folder, runtime.folder());
+  {
+    auto first = Listener::Open(0x62);
+    ASSERT_TRUE(first.ok());
+    // A module killed outright leaves its socket; its lock goes with the process.
+  }
+  std::ofstream(paths.value.socket) << "stale";
+  auto again = Listener::Open(0x62);
+  ASSERT_TRUE(again.ok()) << again.error;
+  EXPECT_EQ(LiveModulePid(0x62), getpid());
+  again.value->Remove();
+  EXPECT_FALSE(fs::exists(paths.value.socket));
+  EXPECT_FALSE(fs::exists(paths.value.lock));
+  EXPECT_EQ(LiveModulePid(0x62), 0);
+}
+
+TEST(EndpointTest, AFolderOpenToOthersIsNotUsed) {
+  RuntimeFolderScope runtime;
+  chmod(runtime.folder().c_str(), 0755);
+  auto folder = RuntimeFolder();
+  // The open folder is passed over for the private fallback in /tmp.
+  ASSERT_TRUE(folder.ok()) << folder.error;
+  EXPECT_NE(folder.value, runtime.folder());
+  struct stat st {};
+  ASSERT_EQ(stat(folder.value.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+}  // namespace
+}  // namespace qtape
