@@ -37,6 +37,8 @@ class LimitedText {
     text_.assign(s.substr(0, N));
     return *this;
   }
+  LimitedText& operator=(const std::string& s) { return *this = std::string_view(s); }
+  LimitedText& operator=(const char* s) { return *this = std::string_view(s); }
   // Appends as much of s as fits.
   LimitedText& operator+=(std::string_view s) {
     text_.append(s.substr(0, N - text_.size()));

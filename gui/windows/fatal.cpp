@@ -1,0 +1,52 @@
+// The fatal-error paths of the library and its closing.
+#include <string>
+
+#include "gui/gui.h"
+#include "gui/screen/cells.h"
+
+namespace gui {
+
+void WFatal(Gui& g, std::string_view message) {
+  SetOutputToScreen(g);
+  SetColors(g, kWhite, kBlack);
+  WriteText(g, message);
+  g.pc.dos().Exit(1);
+}
+
+void FileTextError(Gui& g, std::string_view message) {
+  // The library is closed first so that the message stays on the screen it leaves behind.
+  const std::string text(message);
+  CloseGui(g);
+  SetOutputToScreen(g);
+  SetColors(g, kWhite, kBlack);
+  WriteLine(g, "FileText Error: " + text);
+  WriteLine(g, "Program Killed.");
+  g.pc.dos().Exit(2);
+}
+
+void CloseGui(Gui& g) {
+  GuiState& s = g.state;
+  for (int slot = 1; slot <= kWinSlots; ++slot) {
+    if (!g.windows.is_free(slot)) KillWin(g, g.windows.at(slot).name.str());
+  }
+  StatusLine(g, "", 0, 0);
+  HintLine(g, "", 0, 0);
+  CursorOn(g);
+  if (s.options.mouse) MouseHide(g);
+  pc::BiosVideo& video = g.pc.video();
+  if (s.options.keep_screen) {
+    video.SetCursorPos(s.start_cursor_row, s.start_cursor_col);
+    s.text_attr = s.start_attr;
+    return;
+  }
+  CursorOn(g);
+  if (video.mode() != s.start_video_mode) {
+    s.text_attr = s.start_attr;
+    video.SetMode(s.start_video_mode);
+  } else {
+    const int rows = cells::Rows(g);
+    cells::Fill(g, 1, rows - 3, cells::Cols(g), rows, cells::kBlank, s.start_attr);
+  }
+}
+
+}  // namespace gui

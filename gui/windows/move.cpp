@@ -1,0 +1,142 @@
+// Moving windows: by the program (MoveWin) and by the user with keys or the mouse (DragWin).
+#include <algorithm>
+#include <string>
+
+#include "gui/gui.h"
+#include "gui/windows/win_coords.h"
+#include "platform/keys.h"
+
+namespace gui {
+
+namespace {
+
+constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49, kScanLeft = 0x4B;
+constexpr uint8_t kScanRight = 0x4D, kScanEnd = 0x4F, kScanDown = 0x50, kScanPgDn = 0x51;
+
+int SlotOrDie(Gui& g, std::string_view name) {
+  for (int slot = 1; slot <= kWinSlots; ++slot) {
+    if (!g.windows.is_free(slot) && g.windows.at(slot).name == name) return slot;
+  }
+  WFatal(g, "MoveWin:  Tried to Move Non-Existant Window \"" + std::string(name) + "\"");
+}
+
+// Slides the window one column or row at a time to the target, left and then re-entered.
+void Slide(Gui& g, const std::string& name, int& x, int& y, int to_x, int to_y) {
+  const NameText was_current = g.state.current_name;
+  ExitWin(g);
+  while (x != to_x || y != to_y) {
+    if (x != to_x) x += x < to_x ? 1 : -1;
+    if (y != to_y) y += y < to_y ? 1 : -1;
+    MoveWin(g, name, x, y);
+    const WinRecord& w = g.windows.at(FindWin(g, name));
+    if (w.x1 != x || w.y1 != y) {  // MoveWin clamped the position: it can go no further
+      x = w.x1;
+      y = w.y1;
+      break;
+    }
+  }
+  if (!was_current.empty()) EnterWin(g, was_current.view());
+}
+
+}  // namespace
+
+void MoveWin(Gui& g, std::string_view name_in, int x, int y) {
+  const std::string name(name_in);
+  const int slot = SlotOrDie(g, name);
+  GuiState& s = g.state;
+  WinRecord& w = g.windows.at(slot);
+  x = ConvertCoord(x, s.screen_cols);
+  y = ConvertCoord(y, s.screen_rows);
+  const int width = w.x2 - w.x1;
+  const int height = w.y2 - w.y1;
+  if (x + width > s.screen_cols) x = s.screen_cols - width;
+  if (y + height > s.screen_rows - 1) y = s.screen_rows - 1 - height;
+  if (x == w.x1 && y == w.y1) return;
+
+  const int cursor_x = WhereX(g);
+  const int cursor_y = WhereY(g);
+  const bool current = slot == s.current_slot;
+  if (current) ExitWin(g);
+  uint8_t* picture = nullptr;
+  WSaveRegion(g, w.x1, w.y1, w.x2, w.y2, picture);
+  WRestoreRegion(g, w.x1, w.y1, w.x2, w.y2, w.saved);
+  FreeRegion(g, w.saved);
+  WSaveRegion(g, x, y, x + width, y + height, w.saved);
+  WRestoreRegion(g, x, y, x + width, y + height, picture);
+  FreeRegion(g, picture);
+  w.x1 = x;
+  w.y1 = y;
+  w.x2 = x + width;
+  w.y2 = y + height;
+  if (current) {
+    SwitchWin(g, name);
+    SetOutputToInterior(g, w);
+  }
+  GotoXY(g, cursor_x, cursor_y);
+}
+
+void DragWin(Gui& g, std::string_view name_in) {
+  const std::string name(name_in);
+  const int slot = SlotOrDie(g, name);
+  const GuiState& s = g.state;
+  const int start_x = g.windows.at(slot).x1;
+  const int start_y = g.windows.at(slot).y1;
+  const int width = g.windows.at(slot).x2 - start_x;
+  const int height = g.windows.at(slot).y2 - start_y;
+  int x = start_x;
+  int y = start_y;
+  bool done = false;
+  while (!done) {
+    // Without the mouse only a key can come, so the drag waits for it in the key reader.
+    if (!s.options.mouse || WKeyPressed(g)) {
+      const uint8_t key = GetKey(g);
+      if (key == 27) {
+        x = start_x;
+        y = start_y;
+      } else if (key == 13) {
+        done = true;
+      } else if (key == 0) {
+        switch (GetKey(g)) {
+          case kScanRight: if (x < s.screen_cols - width) ++x; break;
+          case kScanLeft: if (x > 1) --x; break;
+          case kScanUp: if (y > 1) --y; break;
+          case kScanDown: if (y < s.screen_rows - height) ++y; break;
+          case kScanHome: Slide(g, name, x, y, 2, y); break;
+          case kScanEnd: Slide(g, name, x, y, s.screen_cols - width - 1, y); break;
+          case kScanPgUp: Slide(g, name, x, y, x, 3); break;
+          case kScanPgDn: Slide(g, name, x, y, x, s.screen_rows - height - 2); break;
+          default: break;
+        }
+      }
+      if (y == 1 && s.options.clock) y = 2;  // row 1 holds the clock
+      const WinRecord& w = g.windows.at(FindWin(g, name));
+      if (x != w.x1 || y != w.y1) MoveWin(g, name, x, y);
+      x = g.windows.at(FindWin(g, name)).x1;
+      y = g.windows.at(FindWin(g, name)).y1;
+    }
+    if (!s.options.mouse || done) continue;
+    int buttons = 0, col = 0, row = 0;
+    MouseState(g, buttons, col, row);
+    if ((buttons & 1) == 0) continue;
+    const WinRecord& w = g.windows.at(FindWin(g, name));
+    if (col >= w.x1 && col <= w.x2 && row >= w.y1 && row <= w.y2) {
+      const int off_x = col - w.x1;
+      const int off_y = row - w.y1;
+      while ((buttons & 1) != 0) {
+        int nx = std::max(col - off_x, 1);
+        int ny = std::max(row - off_y, 2);
+        if (ny + height > s.screen_rows - 3) ny = s.screen_rows - 3 - height;
+        const WinRecord& now = g.windows.at(FindWin(g, name));
+        if (nx != now.x1 || ny != now.y1) {
+          MouseHide(g);
+          MoveWin(g, name, nx, ny);
+          MouseShow(g);
+        }
+        MouseState(g, buttons, col, row);
+      }
+    }
+    done = true;  // a left press, inside the window or not, ends the drag
+  }
+}
+
+}  // namespace gui
