@@ -1,0 +1,166 @@
+// The qtape program as a user runs it: installed from the shell on an emulated PC whose driver
+// serves a tape image, reached with tapehost, ended by function 10 or SIGTERM.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qtape/endpoint.h"
+
+namespace qtape {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exit_code = -1;
+  std::string output;
+};
+
+RunResult RunProgram(const std::string& program, const std::string& args) {
+  const char* bin = std::getenv("ZAM_BIN");
+  const std::string command =
+      std::string(bin ? bin : ".") + "/" + program + " " + args + " 2>&1 </dev/null";
+  RunResult result;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return result;
+  char chunk[512];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) result.output.append(chunk, n);
+  const int status = pclose(p);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ResidentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "qtape-resident-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir = templ;
+    std::ofstream(dir / "zam.ini") << "[machine]\n"
+                                      "lpt1 = printer.txt\n"
+                                      "[driver]\n"
+                                      "present = yes\n"
+                                      "adapters = 1\n"
+                                      "[unit 0.0]\n"
+                                      "type = disk\n"
+                                      "image = disk.img\n"
+                                      "blocks = 2048\n"
+                                      "block_size = 512\n"
+                                      "[unit 0.2]\n"
+                                      "type = tape\n"
+                                      "image = tape.tap\n"
+                                      "block_size = 1024\n"
+                                      "capacity = 100000\n";
+    setenv("ZAM_CONFIG", (dir / "zam.ini").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+
+  void TearDown() override {
+    for (uint8_t vector = 0x60; vector <= 0x69; ++vector) {
+      if (const int pid = LiveModulePid(vector); pid > 0) kill(pid, SIGTERM);
+      WaitGone(vector);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  // The module removes its socket and gives up its lock as the last thing it does.
+  static bool WaitGone(uint8_t vector) {
+    const auto paths = PathsFor(vector);
+    for (int i = 0; i < 500; ++i) {
+      if (LiveModulePid(vector) == 0 && !fs::exists(paths.value.socket)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(ResidentTest, ABadArgumentInstallsNothing) {
+  for (const char* args : {"", "x", "34", "3 /Q"}) {
+    SCOPED_TRACE(args);
+    const RunResult r = RunProgram("qtape", args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.output.rfind("QTAPE: ", 0), 0u) << r.output;
+  }
+  for (uint8_t vector = 0x60; vector <= 0x69; ++vector) EXPECT_EQ(LiveModulePid(vector), 0);
+}
+
+TEST_F(ResidentTest, InstalledOnceServesUntilFunction10) {
+  const RunResult first = RunProgram("qtape", "4");
+  ASSERT_EQ(first.exit_code, 0) << first.output;
+  EXPECT_EQ(first.output, "");
+  EXPECT_GT(LiveModulePid(0x64), 0);
+
+  const RunResult second = RunProgram("qtape", "4");
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_EQ(second.output, "QTAPE: a resident module already serves interrupt 64h; not installed\n");
+
+  EXPECT_EQ(RunProgram("tapehost", "4 init").output, "status 8000h\n");
+  EXPECT_EQ(RunProgram("tapehost", "4 units").output, "status 8000h units 1\n");
+  EXPECT_EQ(RunProgram("tapehost", "4 unload").output, "status 8000h\n");
+  EXPECT_TRUE(WaitGone(0x64));
+  EXPECT_EQ(RunProgram("tapehost", "4 status").exit_code, 1);
+}
+
+TEST_F(ResidentTest, SigtermEndsTheModuleAndAStaleSocketIsReplaced) {
+  const auto paths = PathsFor(0x65);
+  ASSERT_TRUE(paths.ok());
+  std::ofstream(paths.value.socket) << "left by a module that died";
+  ASSERT_EQ(RunProgram("qtape", "5").exit_code, 0);
+  EXPECT_EQ(RunProgram("tapehost", "5 status").output, "status 8000h\n");
+  const int pid = LiveModulePid(0x65);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_TRUE(WaitGone(0x65));
+}
+
+TEST_F(ResidentTest, FilesRoundTripThroughTheDriversTapeImage) {
+  ASSERT_EQ(RunProgram("qtape", "6 /P").exit_code, 0);
+  ASSERT_EQ(RunProgram("tapehost", "6 init").output, "status 8000h\n");
+  std::mt19937 random(11);
+  for (size_t bytes : {size_t{1} << 20, (size_t{1} << 20) + 100}) {
+    SCOPED_TRACE(bytes);
+    std::vector<uint8_t> original(bytes);
+    for (auto& b : original) b = static_cast<uint8_t>(random());
+    std::ofstream(dir / "in.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(original.data()), original.size());
+    EXPECT_EQ(RunProgram("tapehost", "6 rewind").output, "status 8400h\n");
+    const RunResult w = RunProgram("tapehost", "6 write " + (dir / "in.bin").string());
+    EXPECT_EQ(w.exit_code, 0) << w.output;
+    EXPECT_EQ(RunProgram("tapehost", "6 rewind").exit_code, 0);
+    const RunResult r = RunProgram("tapehost", "6 read " + (dir / "out.bin").string());
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const std::vector<uint8_t> back = ReadFile(dir / "out.bin");
+    ASSERT_EQ(back.size(), (bytes + 511) / 512 * 512);
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), back.begin()));
+  }
+  // With /P every request but 17 and 18 leaves its line on the printer.
+  EXPECT_EQ(RunProgram("tapehost", "6 unload").exit_code, 0);
+  ASSERT_TRUE(WaitGone(0x66));
+  std::ifstream printer(dir / "printer.txt", std::ios::binary);
+  std::string first_line;
+  std::getline(printer, first_line);
+  EXPECT_EQ(first_line, "09 00000000 0000:0000 8000  \r");
+}
+
+}  // namespace
+}  // namespace qtape
