@@ -319,6 +319,41 @@ TEST_F(ServiceTest, ASecondModuleOnTheSameInterruptIsRefused) {
   EXPECT_EQ(Tapehost("7 status").exit_code, 0);  // the first one is untouched
 }
 
+// Random packets straight into the service (no socket): whatever arrives, the answer is a done
+// status and never claims more data than the buffer holds.
+TEST(ServeTest, RandomPacketsNeverBreakTheModule) {
+  pc::InterruptTable vectors;
+  testing::MemoryTape tape;
+  tape.Install(vectors);
+  TapeModule module(vectors, nullptr, kDigit);
+  module.Install(0);
+  TapeService service(vectors, kVector, -1);
+  std::mt19937 random(1);
+  const uint32_t counts[] = {0, 1, 511, 512, 4096, 0xFFFF, 0x10000, 0x1000000, 0xFFFFFFFF};
+  for (int i = 0; i < 20000; ++i) {
+    RequestBlock block;
+    for (auto& b : block.bytes) b = static_cast<uint8_t>(random());
+    block.set_function(static_cast<uint8_t>(random() % 22));
+    if (block.function() == fn::kUnload) block.set_function(fn::kInit);
+    if (random() % 2 == 0) block.set_byte_count(counts[random() % std::size(counts)]);
+    size_t packet = kRequestBytes + RequestDataBytes(block);
+    if (random() % 4 == 0) packet = random() % (kRequestBytes + kTransferLimitBytes + 1);
+    const bool truncated = random() % 50 == 0;
+    const RequestBlock sent = block;
+    const size_t data = service.Serve(block, packet, truncated);
+    ASSERT_NE(block.status() & st::kDone, 0) << i;
+    ASSERT_LT(data, kTransferLimitBytes);
+    if (data > 0) {
+      ASSERT_EQ(sent.function(), fn::kRead);
+    }
+    if (packet >= 7 && block.function() != fn::kUnitCount) {
+      ASSERT_EQ(block.buffer_segment(), sent.buffer_segment());
+      ASSERT_EQ(block.buffer_offset(), sent.buffer_offset());
+    }
+  }
+  EXPECT_FALSE(module.unloaded());
+}
+
 TEST(EndpointTest, StaleSocketIsReplacedAndRemovedAtTheEnd) {
   RuntimeFolderScope runtime;
   auto paths = PathsFor(0x62);
