@@ -1,0 +1,258 @@
+// Main-menu item 4: block files saved from the unit and loaded back onto it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/zamutil/rig.h"
+
+namespace zamutil::testing {
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+FakeUnit& NumberedUnit(Rig& rig, uint32_t blocks) {
+  FakeUnit& u = rig.driver.AddUnit(0, blocks);
+  for (uint32_t b = 0; b < blocks; ++b) std::fill_n(u.block(b), 512, static_cast<uint8_t>(b + 1));
+  return u;
+}
+
+// Keys of a save up to the confirmation.
+void SaveKeys(Rig& rig, const std::string& first, const std::string& count,
+              const std::string& name) {
+  rig.Text("4s");
+  rig.Type(first);
+  rig.Type(count);
+  rig.Type(name);
+  rig.Text("y");
+}
+
+TEST(SaveBlocks, WritesHeaderAndBlocks) {
+  Rig rig;
+  NumberedUnit(rig, 16);
+  rig.Text("4");
+  rig.Mark("question");
+  rig.Text("s");
+  rig.Mark("save");
+  rig.Type("0");
+  rig.Type("1");
+  rig.Type("B0.BLK");
+  rig.Text("y");
+  rig.Run();
+  EXPECT_EQ(rig.Snap("question").At(6, 25, 26), "Save or Load blocks (S/L) ");
+  EXPECT_EQ(rig.Snap("save").At(5, 25, 25), "-- Save Blocks to File --");
+  EXPECT_EQ(rig.Snap("save").Attr(5, 25), 0x5E);
+  EXPECT_EQ(rig.At(18, 20, 39), "Write Operation Completed -- No Errors.");
+  EXPECT_EQ(rig.driver.control_codes, (std::vector<uint8_t>{9}));
+  const std::vector<uint8_t> file = ReadFile(rig.File("B0.BLK"));
+  ASSERT_EQ(file.size(), 518u);
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 6),
+            (std::vector<uint8_t>{0x6A, 0x6A, 0, 0, 0, 1}));
+  EXPECT_EQ(file[6], 1);
+  EXPECT_EQ(file[517], 1);
+}
+
+TEST(SaveBlocks, CountOutsideOneTo127IsAskedAgain) {
+  for (const char* count : {"0", "128"}) {
+    Rig rig;
+    NumberedUnit(rig, 16);
+    rig.Text("4s");
+    rig.Type("2");
+    rig.Type(count);
+    rig.Mark("again");
+    rig.Type("3");
+    rig.Type("X.BLK");
+    rig.Text("y");
+    rig.Run();
+    EXPECT_TRUE(rig.Seen("Input number between (1-127) Please..."));
+    EXPECT_EQ(rig.Snap("again").At(9, 25, 21), "Input Block Count :  ");
+    const std::vector<uint8_t> file = ReadFile(rig.File("X.BLK"));
+    ASSERT_EQ(file.size(), 6u + 3 * 512);
+    EXPECT_EQ(file[5], 3);
+    EXPECT_EQ(file[6], 3);
+  }
+}
+
+TEST(SaveBlocks, ExistingFileAnsweredNoIsUntouchedAndYesIsReplaced) {
+  Rig rig;
+  NumberedUnit(rig, 16);
+  WriteFile(rig.File("OLD.BLK"), {1, 2, 3});
+  SaveKeys(rig, "4", "2", "old.blk");
+  rig.Mark("exists");
+  rig.Text("n");
+  rig.Mark("name again");
+  rig.Type("OLD.BLK");
+  rig.Text("y");
+  rig.Mark("exists 2");
+  rig.Text("y");
+  rig.Run();
+  EXPECT_EQ(rig.Snap("exists").At(15, 21, 38), "File Already Exists - Overwrite (Y/N) ");
+  EXPECT_EQ(rig.Snap("name again").At(11, 25, 17), "Input Filename : ");
+  EXPECT_EQ(rig.Snap("name again").At(15, 21, 4), "    ");
+  EXPECT_EQ(rig.At(18, 20, 39), "Write Operation Completed -- No Errors.");
+  const std::vector<uint8_t> file = ReadFile(rig.File("OLD.BLK"));
+  ASSERT_EQ(file.size(), 6u + 2 * 512);
+  EXPECT_EQ(file[6], 5);
+}
+
+TEST(SaveBlocks, FailedReadLeavesNoNewFileAndTheOldFileWhole) {
+  for (bool existing : {false, true}) {
+    Rig rig;
+    NumberedUnit(rig, 16);
+    if (existing) WriteFile(rig.File("R.BLK"), {9, 9});
+    SaveKeys(rig, "10", "20", "R.BLK");  // blocks 10-29 of a unit of 16
+    if (existing) rig.Text("y");
+    rig.Run();
+    EXPECT_EQ(rig.At(22, 18, 45), "ERROR - Reached Last Block, File not written.");
+    if (existing) {
+      EXPECT_EQ(ReadFile(rig.File("R.BLK")), (std::vector<uint8_t>{9, 9}));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(rig.File("R.BLK")));
+    }
+  }
+}
+
+TEST(SaveBlocks, DosCreateErrors) {
+  Rig rig;
+  NumberedUnit(rig, 16);
+  SaveKeys(rig, "1", "1", "C:\\NODIR\\X.BLK");
+  rig.Mark("path");
+  rig.Esc();
+  rig.Mark("name again");
+  rig.Run();
+  EXPECT_EQ(rig.Snap("path").At(22, 25, 18), "Path Not Found....");
+  EXPECT_EQ(rig.Snap("name again").At(11, 25, 17), "Input Filename : ");
+  EXPECT_EQ(rig.Snap("name again").At(22, 25, 4), "    ");
+}
+
+TEST(SaveBlocks, BlockNumberAboveTheLastBlock) {
+  Rig rig;
+  NumberedUnit(rig, 16);
+  rig.Text("4s");
+  rig.Type("16");
+  rig.Mark("again");
+  rig.Run();
+  EXPECT_TRUE(rig.Seen("   VALUE OUT OF RANGE."));
+  EXPECT_EQ(rig.Snap("again").At(7, 25, 21), "Input Block Number : ");
+}
+
+TEST(LoadBlocks, WritesTheFileOntoTheUnitAtItsBlock) {
+  Rig rig;
+  FakeUnit& u = NumberedUnit(rig, 16);
+  std::vector<uint8_t> file = {0x6A, 0x6A, 0, 5, 0, 2};
+  file.resize(6 + 1024, 0xCD);
+  WriteFile(rig.File("IN.BLK"), file);
+  rig.Text("4l");
+  rig.Type("IN.BLK");
+  rig.Text("y");
+  rig.Mark("continue");
+  rig.Text("y");
+  rig.Text("3");  // the viewer shows the loaded block
+  rig.Run();
+  EXPECT_EQ(rig.Snap("continue").At(11, 5, 50),
+            "IN.BLK  will restore 2 block(s) starting at block 5");
+  EXPECT_EQ(rig.Snap("continue").At(23, 26, 23), "Continue to Load (Y/N) ");
+  EXPECT_EQ(u.block(4)[0], 5);
+  EXPECT_EQ(u.block(5)[0], 0xCD);
+  EXPECT_EQ(u.block(6)[511], 0xCD);
+  EXPECT_EQ(u.block(7)[0], 8);
+  EXPECT_EQ(rig.At(4, 29, 16), "Current Block: 5");
+}
+
+TEST(LoadBlocks, RefusedFilesWriteNothing) {
+  struct Case {
+    std::vector<uint8_t> header;
+    size_t data_bytes;
+    int row;
+    int col;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{0x6B, 0x6A, 0, 0, 0, 1}, 512, 11, 19, "This File Was Not Saved by ZAM Utility."},
+      {{0x6A}, 0, 11, 19, "This File Was Not Saved by ZAM Utility."},
+      {{0x6A, 0x6A, 0, 0, 0, 0}, 512, 13, 14, "Bad Block Count in File - Nothing Written"},
+      {{0x6A, 0x6A, 0, 0, 0, 200}, 65000, 13, 14, "Bad Block Count in File - Nothing Written"},
+      {{0x6A, 0x6A, 0, 1, 0}, 0, 13, 14, "Bad Block Count in File - Nothing Written"},
+      {{0x6A, 0x6A, 0, 16, 0, 1}, 512, 13, 20, "Starting Block Number to Big for This Unit."},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    FakeUnit& u = NumberedUnit(rig, 16);
+    std::vector<uint8_t> file = c.header;
+    file.resize(c.header.size() + c.data_bytes, 0xEE);
+    WriteFile(rig.File("F.BLK"), file);
+    rig.Text("4l");
+    rig.Type("F.BLK");
+    rig.Text("y");
+    rig.Run();
+    EXPECT_EQ(rig.At(c.row, c.col, static_cast<int>(std::string(c.text).size())), c.text) << c.text;
+    EXPECT_EQ(u.block(0)[0], 1);
+    for (const BlockCall& call : rig.driver.block_calls) EXPECT_NE(call.function, 0x03);
+  }
+}
+
+TEST(LoadBlocks, ShortFileWritesNothingAndSaysSo) {
+  Rig rig;
+  FakeUnit& u = NumberedUnit(rig, 16);
+  std::vector<uint8_t> file = {0x6A, 0x6A, 0, 2, 0, 3};
+  file.resize(6 + 2 * 512 + 100, 0xEE);  // 3 blocks announced, 2.2 present
+  WriteFile(rig.File("S.BLK"), file);
+  rig.Text("4l");
+  rig.Type("S.BLK");
+  rig.Text("yy");
+  rig.Run();
+  EXPECT_EQ(rig.At(13, 14, 59), "File Shorter Than Its Header - Nothing Written to the Unit.");
+  EXPECT_EQ(u.block(2)[0], 3);
+  for (const BlockCall& call : rig.driver.block_calls) EXPECT_NE(call.function, 0x03);
+}
+
+TEST(LoadBlocks, OpenErrorsAndDriverWriteError) {
+  Rig rig;
+  FakeUnit& u = NumberedUnit(rig, 16);
+  u.fail_writes_with = 0x01;
+  WriteFile(rig.File("W.BLK"), [] {
+    std::vector<uint8_t> f = {0x6A, 0x6A, 0, 0, 0, 1};
+    f.resize(518, 0);
+    return f;
+  }());
+  rig.Text("4l");
+  rig.Type("NONE.BLK");
+  rig.Text("y");
+  rig.Mark("not found");
+  rig.Esc();
+  rig.Type("W.BLK");
+  rig.Text("yy");
+  rig.Run();
+  EXPECT_EQ(rig.Snap("not found").At(11, 25, 18), "File Not Found....");
+  EXPECT_EQ(rig.At(13, 0, 33), "  ERROR - WRITE PROTECT VIOLATION");
+}
+
+TEST(BlockFiles, OldDosAndOtherBlockSizesAreRefused) {
+  {
+    Rig rig(2);
+    NumberedUnit(rig, 16);
+    rig.Text("4");
+    rig.Run();
+    EXPECT_EQ(rig.At(6, 15, 51), "Incorrect DOS version - need version 3.0 or greater");
+  }
+  {
+    Rig rig;
+    rig.driver.AddUnit(0, 16, 1024);
+    rig.Text("4");
+    rig.Run();
+    EXPECT_EQ(rig.At(6, 15, 45), "Block Files Need a Unit with 512 Byte Blocks.");
+    EXPECT_TRUE(rig.driver.control_codes.empty());
+  }
+}
+
+}  // namespace
+}  // namespace zamutil::testing

@@ -1,0 +1,106 @@
+// Main-menu item 6: identification and geometry pages of the current unit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/zamutil/rig.h"
+
+namespace zamutil::testing {
+namespace {
+
+std::vector<uint8_t> Inquiry() {
+  std::vector<uint8_t> data(36, 0);
+  std::memcpy(&data[8], "NEC     ", 8);
+  std::memcpy(&data[16], "D3847 DISK DRIVE", 16);
+  std::memcpy(&data[32], "0407", 4);
+  return data;
+}
+
+// Mode data: header with the block descriptor length, the descriptor, then the page.
+std::vector<uint8_t> ModeData(uint8_t descriptor_length, std::vector<uint8_t> page) {
+  std::vector<uint8_t> data = {0, 0, 0, descriptor_length};
+  data.resize(4 + descriptor_length, 0);
+  data.insert(data.end(), page.begin(), page.end());
+  return data;
+}
+
+std::vector<uint8_t> Page3() {
+  return {0x03, 0x16, 0x00, 0x0F, 0x00, 0x20, 0x00, 0x02, 0x01, 0x00, 0x00, 0x36,
+          0x02, 0x00, 0x00, 0x01, 0x00, 0x05, 0x00, 0x0B, 0,    0,    0,    0};
+}
+
+std::vector<uint8_t> Page4() {
+  return {0x04, 0x12, 0x01, 0x86, 0xA0, 0x0F, 0x00, 0x04, 0x00, 0x00,
+          0x00, 0x07, 0x00, 0x01, 0x00, 0x07, 0xFF, 0,    0,    0};
+}
+
+TEST(DeviceInfo, IdentificationAndBothPages) {
+  Rig rig;
+  FakeUnit& u = rig.driver.AddUnit(0, 16);
+  u.inquiry = Inquiry();
+  u.page3 = ModeData(8, Page3());
+  u.page4 = ModeData(8, Page4());
+  rig.Text("6");
+  rig.Run();
+  EXPECT_EQ(rig.At(5, 0, 74),
+            "Vendor Identification: NEC        Product Identification: D3847 DISK DRIVE");
+  EXPECT_EQ(rig.At(6, 27, 23), "Firmware Revision: 0407");
+  EXPECT_EQ(rig.At(7, 0, 80), std::string(80, '\xC4'));
+  EXPECT_EQ(rig.Attr(7, 0), 0x0F);
+  EXPECT_EQ(rig.At(8, 0, 32), "Tracks per Zone             : 15");
+  EXPECT_EQ(rig.At(9, 0, 32), "Alternate Sectors per Zone  : 32");
+  EXPECT_EQ(rig.At(11, 0, 33), "Alternate Tracks per Volume : 256");
+  EXPECT_EQ(rig.At(12, 0, 32), "Sectors per Track           : 54");
+  EXPECT_EQ(rig.At(13, 0, 33), "Bytes per Physical Sector   : 512");
+  EXPECT_EQ(rig.At(16, 0, 32), "Cylinder Skew Factor        : 11");
+  EXPECT_EQ(rig.At(9, 45, 30), "Number of Cylinders   : 100000");
+  EXPECT_EQ(rig.At(10, 45, 26), "Number of Heads       : 15");
+  EXPECT_EQ(rig.At(11, 45, 27), "Write Precompensation : 1024");
+  EXPECT_EQ(rig.At(12, 45, 25), "Reduced Write Current : 7");
+  EXPECT_EQ(rig.At(13, 45, 25), "Drive Step Rate       : 1");
+  EXPECT_EQ(rig.At(14, 45, 27), "Landing Zone Cylinder : 2047");
+  EXPECT_EQ(rig.At(17, 0, 80), std::string(80, '\xC4'));
+  const std::vector<PassThroughCall>& calls = rig.driver.pass_throughs;
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].cdb, (std::vector<uint8_t>{0x12, 0, 0, 0, 0x24, 0}));
+  EXPECT_EQ(calls[1].cdb, (std::vector<uint8_t>{0x1A, 0, 0x03, 0, 0x24, 0}));
+  EXPECT_EQ(calls[2].cdb, (std::vector<uint8_t>{0x1A, 0, 0x04, 0, 0x24, 0}));
+  EXPECT_EQ(calls[2].length, 36);
+}
+
+TEST(DeviceInfo, PageThreeRefusedStopsAndPageFourMissingShowsZeros) {
+  {
+    Rig rig;
+    rig.driver.AddUnit(0, 16).inquiry = Inquiry();
+    rig.Text("6");
+    rig.Run();
+    EXPECT_EQ(rig.At(5, 23, 3), "NEC");
+    EXPECT_EQ(rig.At(9, 16, 45), "Error - Device Does Not Support This Function");
+    EXPECT_EQ(rig.driver.pass_throughs.size(), 2u);
+  }
+  {
+    Rig rig;
+    FakeUnit& u = rig.driver.AddUnit(0, 16);
+    u.page3 = ModeData(8, Page3());
+    rig.Text("6");
+    rig.Run();
+    EXPECT_EQ(rig.At(8, 0, 32), "Tracks per Zone             : 15");
+    EXPECT_EQ(rig.At(9, 45, 25), "Number of Cylinders   : 0");
+    EXPECT_EQ(rig.At(14, 45, 25), "Landing Zone Cylinder : 0");
+  }
+}
+
+TEST(DeviceInfo, PagesAreReadBehindTheBlockDescriptorTheHeaderGives) {
+  Rig rig;
+  FakeUnit& u = rig.driver.AddUnit(0, 16);
+  u.page3 = ModeData(0, Page3());
+  u.page4 = ModeData(0, Page4());
+  rig.Text("6");
+  rig.Run();
+  EXPECT_EQ(rig.At(8, 0, 32), "Tracks per Zone             : 15");
+  EXPECT_EQ(rig.At(16, 0, 32), "Cylinder Skew Factor        : 11");
+  EXPECT_EQ(rig.At(14, 45, 27), "Landing Zone Cylinder : 2047");
+}
+
+}  // namespace
+}  // namespace zamutil::testing

@@ -1,0 +1,183 @@
+// Start of the block utility, its status lines, the main menu and Change Target ID.
+#include <gtest/gtest.h>
+
+#include "tests/zamutil/rig.h"
+
+namespace zamutil::testing {
+namespace {
+
+using pc::keys::kDown;
+using pc::keys::kEsc;
+using pc::keys::kUp;
+
+TEST(Start, WithoutDriverEndsWithItsMessageAndStatus1) {
+  Rig rig;
+  rig.driver.present = false;
+  const RunResult r = rig.Run();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(rig.At(1, 0, 23), "ZAM Utility ver 3.36.2 ");
+  EXPECT_EQ(rig.At(3, 0, 58), "ERROR: THERE IS NO ZAM BIOS VERSION 3.36 INSTALLED ......");
+}
+
+TEST(Start, StatusLinesAndMenu) {
+  Rig rig;
+  rig.driver.adapters = 2;
+  rig.driver.AddUnit(0, 2048);
+  EXPECT_FALSE(rig.Run().ended);
+  EXPECT_EQ(rig.At(0, 0, 2), "\xD6\xC4");
+  EXPECT_EQ(rig.At(3, 78, 2), "\xC4\xBD");
+  EXPECT_EQ(rig.At(1, 2, 11), "Curr HAC: 0");
+  EXPECT_EQ(rig.At(1, 28, 26), "ZAM Utility Version 3.36.2");
+  EXPECT_EQ(rig.At(1, 63, 13), "Total HACS: 2");
+  EXPECT_EQ(rig.At(2, 2, 11), "ZAM Unit: 0");
+  EXPECT_EQ(rig.At(2, 17, 12), "Blocks: 2047");
+  EXPECT_EQ(rig.At(2, 35, 15), "Block Size: 512");
+  EXPECT_EQ(rig.At(2, 55, 20), "Total Bytes: 1048576");
+  EXPECT_EQ(rig.Attr(1, 1), 0x1F);
+  EXPECT_EQ(rig.Attr(2, 78), 0x1E);
+  EXPECT_EQ(rig.At(8, 26, 31), " 1. Change Target ID           ");
+  EXPECT_EQ(rig.At(20, 26, 31), " 7. Quit out to DOS            ");
+  EXPECT_EQ(rig.At(7, 25, 1), "\xC9");
+  EXPECT_EQ(rig.At(21, 57, 1), "\xBC");
+  EXPECT_EQ(rig.Attr(8, 26), 0x4F);
+  EXPECT_EQ(rig.Attr(10, 26), 0x07);
+  EXPECT_TRUE(rig.machine().video().CursorHidden());
+}
+
+TEST(Start, TotalBytesDoNotWrap) {
+  struct Case {
+    uint32_t last_block;
+    uint16_t block_size;
+    const char* total;
+  };
+  const Case cases[] = {{0xFFFF, 512, "33554432"}, {0xFFFFFF, 512, "8589934592"}};
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.driver.AddUnit(0, 64, c.block_size).reported_last_block = c.last_block;
+    rig.Run();
+    EXPECT_EQ(rig.At(2, 68, 11), (std::string(c.total) + "           ").substr(0, 11))
+        << c.last_block;
+  }
+}
+
+TEST(MainMenu, ArrowsWrapAndEscEnds) {
+  Rig rig;
+  rig.driver.AddUnit(0, 2048);
+  rig.Keys({kUp});
+  rig.Mark("up");
+  rig.Keys({kDown, kDown});
+  rig.Mark("down");
+  rig.Keys({kEsc});
+  const RunResult r = rig.Run();
+  EXPECT_EQ(rig.Snap("up").Attr(20, 26), 0x4F);
+  EXPECT_EQ(rig.Snap("up").Attr(8, 26), 0x07);
+  EXPECT_EQ(rig.Snap("down").Attr(10, 26), 0x4F);
+  EXPECT_EQ(rig.Snap("down").Attr(20, 26), 0x07);
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(rig.Row(8), std::string(80, ' '));
+  EXPECT_EQ(rig.driver.selections.back(), 0);
+  EXPECT_FALSE(rig.machine().video().CursorHidden());
+}
+
+TEST(MainMenu, ItemSevenAndEnterOnItSevenEnd) {
+  for (bool by_arrow : {false, true}) {
+    Rig rig;
+    rig.driver.AddUnit(0, 2048);
+    if (by_arrow) {
+      rig.Keys({kUp, pc::keys::kEnter});
+    } else {
+      rig.Text("7");
+    }
+    const RunResult r = rig.Run();
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+TEST(Start, PromptsForTargetWhileUnitZeroIsAbsent) {
+  Rig rig;
+  rig.driver.AddUnit(8, 100);
+  rig.Mark("prompt");
+  rig.Type("9");
+  rig.Type("1");
+  rig.Run();
+  EXPECT_EQ(rig.Snap("prompt").At(3, 0, 27), "   Input Target ID (0-7) : ");
+  EXPECT_EQ(rig.At(2, 2, 11), "ZAM Unit: 8");
+  EXPECT_EQ(rig.At(2, 17, 11), "Blocks: 99 ");
+}
+
+TEST(Start, EscAtTheStartPromptEndsWithClearedScreen) {
+  Rig rig;
+  rig.driver.AddUnit(0, 100).device_type = 0x01;  // a tape: refused
+  rig.Esc();
+  const RunResult r = rig.Run();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(rig.Row(3), std::string(80, ' '));
+}
+
+TEST(ChangeTargetId, OneAdapterAsksOnlyTheTarget) {
+  Rig rig;
+  rig.driver.AddUnit(0, 2048);
+  rig.driver.AddUnit(16, 4096);
+  rig.Text("1");
+  rig.Mark("prompt");
+  rig.Type("2");
+  rig.Run();
+  EXPECT_EQ(rig.Snap("prompt").At(5, 0, 27), "   Input Target ID (0-7) : ");
+  EXPECT_FALSE(rig.Snap("prompt").cursor_hidden);
+  EXPECT_EQ(rig.At(2, 2, 12), "ZAM Unit: 16");
+  EXPECT_EQ(rig.At(2, 17, 12), "Blocks: 4095");
+  EXPECT_EQ(rig.At(8, 26, 31), " 1. Change Target ID           ");
+  EXPECT_EQ(rig.Attr(8, 26), 0x4F);
+}
+
+TEST(ChangeTargetId, TwoAdaptersChannelThenTargetAndEscKeepsTheUnit) {
+  Rig rig;
+  rig.driver.adapters = 2;
+  rig.driver.AddUnit(0, 2048);
+  rig.driver.AddUnit(64, 300);
+  rig.Text("1");
+  rig.Esc();
+  rig.Mark("escaped");
+  rig.Text("1");
+  rig.Type("2");  // channel 2 of two adapters
+  rig.Mark("asked again");
+  rig.Type("1");
+  rig.Mark("target");
+  rig.Type("0");
+  rig.Mark("chosen");
+  rig.Esc();
+  const RunResult r = rig.Run();
+  EXPECT_EQ(rig.Snap("escaped").At(1, 2, 11), "Curr HAC: 0");
+  EXPECT_EQ(rig.Snap("escaped").At(2, 2, 11), "ZAM Unit: 0");
+  EXPECT_EQ(rig.Snap("asked again").At(5, 0, 40), "   Input Desired Host Adapter Channel : ");
+  EXPECT_EQ(rig.Snap("target").At(7, 0, 27), "   Input Target ID (0-7) : ");
+  EXPECT_EQ(rig.Snap("chosen").At(1, 2, 11), "Curr HAC: 1");
+  EXPECT_EQ(rig.Snap("chosen").At(2, 2, 12), "ZAM Unit: 64");
+  EXPECT_EQ(rig.Snap("chosen").At(2, 17, 11), "Blocks: 299");
+  EXPECT_EQ(rig.driver.selections, (std::vector<uint8_t>{1, 0}));
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(ChangeTargetId, OutOfRangeAndFailedCheckAskAgainAndKeepTheUnit) {
+  Rig rig;
+  rig.driver.AddUnit(0, 2048);
+  rig.Text("1");
+  rig.Type("8");
+  rig.Mark("range");
+  rig.Type("5");  // no unit there
+  rig.Mark("absent");
+  rig.Esc();
+  rig.Run();
+  EXPECT_EQ(rig.Snap("range").At(5, 0, 27), "   Input Target ID (0-7) : ");
+  EXPECT_EQ(rig.Snap("range").At(5, 27, 5), "     ");
+  EXPECT_EQ(rig.Snap("absent").At(5, 27, 5), "     ");
+  EXPECT_EQ(rig.At(2, 2, 11), "ZAM Unit: 0");
+  EXPECT_EQ(rig.Attr(8, 26), 0x4F);
+}
+
+}  // namespace
+}  // namespace zamutil::testing
