@@ -1,0 +1,150 @@
+#include "platform/term_restore.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iterator>
+
+namespace pc {
+namespace {
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+constexpr size_t kSignalCount = std::size(kFatalSignals);
+constexpr size_t kMaxResetBytes = 512;
+
+struct RestoreState {
+  int fd = -1;
+  termios saved{};
+  char reset[kMaxResetBytes] = {};
+  size_t reset_length = 0;
+  struct sigaction previous[kSignalCount] = {};
+  bool installed[kSignalCount] = {};
+  struct sigaction previous_winch = {};
+  bool winch_installed = false;
+  std::terminate_handler previous_terminate = nullptr;
+  bool terminate_installed = false;
+};
+
+// Process-wide by nature: a signal handler reaches nothing else. Reset by Disarm.
+RestoreState g_state;
+std::atomic<bool> g_armed{false};
+volatile sig_atomic_t g_resized = 0;
+bool g_exit_hook_registered = false;
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the handlers need a lock-free flag");
+
+void WriteAll(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(fd, bytes, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+int SignalIndex(int signal_number) {
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    if (kFatalSignals[i] == signal_number) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void OnFatalSignal(int signal_number) {
+  const int saved_errno = errno;
+  RestoreTerminalNow();
+  // Hand the signal on as if we had never been here: the previous handler, or the default
+  // action, which ends the process with this signal as its status.
+  const int index = SignalIndex(signal_number);
+  if (index >= 0) sigaction(signal_number, &g_state.previous[index], nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal_number);
+  errno = saved_errno;
+}
+
+void OnResize(int) { g_resized = 1; }
+
+void OnTerminate() {
+  RestoreTerminalNow();
+  if (g_state.previous_terminate != nullptr) g_state.previous_terminate();
+  std::abort();
+}
+
+void OnExit() { RestoreTerminalNow(); }
+
+}  // namespace
+
+void ArmTerminalRestore(int fd, const termios& saved, const std::string& reset_bytes) {
+  DisarmTerminalRestore();
+  g_state.fd = fd;
+  g_state.saved = saved;
+  g_state.reset_length = std::min(reset_bytes.size(), kMaxResetBytes);
+  std::memcpy(g_state.reset, reset_bytes.data(), g_state.reset_length);
+  g_armed.store(true);
+
+  struct sigaction action = {};
+  action.sa_handler = OnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    struct sigaction previous = {};
+    if (sigaction(kFatalSignals[i], nullptr, &previous) != 0) continue;
+    if (previous.sa_handler == SIG_IGN) continue;
+    g_state.previous[i] = previous;
+    g_state.installed[i] = sigaction(kFatalSignals[i], &action, nullptr) == 0;
+  }
+  struct sigaction winch = {};
+  winch.sa_handler = OnResize;
+  winch.sa_flags = SA_RESTART;
+  sigemptyset(&winch.sa_mask);
+  g_state.winch_installed = sigaction(SIGWINCH, &winch, &g_state.previous_winch) == 0;
+  g_state.previous_terminate = std::set_terminate(OnTerminate);
+  g_state.terminate_installed = true;
+  if (!g_exit_hook_registered) g_exit_hook_registered = std::atexit(OnExit) == 0;
+}
+
+void SetTerminalResetBytes(const std::string& reset_bytes) {
+  // Held back while the buffer changes, so a signal never writes half of it.
+  const bool armed = g_armed.exchange(false);
+  g_state.reset_length = std::min(reset_bytes.size(), kMaxResetBytes);
+  std::memcpy(g_state.reset, reset_bytes.data(), g_state.reset_length);
+  g_armed.store(armed);
+}
+
+void RestoreTerminalNow() {
+  if (!g_armed.exchange(false)) return;
+  WriteAll(g_state.fd, g_state.reset, g_state.reset_length);
+  tcsetattr(g_state.fd, TCSANOW, &g_state.saved);
+}
+
+void DisarmTerminalRestore() {
+  g_armed.store(false);
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    if (g_state.installed[i]) sigaction(kFatalSignals[i], &g_state.previous[i], nullptr);
+    g_state.installed[i] = false;
+  }
+  if (g_state.winch_installed) sigaction(SIGWINCH, &g_state.previous_winch, nullptr);
+  g_state.winch_installed = false;
+  if (g_state.terminate_installed) std::set_terminate(g_state.previous_terminate);
+  g_state.terminate_installed = false;
+  g_state.previous_terminate = nullptr;
+  g_resized = 0;
+}
+
+bool TakeTerminalResized() {
+  if (g_resized == 0) return false;
+  g_resized = 0;
+  return true;
+}
+
+}  // namespace pc

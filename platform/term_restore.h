@@ -1,0 +1,32 @@
+// Gives the terminal back on every way out of the process: SIGINT (Ctrl-C), SIGTERM, SIGHUP,
+// SIGQUIT and SIGABRT, std::exit and an uncaught exception (std::terminate). A signal handler
+// can reach no object, so what it needs (the terminal's descriptor, its saved settings and the
+// bytes that undo the screen modes) is kept here: the process's one taken-over terminal.
+// Disarm forgets it again and puts the previous handlers back.
+#pragma once
+#include <termios.h>
+
+#include <string>
+
+namespace pc {
+
+// Remembers the terminal and installs the handlers. The reset bytes leave mouse reporting,
+// the alternate screen and any cursor style; they are written before the settings return.
+// Signals that were ignored when this is called stay ignored (for example under nohup).
+void ArmTerminalRestore(int fd, const termios& saved, const std::string& reset_bytes);
+
+// Replaces the reset bytes of the armed terminal (once the terminal's own sequences are known).
+void SetTerminalResetBytes(const std::string& reset_bytes);
+
+// Writes the reset bytes and restores the saved settings once; later calls do nothing until
+// the next Arm. Only async-signal-safe calls (write, tcsetattr).
+void RestoreTerminalNow();
+
+// Puts the previous signal and terminate handlers back; the terminal is not touched.
+void DisarmTerminalRestore();
+
+// The handler for window size changes sets this flag; the front end takes it (and clears it)
+// when it next draws. Installed by Arm, so curses does not install its own.
+bool TakeTerminalResized();
+
+}  // namespace pc

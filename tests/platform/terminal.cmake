@@ -1,0 +1,5 @@
+# Tests of the terminal front end's pure parts: key decoder, screen diff and colour rules.
+zam_test(terminal_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/term_keys_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/term_screen_test.cpp)
+target_link_libraries(terminal_test PRIVATE zam_terminal)
