@@ -440,13 +440,14 @@ void CursesTerminal::PumpInput(Pc& machine) {
 void CursesTerminal::WaitForInput(Pc& machine, uint32_t timeout_ms) {
   if (!active_) return;
   const uint64_t deadline = NowMs() + timeout_ms;
-  for (;;) {
+  for (bool looked = false;; looked = true) {
     // The program waits for input: whatever it drew must be on the screen now.
     Present(machine, true);
     const uint64_t now = NowMs();
     decoder_.Idle(now, events_);
-    if (Deliver(machine) || now >= deadline) return;
-    uint64_t wait_ms = deadline - now;
+    if (Deliver(machine)) return;
+    if (looked && now >= deadline) return;  // a wait of 0 still looks once
+    uint64_t wait_ms = deadline > now ? deadline - now : 0;
     if (const auto idle_at = decoder_.IdleDeadline()) {
       wait_ms = std::min(wait_ms, *idle_at > now ? *idle_at - now : 0);
     }
