@@ -9,7 +9,8 @@ namespace {
 constexpr std::string_view kNotice1 = "Tape requests on INT 60h+d, ZAM BIOS.";
 constexpr std::string_view kNotice2 = "Function 10 unloads the module.";
 // A short jump reaches at most 127 bytes ahead.
-static_assert(2 + ModuleImage::kTitle.size() + 2 + kNotice1.size() + 2 + kNotice2.size() + 2 + 1 <= 127);
+static_assert(2 + ModuleImage::kTitle.size() + 2 + kNotice1.size() + 2 + kNotice2.size() + 2 + 1 <=
+              127);
 }  // namespace
 
 ModuleImage::ModuleImage() {

@@ -51,8 +51,9 @@ size_t TapeService::Serve(RequestBlock& block, size_t packet_bytes, bool truncat
   call.block = block;
   call.buffer = data_.data();
   // Function 4 may write only the bytes that came; function 3 may fill the whole buffer.
-  call.buffer_bytes = block.function() == fn::kWrite ? static_cast<uint32_t>(RequestDataBytes(block))
-                                                     : static_cast<uint32_t>(data_.size() - 1);
+  call.buffer_bytes = block.function() == fn::kWrite
+                          ? static_cast<uint32_t>(RequestDataBytes(block))
+                          : static_cast<uint32_t>(data_.size() - 1);
   pc::Registers regs;
   regs.es_bx = &call;
   vectors_.Call(vector_, regs);
@@ -75,7 +76,8 @@ bool TapeService::ServeHost(int fd) {
   if (n <= 0) return false;  // the host closed its end (or the socket failed)
   const auto received = static_cast<size_t>(n);
   // A packet that filled the buffer is one byte beyond the largest request: oversized.
-  const bool truncated = (msg.msg_flags & MSG_TRUNC) != 0 || received == kRequestBytes + data_.size();
+  const bool truncated =
+      (msg.msg_flags & MSG_TRUNC) != 0 || received == kRequestBytes + data_.size();
   const size_t answer_data = Serve(block, received, truncated);
 
   iovec out[2] = {{block.bytes.data(), block.bytes.size()}, {data_.data(), answer_data}};

@@ -49,13 +49,12 @@ void TapeModule::Interrupt(pc::Registers& regs) {
   // Functions 1-7 and 11 work on the selected unit; before one is selected they reach no
   // device (unit 0 may well be a disk).
   const uint8_t function = block.function();
-  const bool needs_unit = (function >= fn::kReady && function <= fn::kRetension) ||
-                          function == fn::kReady2;
+  const bool needs_unit =
+      (function >= fn::kReady && function <= fn::kRetension) || function == fn::kReady2;
   if (needs_unit && !selected_) {
     blocks_done_ = 0;
-    sets_byte_count =
-        function == fn::kReady || function == fn::kReady2 || function == fn::kRead ||
-        function == fn::kWrite;
+    sets_byte_count = function == fn::kReady || function == fn::kReady2 || function == fn::kRead ||
+                      function == fn::kWrite;
     Finish(*call, st::kUnsupported, sets_byte_count);
     regs = saved;
     return;
@@ -161,7 +160,7 @@ uint16_t TapeModule::Transfer(TapeCall& call, uint8_t driver_function) {
   // A transfer of 64 KB or more cannot be addressed by one far pointer.
   if (byte_count >= kTransferLimitBytes) return st::kFailure;
   const uint32_t blocks = byte_count >> current_.block_shift;  // a partial block is dropped
-  if (blocks == 0) return 0;  // nothing to move: no driver call
+  if (blocks == 0) return 0;                                   // nothing to move: no driver call
   if (call.buffer == nullptr || (blocks << current_.block_shift) > call.buffer_bytes) {
     return st::kFailure;
   }

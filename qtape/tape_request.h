@@ -72,9 +72,7 @@ struct RequestBlock {
   void set_unit_number(uint8_t n) { bytes[10] = n; }
 
  private:
-  uint16_t Word(size_t at) const {
-    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-  }
+  uint16_t Word(size_t at) const { return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8)); }
   void SetWord(size_t at, uint16_t v) {
     bytes[at] = static_cast<uint8_t>(v);
     bytes[at + 1] = static_cast<uint8_t>(v >> 8);

@@ -206,16 +206,15 @@ class Host {
       status = block.status();
       const std::span<const uint8_t> data = link_.answer_data();
       if (!WriteAll(out, data)) {
-        std::fprintf(stderr, "tapehost: cannot write %s: %s\n", temp.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "tapehost: cannot write %s: %s\n", temp.c_str(), std::strerror(errno));
         written = false;
         break;
       }
       moved += data.size();
       if (status != qtape::st::kDone || data.empty()) break;
     }
-    const bool complete = written && (status & qtape::st::kFilemark) != 0 &&
-                          (status & kFailureBits) == 0;
+    const bool complete =
+        written && (status & qtape::st::kFilemark) != 0 && (status & kFailureBits) == 0;
     if (close(out) != 0) written = false;
     if (complete && written && std::rename(temp.c_str(), path.c_str()) == 0) {
       std::printf("status %04Xh bytes %llu\n", status, static_cast<unsigned long long>(moved));

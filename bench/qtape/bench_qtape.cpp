@@ -75,8 +75,8 @@ int main(int, char** argv) {
   const std::string qtape = (bin / "qtape").string();
   const std::string host = (bin / "tapehost").string() + " 9 ";
   const std::string quiet = " >/dev/null";
-  const std::string dd = "dd if=" + file.string() + " of=" + (dir / "copy.bin").string() +
-                         " bs=32768 status=none";
+  const std::string dd =
+      "dd if=" + file.string() + " of=" + (dir / "copy.bin").string() + " bs=32768 status=none";
   SecondsOf(dd);  // warms the page cache for everyone alike
   const double dd_seconds = SecondsOf(dd);
   SecondsOf(qtape + " 9");

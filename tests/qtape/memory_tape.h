@@ -84,8 +84,8 @@ class MemoryTape {
         const auto* in = static_cast<const uint8_t*>(r.es_bx);
         records.resize(position);
         for (uint16_t i = 0; i < r.cx; ++i) {
-          records.push_back({false, std::vector<uint8_t>(in + i * block_size,
-                                                         in + (i + 1) * block_size)});
+          records.push_back(
+              {false, std::vector<uint8_t>(in + i * block_size, in + (i + 1) * block_size)});
         }
         position = records.size();
         return;

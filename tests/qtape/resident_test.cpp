@@ -112,7 +112,8 @@ TEST_F(ResidentTest, InstalledOnceServesUntilFunction10) {
 
   const RunResult second = RunProgram("qtape", "4");
   EXPECT_EQ(second.exit_code, 1);
-  EXPECT_EQ(second.output, "QTAPE: a resident module already serves interrupt 64h; not installed\n");
+  EXPECT_EQ(second.output,
+            "QTAPE: a resident module already serves interrupt 64h; not installed\n");
 
   EXPECT_EQ(RunProgram("tapehost", "4 init").output, "status 8000h\n");
   EXPECT_EQ(RunProgram("tapehost", "4 units").output, "status 8000h units 1\n");
