@@ -19,8 +19,12 @@ HostLink::~HostLink() {
 }
 
 std::string HostLink::Call(RequestBlock& block, std::span<const uint8_t> write_data) {
-  answer_bytes_ = 0;
-  iovec out[2] = {{block.bytes.data(), block.bytes.size()},
+  std::string error = Send(block, write_data);
+  return error.empty() ? Receive(block) : error;
+}
+
+std::string HostLink::Send(const RequestBlock& block, std::span<const uint8_t> write_data) {
+  iovec out[2] = {{const_cast<uint8_t*>(block.bytes.data()), block.bytes.size()},
                   {const_cast<uint8_t*>(write_data.data()), write_data.size()}};
   msghdr msg{};
   msg.msg_iov = out;
@@ -30,7 +34,12 @@ std::string HostLink::Call(RequestBlock& block, std::span<const uint8_t> write_d
     n = sendmsg(fd_, &msg, MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
   if (n < 0) return std::string("cannot send the request: ") + std::strerror(errno);
+  return {};
+}
 
+std::string HostLink::Receive(RequestBlock& block) {
+  answer_bytes_ = 0;
+  ssize_t n;
   iovec in[2] = {{block.bytes.data(), block.bytes.size()},
                  {answer_data_.data(), answer_data_.size()}};
   msghdr reply{};

@@ -23,6 +23,10 @@ class HostLink {
   // Sends the block, with write_data behind it (function 4), and waits for the answer, which
   // replaces the block. Answers an empty string, or why no answer came.
   std::string Call(RequestBlock& block, std::span<const uint8_t> write_data = {});
+  // The two halves of Call, for a host that keeps a request queued behind the one being served
+  // (answers come back in the order of the requests).
+  std::string Send(const RequestBlock& block, std::span<const uint8_t> write_data = {});
+  std::string Receive(RequestBlock& block);
   // The data of the last answer (function 3: the bytes moved).
   std::span<const uint8_t> answer_data() const { return {answer_data_.data(), answer_bytes_}; }
 

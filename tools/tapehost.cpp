@@ -117,60 +117,74 @@ class Host {
     return ExitFor(block.status());
   }
 
-  // Writes the file in blocks (the last one padded with zeros) and a filemark behind it.
+  // Writes the file in blocks (the last one padded with zeros) and a filemark behind it. One
+  // request stays queued behind the one being served, so reading the file overlaps the
+  // module's writing; after a failure the queued answer is still collected and counted.
   int Write(const std::string& path) {
     const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
       std::fprintf(stderr, "tapehost: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
       return 1;
     }
+    constexpr int kQueued = 2;
     std::vector<uint8_t> chunk(kChunkBytes);
+    uint32_t sent_bytes[kQueued] = {};
+    int first = 0;  // the oldest request in flight
+    int in_flight = 0;
     uint64_t moved = 0;
     uint32_t padding = 0;
     uint16_t status = qtape::st::kDone;
-    int result = 0;
+    bool failed = false;
+    bool end_of_file = false;
     for (;;) {
-      size_t filled = 0;
-      while (filled < chunk.size()) {
-        const ssize_t n = read(in, chunk.data() + filled, chunk.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
+      while (!failed && !end_of_file && in_flight < kQueued) {
+        const ssize_t got = ReadFull(in, chunk);
+        if (got < 0) {
           std::fprintf(stderr, "tapehost: cannot read %s: %s\n", path.c_str(),
                        std::strerror(errno));
+          failed = true;
+          break;
+        }
+        auto filled = static_cast<size_t>(got);
+        if (filled < chunk.size()) end_of_file = true;
+        if (filled == 0) break;
+        if (const size_t rest = filled % qtape::kTapeBlockBytes; rest != 0) {
+          padding = static_cast<uint32_t>(qtape::kTapeBlockBytes - rest);
+          std::memset(chunk.data() + filled, 0, padding);
+          filled += padding;
+        }
+        RequestBlock block;
+        block.set_function(qtape::fn::kWrite);
+        block.set_byte_count(static_cast<uint32_t>(filled));
+        if (const std::string error = link_.Send(block, {chunk.data(), filled}); !error.empty()) {
+          std::fprintf(stderr, "tapehost: %s\n", error.c_str());
           close(in);
           return 1;
         }
-        if (n == 0) break;
-        filled += static_cast<size_t>(n);
+        sent_bytes[(first + in_flight) % kQueued] = static_cast<uint32_t>(filled);
+        ++in_flight;
       }
-      if (filled == 0) break;
-      const size_t rest = filled % qtape::kTapeBlockBytes;
-      if (rest != 0) {
-        padding = static_cast<uint32_t>(qtape::kTapeBlockBytes - rest);
-        std::memset(chunk.data() + filled, 0, padding);
-        filled += padding;
-      }
-      RequestBlock block;
-      block.set_function(qtape::fn::kWrite);
-      block.set_byte_count(static_cast<uint32_t>(filled));
-      if (!Request(block, {chunk.data(), filled})) {
+      if (in_flight == 0) break;
+      RequestBlock answer;
+      if (const std::string error = link_.Receive(answer); !error.empty()) {
+        std::fprintf(stderr, "tapehost: %s\n", error.c_str());
         close(in);
         return 1;
       }
-      status = block.status();
-      moved += block.byte_count();
-      if (status != qtape::st::kDone || block.byte_count() != filled) {
-        result = 2;
-        break;
-      }
-      if (filled < chunk.size()) break;  // the end of the file
+      moved += answer.byte_count();
+      const bool whole =
+          answer.status() == qtape::st::kDone && answer.byte_count() == sent_bytes[first];
+      if (!failed) status = answer.status();  // the first failure is the one reported
+      if (!whole) failed = true;
+      first = (first + 1) % kQueued;
+      --in_flight;
     }
     close(in);
-    if (padding != 0 && result == 0) {
+    if (padding != 0 && !failed) {
       std::printf("padded the last block with %u zero bytes\n", padding);
     }
     std::printf("status %04Xh bytes %llu\n", status, static_cast<unsigned long long>(moved));
-    if (result != 0) return result;
+    if (failed) return 2;
     RequestBlock mark;
     mark.set_function(qtape::fn::kWriteMark);
     if (!Request(mark)) return 1;
@@ -229,6 +243,19 @@ class Host {
   }
 
  private:
+  // Fills the buffer from the file unless it ends first; answers the bytes read, -1 on an error.
+  static ssize_t ReadFull(int fd, std::span<uint8_t> buffer) {
+    size_t filled = 0;
+    while (filled < buffer.size()) {
+      const ssize_t n = read(fd, buffer.data() + filled, buffer.size() - filled);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return -1;
+      if (n == 0) break;
+      filled += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(filled);
+  }
+
   static bool WriteAll(int fd, std::span<const uint8_t> data) {
     size_t done = 0;
     while (done < data.size()) {

@@ -3,6 +3,7 @@
 // behind it. Enough of the driver for the module's functions and whole-file round trips.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +29,7 @@ class MemoryTape {
   size_t position = 0;
   uint16_t block_size = 1024;  // until 10h sets it
   bool write_protected = false;
+  size_t capacity = SIZE_MAX;  // records until the end of the medium
 
  private:
   void Fail(pc::Registers& r, uint8_t code, uint16_t cl) {
@@ -84,6 +86,10 @@ class MemoryTape {
         const auto* in = static_cast<const uint8_t*>(r.es_bx);
         records.resize(position);
         for (uint16_t i = 0; i < r.cx; ++i) {
+          if (records.size() >= capacity) {
+            position = records.size();
+            return Fail(r, zambios::err::kEndOfMedium, i);
+          }
           records.push_back(
               {false, std::vector<uint8_t>(in + i * block_size, in + (i + 1) * block_size)});
         }

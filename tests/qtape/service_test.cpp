@@ -169,6 +169,20 @@ TEST_F(ServiceTest, RoundTripsOfWholeFilesThroughTapehost) {
   }
 }
 
+TEST_F(ServiceTest, AWriteStopsAtTheEndOfTheMediumWithTheBytesOnTape) {
+  tape.capacity = 100;  // set while the service waits for its first host
+  const fs::path in = runtime.folder() / "big.bin";
+  std::ofstream(in, std::ios::binary) << std::string(1 << 20, 'x');
+  ASSERT_EQ(Tapehost("7 init").exit_code, 0);
+  const RunResult r = Tapehost("7 write " + in.string());
+  EXPECT_EQ(r.exit_code, 2);
+  // 100 blocks made it (the second request of 64 blocks stopped after 36): no mark behind.
+  EXPECT_EQ(r.output, "status 8002h bytes 51200\n");
+  Stop();
+  EXPECT_EQ(tape.records.size(), 100u);
+  EXPECT_FALSE(tape.records.back().mark);
+}
+
 TEST_F(ServiceTest, TapehostCommandsPrintTheStatusWord) {
   struct Case {
     const char* args;
