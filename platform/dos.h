@@ -101,20 +101,30 @@ class Dos {
   // Functions 2Ch and 2Ah are the clock's (pc.clock()); 25h/35h are pc.interrupts().
 
  private:
+  friend class DosReplacement;
   struct OpenFile;
+  // Takes an open host descriptor into the first free handle (5..19); error 4 when none is free
+  // (the descriptor is closed then).
+  DosResult<uint16_t> AddHandle(int fd, OpenMode mode, const std::filesystem::path& host);
+  OpenFile* FileOf(uint16_t handle);
+  // Reads a line from the keyboard for handle 0, echoing it, as DOS's cooked console does.
+  uint16_t ReadConsole(uint8_t* buffer, uint16_t count);
+
   Pc& machine_;
   DosPaths paths_;
-  uint8_t version_major_;
-  uint8_t version_minor_;
+  uint8_t version_major_ = 6;
+  uint8_t version_minor_ = 22;
   std::string program_path_;
   std::string command_tail_;
   std::map<std::string, std::string> env_;
   std::vector<std::unique_ptr<OpenFile>> handles_;
   // Conventional memory in paragraphs: segment -> (paragraphs, memory).
-  uint32_t conventional_paragraphs_;
+  uint32_t conventional_paragraphs_ = 0;
   uint16_t psp_segment_ = 0x0800;
   std::map<uint16_t, std::vector<uint8_t>> blocks_;
   std::map<uint16_t, uint16_t> block_sizes_;
+  uint64_t next_serial_ = 1;  // tells a reused handle number from the file it had before
+  std::string console_pending_;  // the rest of a console line not yet read
 };
 
 // A file being written to replace another in one step (see Dos::BeginReplace).

@@ -19,7 +19,8 @@ class HeadlessFrontEnd : public FrontEnd {
   // stays for `polls` polls before the next step is taken.
   void Key(uint16_t key_word);
   void Keys(std::initializer_list<uint16_t> key_words);
-  void Text(const std::string& text);  // each character as its US key word
+  // Each character as its US key word; throws std::invalid_argument for a byte no key gives.
+  void Text(const std::string& text);
   void Mouse(int col, int row, uint16_t buttons, int polls = 4);
   void Click(int col, int row, uint16_t button = 1);  // press then release
   bool ScriptDone() const { return script_.empty(); }
@@ -32,12 +33,28 @@ class HeadlessFrontEnd : public FrontEnd {
 
   int presents() const { return presents_; }
 
+  // A program that only polls (never waits) with the script used up and no key waiting is
+  // stopped with ScriptExhausted after this many polls in a row, so a polling loop cannot hang
+  // a test either. Polls while a key is still waiting in the buffer do not count.
+  uint64_t idle_poll_limit = 1000000;
+
  private:
-  struct KeyStep { uint16_t key; };
-  struct MouseStep { int col, row; uint16_t buttons; int polls; };
+  struct KeyStep {
+    uint16_t key = 0;
+  };
+  struct MouseStep {
+    int col = 0, row = 0;
+    uint16_t buttons = 0;
+    int polls = 0;
+  };
+  // Takes the next script step if its moment has come; answers whether it took one.
+  bool Step(Pc& machine);
+  [[noreturn]] void Exhausted(const Pc& machine) const;
+
   std::deque<std::variant<KeyStep, MouseStep>> script_;
   int mouse_polls_left_ = 0;
   int presents_ = 0;
+  uint64_t idle_polls_ = 0;
 };
 
 // The screen as text: rows of UTF-8 (code page 437 mapped), trailing blanks kept.

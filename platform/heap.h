@@ -29,8 +29,8 @@ class Heap {
 
  private:
   struct Block {
-    size_t offset;
-    size_t size;
+    size_t offset = 0;
+    size_t size = 0;
   };
   size_t budget_;
   std::map<size_t, size_t> free_;      // offset -> size

@@ -41,16 +41,26 @@ class Pc {
 
   const MachineConfig& config() const { return config_; }
   VideoMemory& video_memory() { return video_memory_; }
+  const VideoMemory& video_memory() const { return video_memory_; }
   BiosVideo& video() { return video_; }
+  const BiosVideo& video() const { return video_; }
   KeyboardBios& keyboard() { return keyboard_; }
+  const KeyboardBios& keyboard() const { return keyboard_; }
   MouseDriver& mouse() { return mouse_; }
+  const MouseDriver& mouse() const { return mouse_; }
   Clock& clock() { return *clock_; }
+  const Clock& clock() const { return *clock_; }
   Speaker& speaker() { return speaker_; }
+  const Speaker& speaker() const { return speaker_; }
   Printer& printer() { return printer_; }
   Dos& dos() { return dos_; }
+  const Dos& dos() const { return dos_; }
   Heap& heap() { return heap_; }
+  const Heap& heap() const { return heap_; }
   InterruptTable& interrupts() { return interrupts_; }
+  const InterruptTable& interrupts() const { return interrupts_; }
   FrontEnd* front_end() { return front_end_; }
+  const FrontEnd* front_end() const { return front_end_; }
   void set_front_end(FrontEnd* f) { front_end_ = f; }
 
   // Software interrupt: calls the vector (11h reaches the driver).
@@ -77,7 +87,7 @@ class Pc {
 
   MachineConfig config_;
   std::unique_ptr<Clock> clock_;
-  FrontEnd* front_end_;
+  FrontEnd* front_end_ = nullptr;
   VideoMemory video_memory_;
   BiosVideo video_;
   KeyboardBios keyboard_;
@@ -89,6 +99,7 @@ class Pc {
   InterruptTable interrupts_;
   std::vector<std::unique_ptr<Resident>> residents_;
   uint64_t last_tick_ms_ = 0;
+  bool in_tick_ = false;  // a tick handler that polls must not run ticks inside itself
   bool shut_down_ = false;
 };
 

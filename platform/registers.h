@@ -13,6 +13,7 @@ struct Registers {
   uint16_t si = 0;
   uint16_t di = 0;
   bool carry = false;          // set on return: the call failed
+  bool zero = false;           // set on return by services that answer in ZF (INT 16h AH=1)
   void* es_bx = nullptr;       // ES:BX data buffer
   const void* ds_di = nullptr; // DS:DI (the CDB of a pass-through)
   void* es_di = nullptr;       // ES:DI where a service answers a far pointer

@@ -3,6 +3,7 @@
 // adapter's segment (B800h colour, B000h monochrome) is memory; the other segment drops
 // writes and reads FFh, so a program's monochrome probe finds the configured adapter.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,0 +1,74 @@
+#include "platform/heap.h"
+
+#include <cstdlib>
+#include <iterator>
+
+namespace pc {
+
+namespace {
+constexpr size_t kGranule = 8;
+}
+
+Heap::Heap(size_t budget_bytes) : budget_(budget_bytes / kGranule * kGranule) {
+  if (budget_ > 0) free_[0] = budget_;
+}
+
+Heap::~Heap() {
+  for (auto& [p, block] : allocated_) std::free(p);
+}
+
+void* Heap::Alloc(size_t size) {
+  if (size > budget_) return nullptr;
+  // A request of 0 bytes still takes one granule, so every block has an address of its own.
+  const size_t need = size == 0 ? kGranule : (size + kGranule - 1) / kGranule * kGranule;
+  for (auto it = free_.begin(); it != free_.end(); ++it) {
+    if (it->second < need) continue;
+    void* p = std::calloc(1, need);
+    if (p == nullptr) return nullptr;
+    const size_t offset = it->first;
+    const size_t rest = it->second - need;
+    free_.erase(it);
+    if (rest > 0) free_[offset + need] = rest;
+    allocated_[p] = Block{offset, need};
+    return p;
+  }
+  return nullptr;
+}
+
+void Heap::Free(void* p) {
+  if (p == nullptr) return;
+  const auto found = allocated_.find(p);
+  if (found == allocated_.end()) return;  // not ours: leave the accounting alone
+  size_t offset = found->second.offset;
+  size_t size = found->second.size;
+  allocated_.erase(found);
+  std::free(p);
+  // Join the free neighbours on both sides.
+  auto next = free_.lower_bound(offset);
+  if (next != free_.end() && next->first == offset + size) {
+    size += next->second;
+    next = free_.erase(next);
+  }
+  if (next != free_.begin()) {
+    auto prev = std::prev(next);
+    if (prev->first + prev->second == offset) {
+      prev->second += size;
+      return;
+    }
+  }
+  free_[offset] = size;
+}
+
+size_t Heap::MemAvail() const {
+  size_t total = 0;
+  for (const auto& [offset, size] : free_) total += size;
+  return total;
+}
+
+size_t Heap::MaxAvail() const {
+  size_t largest = 0;
+  for (const auto& [offset, size] : free_) largest = size > largest ? size : largest;
+  return largest;
+}
+
+}  // namespace pc

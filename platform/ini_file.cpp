@@ -1,0 +1,174 @@
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "platform/machine_config.h"
+
+namespace pc {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string Trim(const std::string& s) {
+  const size_t first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const size_t last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Lower case with runs of blanks made one blank: "[Unit  0.0]" names "unit 0.0".
+std::string SectionName(const std::string& raw) {
+  std::string out;
+  for (const char c : Lower(Trim(raw))) {
+    const bool blank = c == ' ' || c == '\t';
+    if (blank && !out.empty() && out.back() == ' ') continue;
+    out += blank ? ' ' : c;
+  }
+  return out;
+}
+
+// The line without its comment: ';' or '#' outside double quotes starts one.
+std::string StripComment(const std::string& line) {
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (!quoted && (line[i] == ';' || line[i] == '#')) return line.substr(0, i);
+  }
+  return line;
+}
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+}  // namespace
+
+ConfigError::ConfigError(const fs::path& file, int line, const std::string& problem)
+    : std::runtime_error(file.string() + (line > 0 ? ":" + std::to_string(line) : "") + ": " +
+                         problem),
+      file_(file),
+      line_(line),
+      problem_(problem) {}
+
+const IniEntry* IniSection::Find(const std::string& key) const {
+  const std::string wanted = Lower(key);
+  for (const IniEntry& e : entries) {
+    if (e.key == wanted) return &e;
+  }
+  return nullptr;
+}
+
+IniFile IniFile::Parse(const fs::path& path) {
+  const fs::path absolute = fs::absolute(path);
+  std::error_code ec;
+  if (fs::is_directory(absolute, ec)) throw ConfigError(absolute, 0, "is a folder, not a file");
+  std::ifstream in(absolute, std::ios::binary);
+  if (!in) throw ConfigError(absolute, 0, "cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw ConfigError(absolute, 0, "cannot be read");
+  return ParseText(text.str(), absolute);
+}
+
+IniFile IniFile::ParseText(const std::string& text, const fs::path& path) {
+  IniFile ini;
+  ini.path = path.empty() ? path : fs::absolute(path);
+  std::istringstream in(text);
+  std::string raw;
+  int line = 0;
+  while (std::getline(in, raw)) {
+    ++line;
+    if (raw.find('\0') != std::string::npos) ini.Fail(line, "the line holds a NUL byte");
+    const std::string content = Trim(StripComment(raw));
+    if (content.empty()) continue;
+    if (content[0] == '[') {
+      if (content.back() != ']') ini.Fail(line, "a section header must end with ']'");
+      const std::string name = SectionName(content.substr(1, content.size() - 2));
+      if (name.empty()) ini.Fail(line, "the section has no name");
+      if (ini.Find(name) != nullptr) ini.Fail(line, "section [" + name + "] appears twice");
+      ini.sections.push_back(IniSection{name, line, {}});
+      continue;
+    }
+    const size_t eq = content.find('=');
+    if (eq == std::string::npos) ini.Fail(line, "expected key = value, found " + Quote(content));
+    const std::string key = Lower(Trim(content.substr(0, eq)));
+    std::string value = Trim(content.substr(eq + 1));
+    if (key.empty()) ini.Fail(line, "the key before '=' is missing");
+    if (ini.sections.empty()) ini.Fail(line, "key " + Quote(key) + " comes before any section");
+    if (!value.empty() && value[0] == '"') {
+      if (value.size() < 2 || value.back() != '"') ini.Fail(line, "the quoted value is not closed");
+      value = value.substr(1, value.size() - 2);
+    }
+    IniSection& section = ini.sections.back();
+    if (section.Find(key) != nullptr) {
+      ini.Fail(line, "key " + Quote(key) + " appears twice in [" + section.name + "]");
+    }
+    section.entries.push_back(IniEntry{key, value, line});
+  }
+  return ini;
+}
+
+const IniSection* IniFile::Find(const std::string& section) const {
+  const std::string wanted = SectionName(section);
+  for (const IniSection& s : sections) {
+    if (s.name == wanted) return &s;
+  }
+  return nullptr;
+}
+
+fs::path IniFile::Resolve(const std::string& relative) const {
+  const fs::path p(relative);
+  if (p.is_absolute() || path.empty()) return p.lexically_normal();
+  return (path.parent_path() / p).lexically_normal();
+}
+
+void IniFile::Fail(int line, const std::string& problem) const {
+  throw ConfigError(path, line, problem);
+}
+
+bool IniValues::Bool(const IniEntry& e) const {
+  const std::string v = Lower(e.value);
+  if (v == "yes" || v == "true" || v == "on" || v == "1") return true;
+  if (v == "no" || v == "false" || v == "off" || v == "0") return false;
+  file.Fail(e.line, e.key + ": expected yes or no, found " + Quote(e.value));
+}
+
+uint64_t IniValues::Number(const IniEntry& e, uint64_t min, uint64_t max) const {
+  std::string v = Lower(e.value);
+  int base = 10;
+  if (v.size() > 2 && v[0] == '0' && v[1] == 'x') {
+    v = v.substr(2), base = 16;
+  } else if (v.size() > 1 && v.back() == 'h') {
+    v.pop_back(), base = 16;
+  }
+  const auto digit = [base](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  bool valid = !v.empty();
+  uint64_t n = 0;
+  for (const char c : v) {
+    const int d = digit(c);
+    if (d < 0 || n > (UINT64_MAX - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) {
+      valid = false;
+      break;
+    }
+    n = n * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+  }
+  if (!valid) file.Fail(e.line, e.key + ": expected a number, found " + Quote(e.value));
+  if (n < min || n > max) {
+    file.Fail(e.line, e.key + ": " + e.value + " is outside " + std::to_string(min) + ".." +
+                          std::to_string(max));
+  }
+  return n;
+}
+
+fs::path IniValues::Path(const IniEntry& e) const {
+  if (e.value.empty()) return {};
+  return file.Resolve(e.value);
+}
+
+}  // namespace pc

@@ -1,0 +1,104 @@
+#include "platform/pc.h"
+
+#include <algorithm>
+
+#include "platform/headless.h"
+#include "platform/program.h"
+
+namespace pc {
+
+Pc::Pc(const MachineConfig& config, std::unique_ptr<Clock> clock, FrontEnd* front_end,
+       const ProgramInfo& program)
+    : config_(config),
+      clock_(clock ? std::move(clock) : MakeRealClock()),
+      front_end_(front_end),
+      video_memory_(config.video),
+      video_(video_memory_, this),
+      keyboard_(*this),
+      mouse_(config.mouse),
+      speaker_(*this),
+      printer_(config.lpt1),
+      dos_(*this, config.dos_major, config.dos_minor, config.conventional_bytes),
+      heap_(config.heap_bytes) {
+  for (const auto& [letter, folder] : config_.drives) dos_.paths().Map(letter, folder);
+  dos_.SetProgram(program);
+  last_tick_ms_ = clock_->NowMs();
+  // The BIOS services sit in their vectors, so a program can hook and chain them.
+  interrupts_.Set(0x10, [this](Registers& r) { video_.Int10(r); });
+  interrupts_.Set(0x16, [this](Registers& r) { keyboard_.Int16(r); });
+  interrupts_.Set(0x17, [this](Registers& r) { printer_.Int17(r); });
+  if (config_.mouse) interrupts_.Set(0x33, [this](Registers& r) { mouse_.Int33(r); });
+}
+
+Pc::~Pc() { Shutdown(); }
+
+void Pc::RunDueTicks() {
+  if (in_tick_) return;
+  in_tick_ = true;
+  const uint64_t now = clock_->NowMs();
+  while (now - last_tick_ms_ >= kTickMs) {
+    last_tick_ms_ += kTickMs;
+    Registers r;
+    try {
+      interrupts_.Call(0x08, r);
+    } catch (...) {
+      in_tick_ = false;
+      throw;
+    }
+  }
+  in_tick_ = false;
+}
+
+void Pc::Poll() {
+  if (clock_->is_virtual()) clock_->Sleep(1);
+  RunDueTicks();
+  if (front_end_ != nullptr) {
+    front_end_->PumpInput(*this);
+    front_end_->Present(*this, false);
+  }
+}
+
+void Pc::WaitForInput(uint32_t timeout_ms) {
+  if (front_end_ == nullptr) {
+    throw ScriptExhausted("a key was awaited with no input source; screen:\n" + ScreenText(*this));
+  }
+  front_end_->Present(*this, false);
+  const uint64_t before = clock_->NowMs();
+  front_end_->WaitForInput(*this, timeout_ms);
+  // A virtual clock moves on at least a little at every wait, so timed tasks still come due.
+  if (clock_->is_virtual() && clock_->NowMs() == before) clock_->Sleep(1);
+  RunDueTicks();
+}
+
+void Pc::DelayMs(uint32_t ms) {
+  if (clock_->is_virtual()) {
+    clock_->Sleep(ms);
+    RunDueTicks();
+  } else {
+    // Sleep in tick-sized slices so the tick handler and the screen keep up during long pauses.
+    uint32_t left = ms;
+    while (left > 0) {
+      const uint32_t slice = std::min<uint32_t>(left, kTickMs);
+      clock_->Sleep(slice);
+      left -= slice;
+      RunDueTicks();
+      if (front_end_ != nullptr) front_end_->PumpInput(*this);
+    }
+  }
+  if (front_end_ != nullptr) front_end_->Present(*this, false);
+}
+
+void Pc::WarmRestart() { throw MachineRestart{}; }
+
+void Pc::Shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  while (!residents_.empty()) {
+    residents_.back()->Shutdown();
+    residents_.pop_back();
+  }
+  printer_.Flush();
+  if (front_end_ != nullptr) front_end_->Shutdown();
+}
+
+}  // namespace pc
