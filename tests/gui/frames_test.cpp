@@ -1,0 +1,175 @@
+// Frames in their title styles, recolouring, shadows and junction marks.
+#include <gtest/gtest.h>
+
+#include "tests/gui/part1_machine.h"
+
+namespace gui_test {
+namespace {
+
+using namespace gui;
+
+// Border set 1 in printable form for readable expectations.
+void PlainBorders(Gui& g) { SetBorder(g, 2, "+*LJ-_!|<>abcdefghHDvV"); }
+
+TEST(Frames, TitleStyles) {
+  struct Case {
+    const char* name;
+    const char* top;     // columns 10..30 of row 5 (x1 = 10, x2 = 30)
+    const char* bottom;  // columns 10..30 of row 9
+  };
+  const Case cases[] = {
+      {"[0]Plain", "+-------------------*", "L___________________J"},
+      {"Control Panel", "+-<Control Panel>---*", "L___________________J"},
+      {"[1]Drives", "+-<Drives>----------*", "L___________________J"},
+      {"[2]Defects", "+-----<Defects>-----*", "L___________________J"},
+      {"[3]Low", "+___________________*", "L_______<Low>_______J"},
+      {"[5]Help!|<ESC>=Exit", "+------<Help!>------*", "L___<<ESC>=Exit>____J"},
+      {"[5]NoBar", "+--------<>---------*", "L______<NoBar>______J"},
+      {"[x]Hidden", "+-------------------*", "L___________________J"},
+      {"[2]A title far longer than the frame", "+<A title far longer*", "L___________________J"},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    Start(m);
+    PlainBorders(m.gui());
+    MakeWin(m.gui(), 10, 5, 30, 9, kBlack, kCyan, kWhite, kBlue, c.name);
+    EXPECT_EQ(m.Bytes(10, 5, 21), c.top) << c.name;
+    EXPECT_EQ(m.Bytes(10, 9, 21), c.bottom) << c.name;
+    EXPECT_EQ(m.Char(10, 7), '!') << c.name;
+    EXPECT_EQ(m.Char(30, 7), '|') << c.name;
+    EXPECT_EQ(m.Char(31, 5), '.') << c.name;  // nothing beyond the frame
+  }
+}
+
+TEST(Frames, OtherStyleDigitsDrawTopCornersAndSidesOnly) {
+  Machine m;
+  Start(m);
+  PlainBorders(m.gui());
+  MakeWin(m.gui(), 10, 5, 30, 9, kBlack, kCyan, kWhite, kBlue, "[7]Odd");
+  EXPECT_EQ(m.Bytes(10, 5, 4), "+*..");
+  EXPECT_EQ(m.Char(10, 6), '!');
+  EXPECT_EQ(m.Char(30, 8), '|');
+  EXPECT_EQ(m.Bytes(10, 9, 3), "...");
+}
+
+TEST(Frames, ShadowAttributesFollowTheCharactersUnderThem) {
+  Machine m;
+  Start(m, "NOEXPLODE,SHADOW");
+  Gui& g = m.gui();
+  // Block characters under the right columns of rows 6-7 and the bottom row's first cells.
+  for (int r = 6; r <= 7; ++r) {
+    m.pc().video_memory().Set(r - 1, 30, 0xDB, 0x1E);  // column 31
+  }
+  m.pc().video_memory().Set(9, 11, 0xB1, 0x1E);  // column 12, row 10
+  m.pc().video_memory().Set(7, 31, 'x', 0x10);    // column 32, row 8: low bits clear
+  MakeWin(g, 10, 5, 30, 9, kBlack, kCyan, kWhite, kBlue, "[0]S");
+  EXPECT_EQ(m.Attr(31, 6), 0x00);  // block: black on black
+  EXPECT_EQ(m.Attr(32, 6), 0x00);  // beside a block
+  EXPECT_EQ(m.Attr(31, 8), 0x08);  // dark grey over other characters
+  EXPECT_EQ(m.Attr(32, 8), 0x00);  // own old colour with low bits clear
+  EXPECT_EQ(m.Attr(32, 9), 0x08);
+  EXPECT_EQ(m.Attr(12, 10), 0x00);
+  EXPECT_EQ(m.Attr(13, 10), 0x08);
+  EXPECT_EQ(m.Attr(11, 10), 0x17);  // the bottom shadow starts two columns in
+  EXPECT_EQ(m.Attr(31, 5), 0x17);   // and the right shadow one row down
+  EXPECT_EQ(m.Char(31, 6), 0xDB);   // characters stay visible
+  ExitWin(g);  // leaving the window removes its shadow
+  EXPECT_EQ(m.Attr(31, 6), 0x1E);
+  EXPECT_EQ(m.Attr(32, 8), 0x10);
+  EnterWin(g, "[0]S");
+  EXPECT_EQ(m.Attr(31, 8), 0x08);
+}
+
+TEST(Frames, ShadowAtTheRightEdgeHasOnlyItsBottomRow) {
+  Machine m;
+  Start(m, "NOEXPLODE,SHADOW");
+  const std::string before = m.Cells();
+  MakeWin(m.gui(), 60, 5, 80, 9, kBlack, kCyan, kWhite, kBlue, "[0]Edge");
+  EXPECT_EQ(m.Attr(80, 7), 0x1F);  // the frame itself
+  EXPECT_EQ(m.Attr(1, 8), 0x17);   // nothing wrapped onto the next row
+  EXPECT_EQ(m.Attr(62, 10), 0x08);
+  EXPECT_EQ(m.Attr(80, 10), 0x08);
+  EXPECT_EQ(m.Attr(61, 10), 0x17);
+  KillWin(m.gui(), "[0]Edge");
+  EXPECT_EQ(m.Cells(), before);
+}
+
+TEST(Frames, LockedShadowsStayWhenTheWindowIsLeft) {
+  Machine m;
+  Start(m, "NOEXPLODE,SHADOW");
+  WOptions(m.gui(), "LOCKSHADOW");
+  MakeWin(m.gui(), 10, 5, 30, 9, kBlack, kCyan, kWhite, kBlue, "[0]L");
+  ExitWin(m.gui());
+  EXPECT_EQ(m.Attr(31, 6), 0x08);
+  EXPECT_EQ(m.Attr(10, 5), 0x10);  // dimmed frame
+}
+
+TEST(Frames, MarksSitOnTheFrame) {
+  struct Case {
+    int kind, position, col, row;
+    uint8_t item;
+  };
+  // A window from (10, 5) to (30, 14): 10 rows high, 21 columns wide.
+  const Case cases[] = {
+      {1, -1, 10, 14, 0xC7},  // single left junction on frame row 10
+      {1, 3, 10, 7, 0xC7},
+      {2, 3, 30, 7, 0xB6},
+      {3, 5, 14, 14, 0xCF},
+      {4, -1, 30, 5, 0xD1},
+      {11, 2, 10, 6, 0xCC},
+      {12, 2, 30, 6, 0xB9},
+      {13, 2, 11, 14, 0xCA},
+      {14, 2, 11, 5, 0xCB},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    Start(m);
+    Gui& g = m.gui();
+    MakeWin(g, 10, 5, 30, 14, kBlack, kCyan, kYellow, kBlue, "[0]M");
+    SetMark(g, 1, c.kind, c.position);
+    DrawMarks(g);
+    EXPECT_EQ(m.Char(c.col, c.row), c.item) << c.kind << "," << c.position;
+    EXPECT_EQ(m.Attr(c.col, c.row), 0x1F);
+    RefreshWin(g);  // drawn again on refresh, still in the active colours
+    EXPECT_EQ(m.Char(c.col, c.row), c.item);
+  }
+}
+
+TEST(Frames, MarksOutsideTheFrameOrWithoutAWindowAreIgnored) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  SetMark(g, 1, 1, 3);  // no current window
+  const std::string before = m.Cells();
+  MakeWin(g, 10, 5, 30, 14, kBlack, kCyan, kYellow, kBlue, "[0]M");
+  const std::string made = m.Cells();
+  SetMark(g, 1, 1, 40);   // beyond the frame
+  SetMark(g, 2, 3, -30);  // before it
+  SetMark(g, 0, 1, 3);    // no such slot
+  SetMark(g, 21, 1, 3);
+  DrawMarks(g);
+  EXPECT_EQ(m.Cells(), made);
+  KillWin(g, "[0]M");
+  EXPECT_EQ(m.Cells(), before);
+}
+
+TEST(Frames, DividerWithItsMarks) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  MakeWin(g, 10, 5, 30, 14, kBlack, kCyan, kYellow, kBlue, "[0]D");
+  HLine(g, 2, 1);
+  SetMark(g, 1, 1, 3);
+  SetMark(g, 2, 2, 3);
+  DrawMarks(g);
+  EXPECT_EQ(m.Bytes(10, 7, 21), "\xC7" + std::string(19, '\xC4') + "\xB6");
+  VLine(g, 5, 2);
+  EXPECT_EQ(m.Char(15, 6), 0xBA);
+  EXPECT_EQ(m.Char(15, 13), 0xBA);
+  EXPECT_EQ(m.Char(15, 14), 0xCD);  // the bottom edge is not part of the interior
+  EXPECT_EQ(WhereX(g), 1);
+  EXPECT_EQ(WhereY(g), 1);
+}
+
+}  // namespace
+}  // namespace gui_test

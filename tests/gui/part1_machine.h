@@ -1,0 +1,110 @@
+// A headless machine with the window library on it, for the screen-level tests of windows,
+// options, frames and screen lines.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "gui/gui.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
+#include "platform/program.h"
+
+namespace gui_test {
+
+struct MachineSetup {
+  pc::VideoAdapter video = pc::VideoAdapter::Vga;
+  bool mouse = true;
+  size_t heap_bytes = 400000;
+  std::string command_tail;
+  std::map<std::string, std::string> environment;
+  pc::DosTime time{12, 5, 0, 0};
+  pc::DosDate date{2026, 12, 22, 2};
+};
+
+class Machine {
+ public:
+  explicit Machine(const MachineSetup& setup = {}) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("gui1-" + std::string(info->test_suite_name()) + "-" + info->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    pc::MachineConfig config;
+    config.video = setup.video;
+    config.mouse = setup.mouse;
+    config.heap_bytes = setup.heap_bytes;
+    pc::ProgramInfo program;
+    program.name = "VXTEST.EXE";
+    program.folder = folder_;
+    program.cwd = folder_;
+    program.command_tail = setup.command_tail;
+    program.environment = setup.environment;
+    auto clock = std::make_unique<pc::VirtualClock>(setup.date, setup.time);
+    clock_ = clock.get();
+    pc_ = std::make_unique<pc::Pc>(config, std::move(clock), &front_end_, program);
+    gui_ = std::make_unique<gui::Gui>(*pc_);
+  }
+  ~Machine() {
+    gui_.reset();
+    pc_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  pc::Pc& pc() { return *pc_; }
+  gui::Gui& gui() { return *gui_; }
+  pc::VirtualClock& clock() { return *clock_; }
+  pc::HeadlessFrontEnd& front_end() { return front_end_; }
+  const std::filesystem::path& folder() const { return folder_; }
+
+  // A file beside the program.
+  void WriteFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder_ / name, std::ios::binary) << bytes;
+  }
+
+  // Runs body as a program and answers how it ended.
+  pc::ProgramOutcome Run(const std::function<void()>& body) {
+    return pc::RunProgram(*pc_, [&](pc::Pc&) { body(); });
+  }
+
+  std::string Screen() const { return pc::ScreenText(*pc_); }
+  // Code page 437 characters of a row from a column (both from 1).
+  std::string Bytes(int col, int row, int count) const {
+    std::string out;
+    for (int c = col; c < col + count && c <= 80; ++c) out += static_cast<char>(Char(c, row));
+    return out;
+  }
+  std::string Row(int row) const { return Bytes(1, row, 80); }
+  // Attributes of a row from a column, as one byte each.
+  std::string Attrs(int col, int row, int count) const {
+    std::string out;
+    for (int c = col; c < col + count && c <= 80; ++c) out += static_cast<char>(Attr(c, row));
+    return out;
+  }
+  uint8_t Char(int col, int row) const { return pc_->video_memory().Char(row - 1, col - 1); }
+  uint8_t Attr(int col, int row) const { return pc_->video_memory().Attr(row - 1, col - 1); }
+  // The whole page of characters and attributes, for exact before/after comparisons.
+  std::string Cells() const {
+    const uint8_t* d = pc_->video_memory().data();
+    return std::string(reinterpret_cast<const char*>(d), 160 * 50);
+  }
+
+ private:
+  std::filesystem::path folder_;
+  pc::HeadlessFrontEnd front_end_;
+  pc::VirtualClock* clock_ = nullptr;
+  std::unique_ptr<pc::Pc> pc_;
+  std::unique_ptr<gui::Gui> gui_;
+};
+
+// A started library: InitGui with a desktop of '.' in light grey on blue.
+inline void Start(Machine& m, std::string_view options = "NOEXPLODE") {
+  gui::InitGui(m.gui(), ".", gui::kLightGray, gui::kBlue, options);
+}
+
+}  // namespace gui_test

@@ -1,0 +1,192 @@
+// vxdemo: shows what the window library draws, page by page, on the terminal: overlapping
+// windows in every title style and border set, shadows, junction marks and dividers, the
+// screen lines, the clock and the memory line, text output, moving and dragging.
+// Keys: Enter the next page, D drag the current window (arrows, Home/End/PgUp/PgDn, Enter ends,
+// Esc puts it back), M move it around, Esc end. A second part (menus, dialogs, fields, help,
+// control panel) joins when tools/vxdemo_part2.cpp is present.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/gui.h"
+#include "platform/clock.h"
+#include "platform/pc.h"
+#include "platform/program.h"
+#include "platform/terminal.h"
+
+#ifdef VXDEMO_PART2
+namespace vxdemo {
+void RunPart2(gui::Gui& g);  // tools/vxdemo_part2.cpp
+}
+#endif
+
+namespace {
+
+using namespace gui;
+
+enum class Next { kPage, kQuit };
+
+// The windows of one page, killed in the reverse order of their making.
+class Page {
+ public:
+  explicit Page(Gui& g) : g_(g) {}
+  void Make(int x1, int y1, int x2, int y2, int fore, int back, int bfore, int bback,
+            const std::string& name) {
+    MakeWin(g_, x1, y1, x2, y2, fore, back, bfore, bback, name);
+    names_.push_back(name);
+  }
+  ~Page() {
+    for (auto it = names_.rbegin(); it != names_.rend(); ++it) KillWin(g_, *it);
+  }
+
+ private:
+  Gui& g_;
+  std::vector<std::string> names_;
+};
+
+// Slides the current window once around a small square.
+void MoveAround(Gui& g) {
+  if (g.state.current_slot < 1) return;
+  const std::string name = g.state.current_name.str();
+  const WinRecord& w = g.windows.at(g.state.current_slot);
+  const int x = w.x1, y = w.y1;
+  const int steps[][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  for (const auto& step : steps) {
+    for (int i = 1; i <= 6; ++i) {
+      const WinRecord& now = g.windows.at(FindWin(g, name));
+      MoveWin(g, name, now.x1 + step[0], now.y1 + step[1]);
+      g.pc.DelayMs(30);
+    }
+  }
+  MoveWin(g, name, x, y);
+}
+
+Next WaitOnPage(Gui& g, std::string_view hint) {
+  HintLine(g, hint, kBlack, kCyan);
+  StatusLine(g, "Enter=next page  D=drag window  M=move window|Esc=end", kWhite, kBlue);
+  for (;;) {
+    const uint8_t key = GetKey(g);
+    if (key == 0) {
+      GetKey(g);  // an extended key's scan code: not used here
+      continue;
+    }
+    switch (key) {
+      case 13: return Next::kPage;
+      case 27: return Next::kQuit;
+      case 'd': case 'D':
+        if (g.state.current_slot > 0) {
+          StatusLine(g, "Arrows, Home, End, PgUp, PgDn move|Enter=done  Esc=back", kWhite, kRed);
+          DragWin(g, g.state.current_name.view());
+          StatusLine(g, "Enter=next page  D=drag window  M=move window|Esc=end", kWhite, kBlue);
+        }
+        break;
+      case 'm': case 'M': MoveAround(g); break;
+      default: break;
+    }
+  }
+}
+
+Next TitleStyles(Gui& g) {
+  Page page(g);
+  WOptions(g, "SHADOW,BORDER=2,EXPLODE");
+  page.Make(3, 3, 30, 9, kBlack, kCyan, kBlue, kCyan, "[0]No title");
+  WriteLine(g, " Style 0: no title");
+  page.Make(10, 7, 40, 13, kWhite, kBlue, kLightCyan, kBlue, "Control Panel");
+  WriteLine(g, " Style 1: title at the left");
+  page.Make(36, 3, 76, 9, kBlack, kLightGray, kRed, kLightGray, "[2]Defects");
+  WriteLine(g, " Style 2: title centred on top");
+  page.Make(44, 11, 76, 17, kYellow, kRed, kWhite, kRed, "[3]Bottom title");
+  WriteLine(g, " Style 3: title on the bottom");
+  page.Make(6, 15, 40, 21, kBlack, kGreen, kWhite, kGreen, "[5]Help!|<ESC>=Exit");
+  WriteLine(g, " Style 5: top and bottom");
+  page.Make(50, 19, 74, 22, kWhite, kMagenta, kWhite, kMagenta, "[7]Other");
+  WriteLine(g, " Other digits");
+  return WaitOnPage(g, "Title styles: the current window's frame is white, the others dimmed");
+}
+
+Next BorderSets(Gui& g) {
+  Page page(g);
+  WOptions(g, "NOEXPLODE,SHADOW");
+  for (int set = 1; set <= 10; ++set) {
+    WOptions(g, "BORDER=" + std::to_string(set));
+    const int col = 2 + ((set - 1) % 5) * 16;
+    const int row = set <= 5 ? 3 : 12;
+    page.Make(col, row, col + 13, row + 7, kBlack, set % 2 ? kCyan : kLightGray, kBlue,
+              set % 2 ? kCyan : kLightGray, "[2]Set " + std::to_string(set));
+    WriteLine(g, " top");
+    HLine(g, 2, 1);
+    SetMark(g, 1, 1, 3);
+    SetMark(g, 2, 2, 3);
+    VLine(g, 7, 2);
+    SetMark(g, 3, 14, 7);
+    SetMark(g, 4, 13, 7);
+    DrawMarks(g);
+    GotoXY(g, 1, 4);
+    WriteText(g, " one");
+  }
+  WOptions(g, "BORDER=2");
+  return WaitOnPage(g, "The ten border sets, each with a divider line and its junction marks");
+}
+
+Next TextOutput(Gui& g) {
+  Page page(g);
+  WOptions(g, "SHADOW,EXPLODE,BORDER=1");
+  page.Make(5, 4, 50, 18, kLightGray, kBlack, kLightGreen, kBlack, "[2]Output");
+  for (int i = 1; i <= 20; ++i) {
+    WriteLine(g, "Line " + std::to_string(i) + ": text wraps at the right edge of the "
+                 "interior and scrolls inside it");
+    g.pc.DelayMs(60);
+  }
+  CenterLine(g, "-- centred --");
+  WinFootLine(g, "foot line|inside the frame", kBlack, kCyan);
+  page.Make(40, 12, 76, 21, kBlack, kLightGray, kBlue, kLightGray, "[2]Positions");
+  WriteAt(g, 2, 2, kRed, kLightGray, "WriteAt (2, 2): cursor stays");
+  WriteAt(g, 2, 4, kBlue, kLightGray, "Background windows are");
+  WriteAt(g, 2, 5, kBlue, kLightGray, "untouched by this output.");
+  ShowMem(g);
+  return WaitOnPage(g, "Text output: wrapping, scrolling, centred lines, foot line, WriteAt");
+}
+
+void RunDemo(pc::Pc& machine) {
+  Gui g(machine);
+  InitGui(g, "\xB1", kLightGray, kBlue, "SHADOW,CLOCK,MOUSE,MOVEABLE");
+  CursorOff(g);
+  TitleLine(g, "VX-GUI demonstration", kYellow, kBlue);
+  ShowClock(g);
+  using PageFn = Next (*)(Gui&);
+  const PageFn pages[] = {TitleStyles, BorderSets, TextOutput};
+  bool quit = false;
+  for (size_t i = 0; !quit; i = (i + 1) % std::size(pages)) {
+    quit = pages[i](g) == Next::kQuit;
+#ifdef VXDEMO_PART2
+    if (!quit && i + 1 == std::size(pages)) vxdemo::RunPart2(g);
+#endif
+  }
+  CloseGui(g);
+}
+
+}  // namespace
+
+int main(int /*argc*/, char** argv) {
+  try {
+    pc::MachineConfig config;
+    pc::TerminalOptions options;
+    options.bell = config.bell;
+    const std::unique_ptr<pc::TerminalFrontEnd> terminal = pc::TerminalFrontEnd::Open(options);
+    pc::ProgramInfo program;
+    program.name = "VXDEMO.EXE";
+    program.folder = std::filesystem::absolute(argv[0]).parent_path();
+    program.cwd = std::filesystem::current_path();
+    pc::Pc machine(config, pc::MakeRealClock(), terminal.get(), program);
+    const pc::ProgramOutcome outcome = pc::RunProgram(machine, RunDemo);
+    machine.Shutdown();
+    terminal->Shutdown();
+    return outcome.exit_code;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vxdemo: %s\n", error.what());
+    return 1;
+  }
+}
