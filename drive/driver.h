@@ -2,6 +2,7 @@
 // fills a DriverRequest, issues it and reports the driver error code: 0 when the carry came
 // back clear, else AL.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/pc.h"
