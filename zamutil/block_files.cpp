@@ -22,7 +22,7 @@ enum class Next { kItemStart, kMainMenu };
 // existing file as it was).
 class SaveTarget {
  public:
-  SaveTarget(pc::Dos &dos, std::string name) : dos_(dos), name_(std::move(name)) {}
+  SaveTarget(pc::Dos& dos, std::string name) : dos_(dos), name_(std::move(name)) {}
   ~SaveTarget() { Abandon(); }
 
   // Answers 0 or the DOS error of the create.
@@ -39,7 +39,7 @@ class SaveTarget {
     return 0;
   }
   // Writes all count bytes or answers false.
-  bool Write(const void *data, uint16_t count) {
+  bool Write(const void* data, uint16_t count) {
     const pc::DosResult<uint16_t> r = dos_.Write(handle_, data, count);
     return r.ok() && r.value == count;
   }
@@ -68,7 +68,7 @@ class SaveTarget {
   }
 
  private:
-  pc::Dos &dos_;
+  pc::Dos& dos_;
   std::string name_;
   uint16_t handle_ = 0;
   std::unique_ptr<pc::Dos::Replacement> replacement_;
@@ -76,20 +76,20 @@ class SaveTarget {
 
 class BlockFiles {
  public:
-  explicit BlockFiles(Session &s) : s_(s), con_(s.con), dos_(s.pc.dos()) {}
+  explicit BlockFiles(Session& s) : s_(s), con_(s.con), dos_(s.pc.dos()) {}
   void Run();
 
  private:
   Next Save();
   Next Load();
   // The create of step 6; answers false when the name is to be asked again.
-  bool CreateFile(SaveTarget &target);
+  bool CreateFile(SaveTarget& target);
   bool ShowCreateError(uint16_t error);
-  void WriteFile(SaveTarget &target, const BlockFileHeader &header);
+  void WriteFile(SaveTarget& target, const BlockFileHeader& header);
 
-  Session &s_;
-  Console &con_;
-  pc::Dos &dos_;
+  Session& s_;
+  Console& con_;
+  pc::Dos& dos_;
 };
 
 void BlockFiles::Run() {
@@ -147,7 +147,7 @@ bool BlockFiles::ShowCreateError(uint16_t error) {
   return false;
 }
 
-bool BlockFiles::CreateFile(SaveTarget &target) {
+bool BlockFiles::CreateFile(SaveTarget& target) {
   const uint16_t error = target.CreateNew();
   if (error == 0) return true;
   if (error != dos_error::kFileExists) return ShowCreateError(error);
@@ -162,7 +162,7 @@ bool BlockFiles::CreateFile(SaveTarget &target) {
   return ShowCreateError(replace_error);
 }
 
-void BlockFiles::WriteFile(SaveTarget &target, const BlockFileHeader &header) {
+void BlockFiles::WriteFile(SaveTarget& target, const BlockFileHeader& header) {
   if (DriverReadBlocks(s_.pc, s_.unit, s_.buffer, kTableBlockSize, header.count,
                        header.first_block) != 0) {
     con_.TextAt(22, 18, "ERROR - Reached Last Block, File not written.");
@@ -319,6 +319,6 @@ Next BlockFiles::Load() {
 
 }  // namespace
 
-void SaveLoadBlocks(Session &s) { BlockFiles(s).Run(); }
+void SaveLoadBlocks(Session& s) { BlockFiles(s).Run(); }
 
 }  // namespace zamutil

@@ -16,7 +16,7 @@ constexpr int kFirstHexCol = 10;
 
 class BlockViewer {
  public:
-  explicit BlockViewer(Session &s) : s_(s), con_(s.con), block_size_(s.block_size) {}
+  explicit BlockViewer(Session& s) : s_(s), con_(s.con), block_size_(s.block_size) {}
 
   void Run();
 
@@ -32,8 +32,8 @@ class BlockViewer {
   void Edit();
   void WriteWithWarning();
 
-  Session &s_;
-  Console &con_;
+  Session& s_;
+  Console& con_;
   uint32_t block_size_ = 0;
   uint32_t window_top_ = 0;
 };
@@ -147,7 +147,7 @@ void BlockViewer::Edit() {
     }
     if (digit >= 0) {
       con_.PrintText(std::string(1, "0123456789ABCDEF"[digit]));
-      uint8_t &byte = s_.buffer[offset];
+      uint8_t& byte = s_.buffer[offset];
       const uint32_t line = offset - offset % 16;
       if (high_nibble) {
         byte = static_cast<uint8_t>((byte & 0x0F) | (digit << 4));
@@ -281,6 +281,6 @@ void BlockViewer::Run() {
 
 }  // namespace
 
-void ViewBlocks(Session &s) { BlockViewer(s).Run(); }
+void ViewBlocks(Session& s) { BlockViewer(s).Run(); }
 
 }  // namespace zamutil

@@ -41,8 +41,8 @@ Rows RowsOf(Region region) {
 // Shared input loop of ReadDigits and ReadText: echoes accepted characters,
 // Backspace takes the last one back, ESC cancels, Enter ends a non-empty field;
 // everything else beeps.
-std::optional<std::string> ReadField(Console &con, int max_chars,
-                                     const std::function<bool(uint8_t)> &accepts) {
+std::optional<std::string> ReadField(Console& con, int max_chars,
+                                     const std::function<bool(uint8_t)>& accepts) {
   std::string field;
   for (;;) {
     const uint16_t key = con.ReadKey();
@@ -93,7 +93,7 @@ void Console::PrintNumber(uint64_t value) { PrintText(std::to_string(value)); }
 void Console::Blanks(int count) { PrintText(std::string(static_cast<size_t>(count), ' ')); }
 
 void Console::PrintBytes(std::span<const uint8_t> bytes) {
-  pc::BiosVideo &video = pc_.video();
+  pc::BiosVideo& video = pc_.video();
   for (uint8_t ch : bytes) {
     if (ch == 0) break;
     const pc::CursorInfo at = video.GetCursor();

@@ -77,7 +77,7 @@ inline uint8_t CharOf(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
 
 class Console {
  public:
-  explicit Console(pc::Pc &machine) : pc_(machine) {}
+  explicit Console(pc::Pc& machine) : pc_(machine) {}
 
   // Teletype output of every character (control characters act as the BIOS
   // defines).
@@ -123,10 +123,10 @@ class Console {
   // The driver error text at the cursor, then a pause.
   void ShowDriverError(uint8_t code);
 
-  pc::Pc &machine() { return pc_; }
+  pc::Pc& machine() { return pc_; }
 
  private:
-  pc::Pc &pc_;
+  pc::Pc& pc_;
 };
 
 // The driver error text of a code, with its two leading blanks and its closing

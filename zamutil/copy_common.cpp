@@ -7,8 +7,8 @@
 
 namespace zamutil {
 
-Destination ChooseDestination(Session &s, const DestinationLayout &layout) {
-  Console &con = s.con;
+Destination ChooseDestination(Session& s, const DestinationLayout& layout) {
+  Console& con = s.con;
   con.Cursor(CursorShape::kNormal);
   uint8_t channel = 0;
   int target_row = layout.target_row_one_adapter;
@@ -40,15 +40,15 @@ uint32_t StepBlocks(uint16_t block_size) {
   return std::min<uint32_t>(128, static_cast<uint32_t>(kBufferBytes / block_size));
 }
 
-uint8_t TransferBlocks(Session &s, uint8_t source, uint32_t from, uint8_t destination, uint32_t to,
+uint8_t TransferBlocks(Session& s, uint8_t source, uint32_t from, uint8_t destination, uint32_t to,
                        uint32_t count, uint16_t block_size) {
   const uint8_t read_error = DriverReadBlocks(s.pc, source, s.buffer, block_size, count, from);
   if (read_error != 0) return read_error;
   return DriverWriteBlocks(s.pc, destination, s.buffer, block_size, count, to);
 }
 
-void CopyDriveOrPartition(Session &s) {
-  Console &con = s.con;
+void CopyDriveOrPartition(Session& s) {
+  Console& con = s.con;
   for (;;) {
     con.Clear(Region::kWork);
     con.Clear(Region::kMessages);

@@ -25,7 +25,7 @@ struct Destination {
 };
 // Asks the channel (when there is more than one adapter) and the target ID. An
 // out-of-range value is shown and paused on before the answer.
-Destination ChooseDestination(Session &s, const DestinationLayout &layout);
+Destination ChooseDestination(Session& s, const DestinationLayout& layout);
 
 // Blocks of block_size that one transfer moves: 128, or fewer when 128 would
 // not fit the buffer.
@@ -33,13 +33,13 @@ uint32_t StepBlocks(uint16_t block_size);
 
 // Reads count blocks of the source at from and writes them to the destination
 // at to; answers 0 or the driver error code.
-uint8_t TransferBlocks(Session &s, uint8_t source, uint32_t from, uint8_t destination, uint32_t to,
+uint8_t TransferBlocks(Session& s, uint8_t source, uint32_t from, uint8_t destination, uint32_t to,
                        uint32_t count, uint16_t block_size);
 
 // Both answer true when the copy ran (finished or failed) and the main menu
 // follows, false when the user went back to the question "Copy (D)rive or
 // (P)artition?".
-bool CopyDrive(Session &s);
-bool CopyPartition(Session &s);
+bool CopyDrive(Session& s);
+bool CopyPartition(Session& s);
 
 }  // namespace zamutil

@@ -43,7 +43,7 @@ constexpr std::array<Field, 6> kPage4 = {{
 // The page starts behind the 4-byte header and the block descriptor whose
 // length the header gives (8 on most devices); bytes past the data transferred
 // count as 0.
-uint32_t PageValue(std::span<const uint8_t> data, const Field &f) {
+uint32_t PageValue(std::span<const uint8_t> data, const Field& f) {
   const size_t page = 4u + data[3];
   uint32_t value = 0;
   for (int i = 0; i < f.width; ++i) {
@@ -54,10 +54,10 @@ uint32_t PageValue(std::span<const uint8_t> data, const Field &f) {
 }
 
 template <size_t N>
-void ShowPage(Session &s, const std::array<Field, N> &fields, int first_row, int col) {
+void ShowPage(Session& s, const std::array<Field, N>& fields, int first_row, int col) {
   const std::span<const uint8_t> data = s.buffer.first(kTransferBytes);
   int row = first_row;
-  for (const Field &f : fields) {
+  for (const Field& f : fields) {
     s.con.TextAt(row++, col, f.label);
     s.con.PrintNumber(PageValue(data, f));
   }
@@ -65,8 +65,8 @@ void ShowPage(Session &s, const std::array<Field, N> &fields, int first_row, int
 
 }  // namespace
 
-void ShowDeviceInfo(Session &s) {
-  Console &con = s.con;
+void ShowDeviceInfo(Session& s) {
+  Console& con = s.con;
   con.Clear(Region::kWork);
   con.Clear(Region::kMessages);
   con.SetCursor(5, 0);

@@ -6,8 +6,8 @@
 
 namespace zamutil {
 
-bool CopyDrive(Session &s) {
-  Console &con = s.con;
+bool CopyDrive(Session& s) {
+  Console& con = s.con;
   const DestinationLayout layout{9, 18, 9, 11, 23, 11, 26};
   uint8_t destination = 0;
   for (;;) {

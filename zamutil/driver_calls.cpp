@@ -13,9 +13,9 @@ zambios::DriverRequest Request(uint8_t function, uint8_t al) {
   return r;
 }
 
-uint8_t Result(const zambios::DriverRequest &r) { return r.carry ? r.al() : 0; }
+uint8_t Result(const zambios::DriverRequest& r) { return r.carry ? r.al() : 0; }
 
-uint8_t BlockCall(pc::Pc &machine, uint8_t function, uint8_t unit, std::span<uint8_t> buffer,
+uint8_t BlockCall(pc::Pc& machine, uint8_t function, uint8_t unit, std::span<uint8_t> buffer,
                   uint16_t block_size, uint32_t count, uint32_t first) {
   // The driver takes 1..128 blocks and 24-bit block numbers; a range that does
   // not fit, or a transfer the buffer cannot hold, never reaches it.
@@ -33,7 +33,7 @@ uint8_t BlockCall(pc::Pc &machine, uint8_t function, uint8_t unit, std::span<uin
 
 }  // namespace
 
-DriverInfo DriverPresent(pc::Pc &machine) {
+DriverInfo DriverPresent(pc::Pc& machine) {
   zambios::DriverRequest r = Request(zambios::fn::kPresent, 0);
   r.di = 0;
   zambios::CallDriver(machine, r);
@@ -43,7 +43,7 @@ DriverInfo DriverPresent(pc::Pc &machine) {
   return info;
 }
 
-UnitInfo DriverUnitInfo(pc::Pc &machine, uint8_t unit, uint8_t selector) {
+UnitInfo DriverUnitInfo(pc::Pc& machine, uint8_t unit, uint8_t selector) {
   zambios::DriverRequest r = Request(zambios::fn::kUnitInfo, unit);
   r.bx = selector;
   zambios::CallDriver(machine, r);
@@ -56,24 +56,24 @@ UnitInfo DriverUnitInfo(pc::Pc &machine, uint8_t unit, uint8_t selector) {
   return info;
 }
 
-uint8_t DriverReadBlocks(pc::Pc &machine, uint8_t unit, std::span<uint8_t> buffer,
+uint8_t DriverReadBlocks(pc::Pc& machine, uint8_t unit, std::span<uint8_t> buffer,
                          uint16_t block_size, uint32_t count, uint32_t first) {
   return BlockCall(machine, zambios::fn::kRead, unit, buffer, block_size, count, first);
 }
 
-uint8_t DriverWriteBlocks(pc::Pc &machine, uint8_t unit, std::span<uint8_t> buffer,
+uint8_t DriverWriteBlocks(pc::Pc& machine, uint8_t unit, std::span<uint8_t> buffer,
                           uint16_t block_size, uint32_t count, uint32_t first) {
   return BlockCall(machine, zambios::fn::kWrite, unit, buffer, block_size, count, first);
 }
 
-uint8_t DriverControl(pc::Pc &machine, uint8_t unit, uint8_t code) {
+uint8_t DriverControl(pc::Pc& machine, uint8_t unit, uint8_t code) {
   zambios::DriverRequest r = Request(zambios::fn::kControl, unit);
   r.bx = code;
   zambios::CallDriver(machine, r);
   return Result(r);
 }
 
-void DriverSelectAdapter(pc::Pc &machine, uint8_t channel) {
+void DriverSelectAdapter(pc::Pc& machine, uint8_t channel) {
   zambios::DriverRequest r = Request(zambios::fn::kSelectChannel, channel);
   r.cx = 1;
   zambios::CallDriver(machine, r);

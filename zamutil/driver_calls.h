@@ -19,7 +19,7 @@ struct DriverInfo {
   bool present = false;
   uint8_t adapter_count = 0;
 };
-DriverInfo DriverPresent(pc::Pc &machine);
+DriverInfo DriverPresent(pc::Pc& machine);
 
 struct UnitInfo {
   uint8_t error = 0;  // 0 = the call succeeded
@@ -27,15 +27,15 @@ struct UnitInfo {
   uint8_t device_type = 0;
   uint32_t last_block = 0;  // 24 bits
 };
-UnitInfo DriverUnitInfo(pc::Pc &machine, uint8_t unit, uint8_t selector);
+UnitInfo DriverUnitInfo(pc::Pc& machine, uint8_t unit, uint8_t selector);
 
 // count blocks of block_size bytes from first; the buffer must hold them all.
-uint8_t DriverReadBlocks(pc::Pc &machine, uint8_t unit, std::span<uint8_t> buffer,
+uint8_t DriverReadBlocks(pc::Pc& machine, uint8_t unit, std::span<uint8_t> buffer,
                          uint16_t block_size, uint32_t count, uint32_t first);
-uint8_t DriverWriteBlocks(pc::Pc &machine, uint8_t unit, std::span<uint8_t> buffer,
+uint8_t DriverWriteBlocks(pc::Pc& machine, uint8_t unit, std::span<uint8_t> buffer,
                           uint16_t block_size, uint32_t count, uint32_t first);
 
-uint8_t DriverControl(pc::Pc &machine, uint8_t unit, uint8_t code);
-void DriverSelectAdapter(pc::Pc &machine, uint8_t channel);
+uint8_t DriverControl(pc::Pc& machine, uint8_t unit, uint8_t code);
+void DriverSelectAdapter(pc::Pc& machine, uint8_t channel);
 
 }  // namespace zamutil

@@ -11,7 +11,7 @@ uint64_t FreeMegabytes(uint32_t last_block, uint32_t end_group, uint16_t block_s
   return free_blocks * block_size / 1048576u;
 }
 
-std::array<uint8_t, kBlockFileHeaderBytes> EncodeHeader(const BlockFileHeader &header) {
+std::array<uint8_t, kBlockFileHeaderBytes> EncodeHeader(const BlockFileHeader& header) {
   return {0x6A,
           0x6A,
           static_cast<uint8_t>(header.first_block >> 16),
@@ -65,7 +65,7 @@ std::vector<uint8_t> BlockCdb(bool write, uint32_t block, uint8_t lun) {
 }
 
 std::string DriverErrorText(uint8_t code) {
-  const char *text = nullptr;
+  const char* text = nullptr;
   switch (code) {
     case 0x01:
       text = "WRITE PROTECT VIOLATION";

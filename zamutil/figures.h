@@ -24,7 +24,7 @@ struct BlockFileHeader {
   uint32_t first_block = 0;  // 24 bits
   uint8_t count = 0;
 };
-std::array<uint8_t, kBlockFileHeaderBytes> EncodeHeader(const BlockFileHeader &header);
+std::array<uint8_t, kBlockFileHeaderBytes> EncodeHeader(const BlockFileHeader& header);
 // Pre: bytes holds the first 6 bytes of a file. nullopt when the mark is
 // missing.
 std::optional<BlockFileHeader> DecodeHeader(std::span<const uint8_t, kBlockFileHeaderBytes> bytes);

@@ -6,10 +6,10 @@
 
 namespace zamutil {
 
-void ShowPartitions(Session &s);        // item 2
-void ViewBlocks(Session &s);            // item 3
-void SaveLoadBlocks(Session &s);        // item 4
-void CopyDriveOrPartition(Session &s);  // item 5
-void ShowDeviceInfo(Session &s);        // item 6
+void ShowPartitions(Session& s);        // item 2
+void ViewBlocks(Session& s);            // item 3
+void SaveLoadBlocks(Session& s);        // item 4
+void CopyDriveOrPartition(Session& s);  // item 5
+void ShowDeviceInfo(Session& s);        // item 6
 
 }  // namespace zamutil

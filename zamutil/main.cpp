@@ -2,7 +2,7 @@
 #include "zambios/boot.h"
 #include "zamutil/zamutil.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   return zambios::RunMain(argc, argv, "ZAMUTIL.EXE",
-                          [](pc::Pc &machine) { zamutil::Run(machine); });
+                          [](pc::Pc& machine) { zamutil::Run(machine); });
 }

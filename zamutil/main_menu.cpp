@@ -31,7 +31,7 @@ constexpr int kExitError = 1;
 
 // Ends the program through DOS: channel 0 selected again, normal cursor, buffer
 // given back.
-[[noreturn]] void EndProgram(Session &s, bool clear_screen, uint8_t code) {
+[[noreturn]] void EndProgram(Session& s, bool clear_screen, uint8_t code) {
   if (clear_screen) {
     s.con.Clear(Region::kScreen);
     s.con.SetCursor(0, 0);
@@ -46,13 +46,13 @@ constexpr int kExitError = 1;
   s.pc.dos().Exit(code);
 }
 
-[[noreturn]] void EndNoMemory(Session &s) {
+[[noreturn]] void EndNoMemory(Session& s) {
   s.con.PrintText("\r\nERROR :\n\rNot Enough Free Memory to Run This Program");
   EndProgram(s, false, kExitError);
 }
 
-void DrawFrame(Session &s) {
-  Console &con = s.con;
+void DrawFrame(Session& s) {
+  Console& con = s.con;
   con.PrintTextAt(0, 0, "\xD6" + std::string(78, '\xC4') + "\xB7", kNormalAttr);
   con.PrintTextAt(3, 0, "\xD3" + std::string(78, '\xC4') + "\xBD", kNormalAttr);
   for (int row : {1, 2}) {
@@ -61,8 +61,8 @@ void DrawFrame(Session &s) {
   }
 }
 
-void DrawStatus(Session &s) {
-  Console &con = s.con;
+void DrawStatus(Session& s) {
+  Console& con = s.con;
   con.SetCursor(1, 1);
   s.pc.video().WriteCharAttr(' ', s.colours.row1, 78);
   con.SetCursor(2, 1);
@@ -90,13 +90,13 @@ void DrawStatus(Session &s) {
   con.PrintTextAt(2, col, shown, s.colours.row2);
 }
 
-void DrawItem(Session &s, int index, bool highlighted) {
+void DrawItem(Session& s, int index, bool highlighted) {
   s.con.PrintTextAt(8 + 2 * index, 26, kItems[static_cast<size_t>(index)],
                     highlighted ? s.colours.highlight : kNormalAttr);
 }
 
-void DrawMenu(Session &s) {
-  Console &con = s.con;
+void DrawMenu(Session& s) {
+  Console& con = s.con;
   con.Clear(Region::kWork);
   con.Clear(Region::kMessages);
   con.PrintTextAt(24, 6, kNotice, kNormalAttr);
@@ -110,14 +110,14 @@ void DrawMenu(Session &s) {
   con.Cursor(CursorShape::kHidden);
 }
 
-void DrawFullScreen(Session &s) {
+void DrawFullScreen(Session& s) {
   s.con.Clear(Region::kScreen);
   DrawFrame(s);
   DrawStatus(s);
   DrawMenu(s);
 }
 
-void TakeUnit(Session &s, uint8_t unit, const CheckedUnit &checked) {
+void TakeUnit(Session& s, uint8_t unit, const CheckedUnit& checked) {
   s.unit = unit;
   s.block_size = checked.block_size;
   s.last_block = checked.last_block;
@@ -127,7 +127,7 @@ void TakeUnit(Session &s, uint8_t unit, const CheckedUnit &checked) {
 
 // The start-up prompt: asked while unit 0 (and then each unit typed) fails the
 // check.
-void ChooseFirstUnit(Session &s) {
+void ChooseFirstUnit(Session& s) {
   std::optional<CheckedUnit> checked = CheckUnit(s, 0);
   uint8_t unit = 0;
   while (!checked) {
@@ -153,7 +153,7 @@ void ChooseFirstUnit(Session &s) {
 }
 
 // Answers true when a new unit was chosen and the full screen redrawn.
-void ChangeTargetId(Session &s) {
+void ChangeTargetId(Session& s) {
   for (;;) {
     s.con.Clear(Region::kWork);
     s.con.Clear(Region::kMessages);
@@ -193,7 +193,7 @@ void ChangeTargetId(Session &s) {
   }
 }
 
-void RunItem(Session &s, int index) {
+void RunItem(Session& s, int index) {
   switch (index) {
     case 0:
       ChangeTargetId(s);
@@ -218,7 +218,7 @@ void RunItem(Session &s, int index) {
   }
 }
 
-void MainMenu(Session &s) {
+void MainMenu(Session& s) {
   DrawFullScreen(s);
   int highlighted = 0;
   for (;;) {
@@ -246,9 +246,9 @@ void MainMenu(Session &s) {
 
 }  // namespace
 
-void Run(pc::Pc &machine) {
+void Run(pc::Pc& machine) {
   Session s(machine);
-  pc::Dos &dos = machine.dos();
+  pc::Dos& dos = machine.dos();
   if (!dos.Resize(dos.psp_segment(), kProgramParagraphs).ok()) EndNoMemory(s);
   s.con.Clear(Region::kScreen);
   s.con.SetCursor(0, 0);
@@ -267,7 +267,7 @@ void Run(pc::Pc &machine) {
   ChooseFirstUnit(s);
 
   const pc::DosResult<uint16_t> block = dos.Allocate(static_cast<uint16_t>(kBufferBytes / 16));
-  uint8_t *memory = block.ok() ? dos.BlockMemory(block.value) : nullptr;
+  uint8_t* memory = block.ok() ? dos.BlockMemory(block.value) : nullptr;
   if (memory == nullptr) EndNoMemory(s);
   s.buffer_segment = block.value;
   s.buffer = std::span<uint8_t>(memory, kBufferBytes);

@@ -3,15 +3,14 @@
 // with a new table entry.
 #include <algorithm>
 
+#include "drive/partition.h"
 #include "zamutil/copy_common.h"
 #include "zamutil/driver_calls.h"
-#include "zamutil/tables.h"
 
 namespace zamutil {
 
 namespace {
 
-constexpr uint32_t kFirstAddedBlock = 64;  // group 4, behind the description blocks
 constexpr uint32_t kCounterPerStep = 65;
 constexpr int kDescriptionChars = 32;
 
@@ -27,53 +26,58 @@ enum class Outcome { kDone, kFailed };
 
 class PartitionCopy {
  public:
-  explicit PartitionCopy(Session &s) : s_(s), con_(s.con) {}
+  explicit PartitionCopy(Session& s) : s_(s), con_(s.con) {}
   bool Run();
 
  private:
   // Step 4 on: the destination; false when ESC asks for the source again.
-  bool CopyToDestination(const Extent &source);
+  bool CopyToDestination(const Extent& source);
   // A table entry read from block 0 of a unit; nullopt after a read failure was
   // shown.
-  std::optional<TableEntry> ReadEntry(uint8_t unit, int slot);
+  std::optional<drive::PartitionEntry> ReadEntry(uint8_t unit, int slot);
   // Refuses parts of spanned partitions and entries that do not describe blocks
   // of the unit.
-  bool EntryUsable(const TableEntry &e, uint32_t last_block, int row, int spanned_col);
+  bool EntryUsable(const drive::PartitionEntry& e, uint32_t last_block, int row, int spanned_col);
   void ShowDescription(uint8_t unit, int number);
-  Outcome CopyData(const Extent &source, uint8_t destination, uint32_t to, int to_number);
-  Outcome UpdateEntry(const Extent &source, uint8_t destination, int slot);
-  Outcome AddBehindLast(const Extent &source, uint8_t destination, uint8_t count,
+  Outcome CopyData(const Extent& source, uint8_t destination, uint32_t to, int to_number);
+  Outcome UpdateEntry(const Extent& source, uint8_t destination, int slot);
+  Outcome AddBehindLast(const Extent& source, uint8_t destination, uint8_t count,
                         uint32_t last_block);
+  // The table of the destination changed under the copy (read again after the data moved).
+  Outcome TableNotWritten() {
+    con_.TextAt(20, 17, "ERROR - Destination Partition Table Changed, Not Written.");
+    return Outcome::kFailed;
+  }
   Outcome Failed(uint8_t error) {
     con_.CrLf();
     con_.ShowDriverError(error);
     return Outcome::kFailed;
   }
 
-  Session &s_;
-  Console &con_;
+  Session& s_;
+  Console& con_;
 };
 
-std::optional<TableEntry> PartitionCopy::ReadEntry(uint8_t unit, int slot) {
+std::optional<drive::PartitionEntry> PartitionCopy::ReadEntry(uint8_t unit, int slot) {
   const uint8_t error = DriverReadBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1, 0);
   if (error != 0) {
     Failed(error);
     return std::nullopt;
   }
-  return EntryAt(s_.buffer.first(kTableBlockSize), slot);
+  if (slot < 1 || slot > drive::kMaxReadSlots) return drive::PartitionEntry{};
+  return drive::DecodeEntry(s_.buffer.data() + static_cast<size_t>(slot - 1) * drive::kEntryBytes);
 }
 
-bool PartitionCopy::EntryUsable(const TableEntry &e, uint32_t last_block, int row,
+bool PartitionCopy::EntryUsable(const drive::PartitionEntry& e, uint32_t last_block, int row,
                                 int spanned_col) {
-  if (e.continuation() || e.spans_next()) {
+  if (e.is_continuation() || e.spans_to_next()) {
     con_.TextAt(row, spanned_col, "ERROR - part of spanned partition can't copy.");
     con_.WaitForEsc();
     return false;
   }
   // An entry from outside may be empty, reversed or reach past the unit:
   // copying it would read or write blocks that are not the partition's.
-  if (e.start() >= e.end() ||
-      static_cast<uint64_t>(e.end()) * kBlocksPerGroup > static_cast<uint64_t>(last_block) + 1) {
+  if (!e.has_valid_range() || e.end_block() > static_cast<uint64_t>(last_block) + 1) {
     con_.TextAt(row, spanned_col, "ERROR - partition entry not valid can't copy.");
     con_.WaitForEsc();
     return false;
@@ -88,7 +92,7 @@ void PartitionCopy::ShowDescription(uint8_t unit, int number) {
   con_.PrintBytes(s_.buffer.first(kDescriptionChars));
 }
 
-Outcome PartitionCopy::CopyData(const Extent &source, uint8_t destination, uint32_t to,
+Outcome PartitionCopy::CopyData(const Extent& source, uint8_t destination, uint32_t to,
                                 int to_number) {
   con_.Cursor(CursorShape::kHidden);
   const uint32_t full_steps = source.size() / 128;
@@ -120,39 +124,40 @@ Outcome PartitionCopy::CopyData(const Extent &source, uint8_t destination, uint3
   return Outcome::kDone;
 }
 
-Outcome PartitionCopy::UpdateEntry(const Extent &source, uint8_t destination, int slot) {
-  const std::optional<TableEntry> entry = ReadEntry(s_.unit, source.number);
+Outcome PartitionCopy::UpdateEntry(const Extent& source, uint8_t destination, int slot) {
+  const std::optional<drive::PartitionEntry> entry = ReadEntry(s_.unit, source.number);
   if (!entry) return Outcome::kFailed;
   const uint8_t read_error = DriverReadBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
   if (read_error != 0) return Failed(read_error);
-  const std::span<uint8_t> block0 = s_.buffer.first(kTableBlockSize);
-  const TableEntry own = EntryAt(block0, slot);
-  PutEntry(block0, slot, *entry, own.start(), own.end());
+  if (drive::ReplaceEntry(s_.buffer.data(), kTableBlockSize, slot, *entry) !=
+      drive::TableWrite::kOk) {
+    return TableNotWritten();
+  }
   const uint8_t write_error =
       DriverWriteBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
   if (write_error != 0) return Failed(write_error);
   return Outcome::kDone;
 }
 
-Outcome PartitionCopy::AddBehindLast(const Extent &source, uint8_t destination, uint8_t count,
+Outcome PartitionCopy::AddBehindLast(const Extent& source, uint8_t destination, uint8_t count,
                                      uint32_t last_block) {
   // A table from outside may already hold 31 entries; slot 31 and beyond are
   // never written.
-  if (count >= kMaxEntries) {
+  if (count >= drive::kMaxWrittenSlots) {
     con_.TextAt(20, 17, "The Maximum Number of Partitions Already Exist");
     return Outcome::kFailed;
   }
-  uint32_t new_start = kFirstAddedBlock;
+  uint32_t new_start = drive::kFirstFreeGroup * drive::kBlocksPerGroup;
   if (count > 0) {
-    const std::optional<TableEntry> last = ReadEntry(destination, count);
+    const std::optional<drive::PartitionEntry> last = ReadEntry(destination, count);
     if (!last) return Outcome::kFailed;
-    if (last->spans_next()) {
+    if (last->spans_to_next()) {
       con_.TextAt(20, 17, "Unable to copy to First Drive of a spanned pair");
       return Outcome::kFailed;
     }
     // A continuation entry (kind FFh) also ends where its end group says: the
     // new partition goes behind it like behind any other entry.
-    new_start = last->end_block();
+    new_start = static_cast<uint32_t>(std::min<uint64_t>(last->end_block(), UINT32_MAX));
   }
   const int number = count + 1;
   const uint64_t room = new_start < last_block ? last_block - new_start : 0;
@@ -164,25 +169,31 @@ Outcome PartitionCopy::AddBehindLast(const Extent &source, uint8_t destination, 
     con_.PrintText(" MB Free on Destination");
     return Outcome::kFailed;
   }
-  const uint32_t new_end = new_start + source.size();
   if (CopyData(source, destination, new_start, number) != Outcome::kDone) return Outcome::kFailed;
 
-  const std::optional<TableEntry> entry = ReadEntry(s_.unit, source.number);
+  const std::optional<drive::PartitionEntry> entry = ReadEntry(s_.unit, source.number);
   if (!entry) return Outcome::kFailed;
-  const std::span<uint8_t> block0 = s_.buffer.first(kTableBlockSize);
-  if (count == 0) {
-    NewTable(block0);
-  } else {
+  // Without entries block 0 is built anew; otherwise the entry joins the table read again.
+  drive::PartitionTable table;
+  if (count > 0) {
     const uint8_t error = DriverReadBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
     if (error != 0) return Failed(error);
+    table = drive::ReadPartitionTable(s_.buffer.data(), kTableBlockSize,
+                                      drive::TableEnd::kKindByteZero);
   }
-  PutEntry(block0, number, *entry, new_start / kBlocksPerGroup, new_end / kBlocksPerGroup);
+  drive::PartitionEntry placed;
+  if (drive::AppendEntry(s_.buffer.data(), kTableBlockSize, table, *entry,
+                         static_cast<uint64_t>(last_block) + 1,
+                         &placed) != drive::TableWrite::kOk ||
+      placed.first_block() != new_start) {
+    return TableNotWritten();
+  }
   const uint8_t error = DriverWriteBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
   if (error != 0) return Failed(error);
   return Outcome::kDone;
 }
 
-bool PartitionCopy::CopyToDestination(const Extent &source) {
+bool PartitionCopy::CopyToDestination(const Extent& source) {
   const DestinationLayout layout{12, 18, 12, 13, 24, 14, 26};
   for (;;) {  // step 4
     con_.Clear(Region::kFrom10);
@@ -235,7 +246,7 @@ bool PartitionCopy::CopyToDestination(const Extent &source) {
         return true;
       }
       // Slot 31 can only come from outside; the copy never writes past slot 30.
-      if (*value > std::min<uint32_t>(table.count, kMaxEntries)) {
+      if (*value > std::min<uint32_t>(table.count, drive::kMaxWrittenSlots)) {
         con_.TextAt(18, 26, "   VALUE OUT OF RANGE.");
         con_.Pause();
         break;
@@ -244,10 +255,11 @@ bool PartitionCopy::CopyToDestination(const Extent &source) {
       ShowDescription(destination, number);
       con_.TextAt(19, 29, "Input correct (Y/N) ");
       if (!con_.AskYesNo()) break;
-      const std::optional<TableEntry> entry = ReadEntry(destination, number);
+      const std::optional<drive::PartitionEntry> entry = ReadEntry(destination, number);
       if (!entry) return true;
       if (!EntryUsable(*entry, checked->last_block, 21, 18)) break;
-      const Extent target{number, entry->first_block(), entry->end_block()};
+      const Extent target{number, static_cast<uint32_t>(entry->first_block()),
+                          static_cast<uint32_t>(entry->end_block())};
       if (target.size() != source.size()) {
         con_.TextAt(21, 17, "ERROR - partitions are not same size can't copy.");
         con_.WaitForEsc();
@@ -289,17 +301,18 @@ bool PartitionCopy::Run() {
     ShowDescription(s_.unit, number);
     con_.TextAt(11, 29, "Input correct (Y/N) ");
     if (!con_.AskYesNo()) continue;
-    const std::optional<TableEntry> entry = ReadEntry(s_.unit, number);
+    const std::optional<drive::PartitionEntry> entry = ReadEntry(s_.unit, number);
     if (!entry) return true;
     if (!EntryUsable(*entry, s_.last_block, 13, 18)) continue;
-    const Extent source{number, entry->first_block(), entry->end_block()};
+    const Extent source{number, static_cast<uint32_t>(entry->first_block()),
+                        static_cast<uint32_t>(entry->end_block())};
     if (CopyToDestination(source)) return true;
   }
 }
 
 }  // namespace
 
-bool CopyPartition(Session &s) {
+bool CopyPartition(Session& s) {
   const bool ran = PartitionCopy(s).Run();
   if (ran) {
     s.con.CrLf();

@@ -1,11 +1,12 @@
 // Main-menu item 2: the current unit's partition table, eleven lines a page,
 // and the free space behind the last partition.
+#include <algorithm>
 #include <string>
 
+#include "drive/partition.h"
 #include "zamutil/driver_calls.h"
 #include "zamutil/figures.h"
 #include "zamutil/items.h"
-#include "zamutil/tables.h"
 
 namespace zamutil {
 
@@ -15,38 +16,38 @@ constexpr int kDescriptionChars = 32;
 // Blocks 0 to 30: the table and the descriptions of slots 1 to 30.
 constexpr uint32_t kBlocksRead = 31;
 
-void WritePartitionLine(Session &s, int n, const TableEntry &e,
+void WritePartitionLine(Session& s, int n, const drive::PartitionEntry& e,
                         std::span<const uint8_t> description) {
-  Console &con = s.con;
+  Console& con = s.con;
   if (n < 10) con.PrintText(" ");
   con.PrintNumber(static_cast<uint32_t>(n));
   con.Blanks(4);
   // The description comes from the unit: a stray CR or LF in it cannot move the
   // listing.
   con.PrintBytes(description);
-  if (e.kind() == 0xFF) con.PrintText("(Spanned from previous unit)");
+  if (e.kind == 0xFF) con.PrintText("(Spanned from previous unit)");
   const int row = s.pc.video().GetCursor().row;
-  if (e.kind() == 3) {
+  if (e.kind == 3) {
     con.SetCursor(row, 10);
     con.PrintText("+");
   }
   con.SetCursor(row, 41);
   con.PrintText(e.boot() ? "Y" : "N");
   con.Blanks(6);
-  con.PrintText(e.inactive() ? "N" : "Y");
+  con.PrintText(e.active() ? "Y" : "N");
   con.Blanks(6);
-  con.PrintText(e.spans_next() ? "Y" : "N");
+  con.PrintText(e.spans_to_next() ? "Y" : "N");
   con.Blanks(4);
-  con.PrintNumber(static_cast<uint64_t>(e.start()) * kBlocksPerGroup);
+  con.PrintNumber(e.first_block());
   con.SetCursor(row, 70);
-  con.PrintNumber(static_cast<uint64_t>(e.end()) * kBlocksPerGroup);
+  con.PrintNumber(e.end_block());
   con.CrLf();
 }
 
 }  // namespace
 
-void ShowPartitions(Session &s) {
-  Console &con = s.con;
+void ShowPartitions(Session& s) {
+  Console& con = s.con;
   s.partition_count = CountPartitions(s, s.unit).count;
   con.Clear(Region::kWork);
   con.Clear(Region::kMessages);
@@ -66,24 +67,28 @@ void ShowPartitions(Session &s) {
     return;
   }
   con.PrintTextAt(5, 26, "Partition Table Information", s.colours.title);
-  con.PrintTextAt(7, 1,
-                  "Num.  System         Name     Size    Boot  Active  Span    "
-                  "Start     End",
+  con.PrintTextAt(7, 1, "Num.  System         Name     Size    Boot  Active  Span    Start     End",
                   kHeadingAttr);
   con.SetCursor(8, 0);
   con.Rule(80, kRuleAttr);
   con.SetCursor(9, 0);
 
   DriverReadBlocks(s.pc, s.unit, s.buffer, kTableBlockSize, kBlocksRead, 0);
-  const std::span<const uint8_t> block0 = s.buffer.first(kTableBlockSize);
-  for (int n = 1; n <= s.partition_count; ++n) {
+  const drive::PartitionTable table =
+      drive::ReadPartitionTable(s.buffer.data(), kTableBlockSize, drive::TableEnd::kKindByteZero);
+  const int count = std::min<int>(s.partition_count, table.count());
+  if (count == 0) {  // block 0 changed between the two reads
+    con.WaitForEsc();
+    return;
+  }
+  for (int n = 1; n <= count; ++n) {
     // Slot 31's description lies past the blocks read: it is shown empty, never
     // from whatever the buffer held before.
     std::span<const uint8_t> description;
     if (static_cast<uint32_t>(n) < kBlocksRead) {
       description = s.buffer.subspan(static_cast<size_t>(n) * kTableBlockSize, kDescriptionChars);
     }
-    WritePartitionLine(s, n, EntryAt(block0, n), description);
+    WritePartitionLine(s, n, table.entries[static_cast<size_t>(n - 1)], description);
     if (n == 11 || n == 23) {
       if (con.WaitForKeyOrEsc()) return;
       con.Clear(Region::kFrom9);
@@ -91,10 +96,9 @@ void ShowPartitions(Session &s) {
       con.SetCursor(9, 0);
     }
   }
-  const TableEntry last = EntryAt(block0, s.partition_count);
   con.CrLf();
   con.Blanks(27);
-  con.PrintNumber(FreeMegabytes(s.last_block, last.end(), s.block_size));
+  con.PrintNumber(FreeMegabytes(s.last_block, table.entries.back().end, s.block_size));
   con.PrintText(" MB Free on this Drive");
   con.WaitForEsc();
 }

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "drive/partition.h"
 #include "zamutil/driver_calls.h"
-#include "zamutil/tables.h"
 
 namespace zamutil {
 
 void Session::ZeroBuffer() { std::fill(buffer.begin(), buffer.end(), uint8_t{0}); }
 
-std::optional<CheckedUnit> CheckUnit(Session &s, uint8_t unit) {
+std::optional<CheckedUnit> CheckUnit(Session& s, uint8_t unit) {
   s.con.SetCursor(23, 25);
   const UnitInfo info = DriverUnitInfo(s.pc, unit, 0);
   if (info.error != 0) {
@@ -40,10 +40,12 @@ std::optional<CheckedUnit> CheckUnit(Session &s, uint8_t unit) {
   return CheckedUnit{info.block_size, info.last_block};
 }
 
-PartitionCount CountPartitions(Session &s, uint8_t unit) {
+PartitionCount CountPartitions(Session& s, uint8_t unit) {
   DriverReadBlocks(s.pc, unit, s.buffer, kTableBlockSize, 1, 0);
-  const TableSummary summary = SummarizeTable(s.buffer.first(kTableBlockSize));
-  return PartitionCount{summary.count, summary.dos_signature};
+  const drive::PartitionTable table =
+      drive::ReadPartitionTable(s.buffer.data(), kTableBlockSize, drive::TableEnd::kKindByteZero);
+  return PartitionCount{static_cast<uint8_t>(table.count()),
+                        table.signature == drive::TableSignature::kDosPartitionSector};
 }
 
 }  // namespace zamutil

@@ -16,9 +16,9 @@ constexpr size_t kBufferBytes = 65536;
 constexpr uint16_t kTableBlockSize = 512;  // partition tables and block files use 512-byte blocks
 
 struct Session {
-  explicit Session(pc::Pc &machine) : pc(machine), con(machine) {}
+  explicit Session(pc::Pc& machine) : pc(machine), con(machine) {}
 
-  pc::Pc &pc;
+  pc::Pc& pc;
   Console con;
   uint8_t adapter_count = 0;
   uint8_t channel = 0;
@@ -44,7 +44,7 @@ struct CheckedUnit {
 };
 // Asks the driver for the unit; reports a failure in the message area and
 // answers nullopt.
-std::optional<CheckedUnit> CheckUnit(Session &s, uint8_t unit);
+std::optional<CheckedUnit> CheckUnit(Session& s, uint8_t unit);
 
 struct PartitionCount {
   uint8_t count = 0;
@@ -52,6 +52,6 @@ struct PartitionCount {
 };
 // Reads block 0 of the unit into the buffer (a read error is not reported) and
 // counts entries.
-PartitionCount CountPartitions(Session &s, uint8_t unit);
+PartitionCount CountPartitions(Session& s, uint8_t unit);
 
 }  // namespace zamutil

@@ -6,6 +6,6 @@
 
 namespace zamutil {
 
-void Run(pc::Pc &machine);
+void Run(pc::Pc& machine);
 
 }  // namespace zamutil

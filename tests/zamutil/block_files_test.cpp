@@ -156,9 +156,10 @@ TEST(LoadBlocks, WritesTheFileOntoTheUnitAtItsBlock) {
   rig.Text("y");
   rig.Mark("continue");
   rig.Text("y");
+  rig.Esc();
   rig.Text("3");  // the viewer shows the loaded block
   rig.Run();
-  EXPECT_EQ(rig.Snap("continue").At(11, 5, 50),
+  EXPECT_EQ(rig.Snap("continue").At(11, 5, 51),
             "IN.BLK  will restore 2 block(s) starting at block 5");
   EXPECT_EQ(rig.Snap("continue").At(23, 26, 23), "Continue to Load (Y/N) ");
   EXPECT_EQ(u.block(4)[0], 5);

@@ -109,7 +109,7 @@ TEST(BlockEditor, HexDigitsSetBytesAndWriteStoresTheBlock) {
   rig.Run();
   const Snapshot& editor = rig.Snap("editor");
   EXPECT_EQ(editor.At(4, 17, 40), "EDIT BUFFER CONTENTS -- Current Block: 0");
-  EXPECT_EQ(editor.At(23, 11, 58), "ESC (Exit edit)  (R)estore  (W)rite BUFFER  (Z)ero BUFFER");
+  EXPECT_EQ(editor.At(23, 11, 57), "ESC (Exit edit)  (R)estore  (W)rite BUFFER  (Z)ero BUFFER");
   EXPECT_EQ(editor.At(24, 30, 8), "BYTE : 0");
   EXPECT_EQ(editor.cursor_row, 6);
   EXPECT_EQ(editor.cursor_col, 10);

@@ -31,6 +31,7 @@ TEST(DriveCopy, CopiesEveryBlockInStepsOf128) {
   rig.Text("5");
   rig.Mark("question");
   rig.Text("d");
+  rig.Mark("target");
   rig.Type("1");
   rig.Mark("warning");
   rig.Text("y");
@@ -38,7 +39,7 @@ TEST(DriveCopy, CopiesEveryBlockInStepsOf128) {
   EXPECT_EQ(rig.Snap("question").At(6, 25, 28), "Copy (D)rive or (P)artition?");
   EXPECT_EQ(rig.Snap("warning").At(5, 26, 26), "-- Copy Drive to Drive  --");
   EXPECT_EQ(rig.Snap("warning").At(7, 27, 24), "Select Destination Drive");
-  EXPECT_EQ(rig.Snap("warning").At(9, 23, 27), "   Input Target ID (0-7) : ");
+  EXPECT_EQ(rig.Snap("target").At(9, 23, 27), "   Input Target ID (0-7) : ");
   EXPECT_EQ(rig.Snap("warning").At(9, 9, 64),
             "This will destroy ALL DATA on destination unit!  Continue (Y/N) ");
   EXPECT_EQ(rig.At(11, 21, 37), "Copying ZAM Unit : 0  to ZAM Unit : 8");
@@ -241,7 +242,7 @@ TEST(PartitionCopy, NotEnoughRoomShowsTheFreeMegabytes) {
   p.rig.Type("0");
   p.rig.Text("y");
   p.rig.Run();
-  EXPECT_EQ(p.rig.At(20, 17, 48), "There is not enough room to add this partition.");
+  EXPECT_EQ(p.rig.At(20, 17, 47), "There is not enough room to add this partition.");
   EXPECT_EQ(p.rig.At(21, 27, 24), "0 MB Free on Destination");
 }
 

@@ -55,10 +55,10 @@ TEST(DeviceInfo, IdentificationAndBothPages) {
   EXPECT_EQ(rig.At(16, 0, 32), "Cylinder Skew Factor        : 11");
   EXPECT_EQ(rig.At(9, 45, 30), "Number of Cylinders   : 100000");
   EXPECT_EQ(rig.At(10, 45, 26), "Number of Heads       : 15");
-  EXPECT_EQ(rig.At(11, 45, 27), "Write Precompensation : 1024");
+  EXPECT_EQ(rig.At(11, 45, 28), "Write Precompensation : 1024");
   EXPECT_EQ(rig.At(12, 45, 25), "Reduced Write Current : 7");
   EXPECT_EQ(rig.At(13, 45, 25), "Drive Step Rate       : 1");
-  EXPECT_EQ(rig.At(14, 45, 27), "Landing Zone Cylinder : 2047");
+  EXPECT_EQ(rig.At(14, 45, 28), "Landing Zone Cylinder : 2047");
   EXPECT_EQ(rig.At(17, 0, 80), std::string(80, '\xC4'));
   const std::vector<PassThroughCall>& calls = rig.driver.pass_throughs;
   ASSERT_EQ(calls.size(), 3u);
@@ -99,7 +99,7 @@ TEST(DeviceInfo, PagesAreReadBehindTheBlockDescriptorTheHeaderGives) {
   rig.Run();
   EXPECT_EQ(rig.At(8, 0, 32), "Tracks per Zone             : 15");
   EXPECT_EQ(rig.At(16, 0, 32), "Cylinder Skew Factor        : 11");
-  EXPECT_EQ(rig.At(14, 45, 27), "Landing Zone Cylinder : 2047");
+  EXPECT_EQ(rig.At(14, 45, 28), "Landing Zone Cylinder : 2047");
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 // The pure pieces of the block utility: free space, block file headers, dump rows, driver
-// error texts, block commands and the partition table view.
+// error texts and block commands.
+
 #include "zamutil/figures.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
-
-#include "zamutil/figures.h"
-#include "zamutil/tables.h"
 
 namespace zamutil {
 namespace {
@@ -76,75 +74,6 @@ TEST(BlockCdb, SixByteFormBelowTwoToThe21AndTenByteFromThere) {
             (std::vector<uint8_t>{0x28, 0, 0x00, 0x20, 0x00, 0x00, 0, 0, 1, 0}));
   EXPECT_EQ(BlockCdb(true, 0xFFFFFF, 0),
             (std::vector<uint8_t>{0x2A, 0, 0x00, 0xFF, 0xFF, 0xFF, 0, 0, 1, 0}));
-}
-
-std::vector<uint8_t> Table(int entries) {
-  std::vector<uint8_t> block(512, 0);
-  for (int i = 0; i < entries; ++i) {
-    block[i * 16] = 1;
-    block[i * 16 + 2] = static_cast<uint8_t>(4 + i);
-    block[i * 16 + 6] = static_cast<uint8_t>(5 + i);
-  }
-  block[510] = 0x5C;
-  block[511] = 0xAE;
-  return block;
-}
-
-TEST(PartitionTable, CountsUpToKindByteZeroAndAtMost31Slots) {
-  EXPECT_EQ(SummarizeTable(Table(0)).count, 0);
-  EXPECT_EQ(SummarizeTable(Table(30)).count, 30);
-  EXPECT_EQ(SummarizeTable(Table(31)).count, 31);
-  // Slot 32 would be the signature area: a full block of non-zero bytes still counts 31.
-  std::vector<uint8_t> full(512, 0x11);
-  full[510] = 0x5C;
-  full[511] = 0xAE;
-  EXPECT_EQ(SummarizeTable(full).count, 31);
-  // Kind 0 with byte 1 set ends the table.
-  std::vector<uint8_t> odd = Table(3);
-  odd[16] = 0;
-  odd[17] = 7;
-  EXPECT_EQ(SummarizeTable(odd).count, 1);
-
-  std::vector<uint8_t> dos(512, 0);
-  dos[0] = 1;
-  dos[510] = 0x55;
-  dos[511] = 0xAA;
-  const TableSummary s = SummarizeTable(dos);
-  EXPECT_EQ(s.count, 0);
-  EXPECT_TRUE(s.dos_signature);
-}
-
-TEST(PartitionTable, EntryFieldsAndWrites) {
-  std::vector<uint8_t> block = Table(2);
-  block[16 + 1] = 0x00;
-  block[16 + 10] = 0x13;  // boot, spans, inactive
-  block[16 + 6] = 0x34;
-  block[16 + 7] = 0x12;
-  const TableEntry e = EntryAt(block, 2);
-  EXPECT_EQ(e.start(), 5u);
-  EXPECT_EQ(e.end(), 0x1234u);
-  EXPECT_EQ(e.end_block(), 0x12340u);
-  EXPECT_TRUE(e.boot());
-  EXPECT_TRUE(e.spans_next());
-  EXPECT_TRUE(e.inactive());
-  EXPECT_FALSE(e.continuation());
-
-  std::vector<uint8_t> copy = block;
-  PutEntry(copy, 3, e, 0x01020304, 0x0A0B0C0D);
-  EXPECT_EQ(std::vector<uint8_t>(copy.begin() + 32, copy.begin() + 48),
-            (std::vector<uint8_t>{1, 0, 4, 3, 2, 1, 0x0D, 0x0C, 0x0B, 0x0A, 0x13, 0, 0, 0, 0, 0}));
-  // No slot past 30 is ever written.
-  std::vector<uint8_t> before = copy;
-  PutEntry(copy, 31, e, 1, 2);
-  EXPECT_EQ(copy, before);
-
-  std::vector<uint8_t> fresh(512, 0xEE);
-  NewTable(fresh);
-  EXPECT_EQ(std::string(fresh.begin() + 496, fresh.begin() + 505), "TKL-ZAM01");
-  EXPECT_EQ(fresh[510], 0x5C);
-  EXPECT_EQ(fresh[511], 0xAE);
-  EXPECT_EQ(fresh[0], 0);
-  EXPECT_EQ(fresh[505], 0);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(Start, WithoutDriverEndsWithItsMessageAndStatus1) {
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(rig.At(1, 0, 23), "ZAM Utility ver 3.36.2 ");
-  EXPECT_EQ(rig.At(3, 0, 58), "ERROR: THERE IS NO ZAM BIOS VERSION 3.36 INSTALLED ......");
+  EXPECT_EQ(rig.At(3, 0, 57), "ERROR: THERE IS NO ZAM BIOS VERSION 3.36 INSTALLED ......");
 }
 
 TEST(Start, StatusLinesAndMenu) {
