@@ -285,7 +285,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   Host host(*link.value);
-  if (command == "init" && extra == 0) return host.Simple(qtape::fn::kInit);
+  if (command == "init" && extra == 0) {
+    const int code = host.Simple(qtape::fn::kInit);
+    if (code == 2) {
+      std::fprintf(stderr,
+                   "tapehost: no tape unit found (no driver, no tape drive, or its image is "
+                   "held by another program)\n");
+    }
+    return code;
+  }
   if (command == "status" && extra == 0) return host.Simple(qtape::fn::kStatus);
   if (command == "units" && extra == 0) return host.Units();
   if (command == "rewind" && extra == 0) return host.Simple(qtape::fn::kRewind);
