@@ -1,0 +1,167 @@
+#include "zambios/demo_machine.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "drive/partition.h"
+#include "zambios/driver_file.h"
+#include "zambios/image_file.h"
+#include "zambios/unit_state.h"
+
+namespace zambios {
+namespace {
+
+constexpr uint64_t kSystemDiskBlocks = 131072;  // 64 MiB of 512-byte blocks
+constexpr uint64_t kBadDiskBlocks = 65536;
+constexpr uint64_t kMoBlocks = 262144;
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error("cannot create the demo machine: " + what);
+}
+
+void WriteBlock(int fd, uint64_t block, const std::vector<uint8_t>& bytes) {
+  Check(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(block * 512)) ==
+            static_cast<ssize_t>(bytes.size()),
+        "writing the partition table");
+}
+
+// 32 description bytes: a line of text whose characters 16-23 are the partition's name.
+std::vector<uint8_t> Description(const std::string& text, const std::string& name) {
+  std::string line = text;
+  line.resize(15, ' ');
+  line += name;
+  line.resize(drive::kDescriptionBytes, ' ');
+  std::vector<uint8_t> block(512, 0);
+  std::memcpy(block.data(), line.data(), line.size());
+  return block;
+}
+
+}  // namespace
+
+std::string DemoConfigText() {
+  return R"(; The demo machine of the ZAM suite, made on the first start. Edit it freely, or point
+; ZAM_CONFIG at a machine file of your own. The keys are described in the README.
+[machine]
+video = vga
+mouse = yes
+c = drive_c
+
+[driver]
+adapters = 1
+file = drive_c/ZAMBIO.SYS
+; log = driver.log     ; one line per driver call
+
+[unit 0.0]
+type = disk
+image = disk0.img
+blocks = 131072
+block_size = 512
+vendor = "ZAMSIM  "
+product = "DEMO DISK 64MB  "
+revision = "1.00"
+
+[unit 0.1]
+type = disk
+image = disk1.img
+blocks = 65536
+product = "DEMO DISK BAD   "
+bad = 1000, 5000-5003, 20000
+bad_write = 30000
+spares = 64
+
+[unit 0.2]
+type = mo
+image = mo0.img
+blocks = 262144
+product = "DEMO MO DRIVE   "
+
+[unit 0.3]
+type = tape
+image = tape0.tap
+block_size = 512
+capacity = 100000
+early_warning = 20
+product = "DEMO TAPE       "
+)";
+}
+
+void WriteDemoPartitions(const std::filesystem::path& image, uint64_t blocks) {
+  const int fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+  Check(fd >= 0, image.string() + ": " + std::strerror(errno));
+  std::vector<uint8_t> block0(512, 0);
+  struct Part {
+    uint32_t groups;
+    const char* text;
+    const char* name;
+  };
+  const Part parts[] = {{2048, "Demo system", "SYSTEM  "},
+                        {2048, "Demo data", "DATA    "},
+                        {3000, "Demo archive", "ARCHIVE "}};
+  drive::PartitionTable table = drive::ReadPartitionTable(block0.data(), block0.size(),
+                                                          drive::TableEnd::kKindByteZero);
+  int slot = 0;
+  for (const Part& p : parts) {
+    drive::PartitionEntry source;
+    source.kind = drive::kKindMarked;
+    source.start = 0;
+    source.end = p.groups;
+    drive::PartitionEntry placed;
+    const auto result =
+        drive::AppendEntry(block0.data(), block0.size(), table, source, blocks, &placed);
+    if (result != drive::TableWrite::kOk) ::close(fd);
+    Check(result == drive::TableWrite::kOk, "the demo partitions do not fit");
+    table = drive::ReadPartitionTable(block0.data(), block0.size(), drive::TableEnd::kKindByteZero);
+    ++slot;
+    WriteBlock(fd, drive::DescriptionBlockOfSlot(slot), Description(p.text, p.name));
+  }
+  WriteBlock(fd, 0, block0);
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void CreateDemoMachine(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder / "drive_c", ec);
+  Check(!ec, (folder / "drive_c").string() + ": " + ec.message());
+  const auto driver_file = folder / "drive_c" / "ZAMBIO.SYS";
+  if (!std::filesystem::exists(driver_file, ec)) {
+    const auto bytes = MakeDriverFile(64, 15);
+    std::string why;
+    Check(WriteFileAtomically(driver_file, std::string(bytes.begin(), bytes.end()), &why), why);
+  }
+  std::string why;
+  const auto disk0 = folder / "disk0.img";
+  if (!std::filesystem::exists(disk0, ec)) {
+    // Made under a temporary name, so a half-made disk never looks like a finished one.
+    auto temp = disk0;
+    temp += ".new";
+    std::filesystem::remove(temp, ec);
+    Check(CreateSparseFile(temp, kSystemDiskBlocks * 512, &why), temp.string() + ": " + why);
+    WriteDemoPartitions(temp, kSystemDiskBlocks);
+    std::filesystem::rename(temp, disk0, ec);
+    Check(!ec, disk0.string() + ": " + ec.message());
+  }
+  const auto disk1 = folder / "disk1.img";
+  if (!std::filesystem::exists(disk1, ec)) {
+    Check(CreateSparseFile(disk1, kBadDiskBlocks * 512, &why), disk1.string() + ": " + why);
+  }
+  const auto mo = folder / "mo0.img";
+  if (!std::filesystem::exists(mo, ec)) {
+    Check(CreateSparseFile(mo, kMoBlocks * 512, &why), mo.string() + ": " + why);
+  }
+  const auto tape = folder / "tape0.tap";
+  if (!std::filesystem::exists(tape, ec)) {
+    Check(CreateSparseFile(tape, 0, &why) || std::filesystem::exists(tape, ec),
+          tape.string() + ": " + why);
+  }
+  const auto ini = folder / "zam.ini";
+  if (!std::filesystem::exists(ini, ec)) {
+    Check(WriteFileAtomically(ini, DemoConfigText(), &why), why);
+  }
+}
+
+}  // namespace zambios

@@ -1,0 +1,186 @@
+// The data and maintenance commands of the emulated direct-access drive: READ, WRITE and
+// VERIFY, MODE SENSE and MODE SELECT, FORMAT UNIT and REASSIGN BLOCKS.
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "zambios/disk_unit.h"
+#include "zambios/mode_pages.h"
+
+namespace zambios {
+namespace {
+
+ScsiResult Overrun() {
+  ScsiResult r;
+  r.host = HostStatus::kOverrun;
+  return r;
+}
+
+bool ValidDiskBlockLength(uint32_t length) {
+  return length >= 128 && length <= 32768 && length % 128 == 0;
+}
+
+}  // namespace
+
+ScsiResult DiskUnit::Move(const ScsiCommand& c, Transfer kind, uint64_t first, uint32_t count) {
+  if (count == 0) return Good();
+  if (first + count > blocks_) return CheckCondition(OutOfRange());
+  const size_t bytes = static_cast<size_t>(count) * block_length_;
+  const bool compare = kind == Transfer::kVerify && (c.cdb[1] & 0x02) != 0;  // BytChk
+  if (kind != Transfer::kVerify || compare) {
+    if (bytes > c.data_capacity || c.data == nullptr) return Overrun();
+  }
+  if (kind == Transfer::kWrite && write_protected()) return CheckCondition(WriteProtected());
+
+  // One range lookup for the whole transfer: the blocks before the first bad one move.
+  const BlockRanges& failing = kind == Transfer::kWrite ? failing_writes_ : failing_reads_;
+  const auto bad = failing.FirstIn(first, count);
+  const uint64_t good_blocks = bad ? *bad - first : count;
+  const size_t good_bytes = static_cast<size_t>(good_blocks) * block_length_;
+  const uint64_t offset = first * block_length_;
+
+  if (kind == Transfer::kWrite) {
+    if (good_bytes > 0 && !image_.WriteAt(offset, c.data, good_bytes)) {
+      // A write is good only when every byte reached the image.
+      return CheckCondition(WriteFault(static_cast<uint32_t>(first)));
+    }
+    if (bad) return CheckCondition(WriteFault(static_cast<uint32_t>(*bad)));
+    return Good(bytes);
+  }
+  uint8_t* target = c.data;
+  if (kind == Transfer::kVerify) {
+    if (scratch_.size() < good_bytes) scratch_.resize(good_bytes);
+    target = scratch_.data();
+  }
+  if (good_bytes > 0) {
+    // Read as a drive reads its medium: a host read error is a medium error.
+    const ssize_t got = image_.ReadSome(offset, target, good_bytes);
+    if (got != static_cast<ssize_t>(good_bytes)) {
+      const uint64_t failed_at = first + (got > 0 ? static_cast<uint64_t>(got) / block_length_ : 0);
+      return CheckCondition(ReadError(static_cast<uint32_t>(failed_at)));
+    }
+  }
+  if (compare) {
+    for (uint64_t b = 0; b < good_blocks; ++b) {
+      const size_t at = static_cast<size_t>(b) * block_length_;
+      if (std::memcmp(scratch_.data() + at, c.data + at, block_length_) != 0) {
+        Failure f = SenseOf(key::kMiscompare, 0x1D);
+        f.information = static_cast<uint32_t>(first + b);
+        return CheckCondition(f);
+      }
+    }
+  }
+  if (bad) {
+    ScsiResult r = CheckCondition(ReadError(static_cast<uint32_t>(*bad)));
+    r.transferred = kind == Transfer::kRead ? good_bytes : 0;
+    return r;
+  }
+  return Good(kind == Transfer::kRead ? bytes : 0);
+}
+
+ScsiResult DiskUnit::ModeSense(const ScsiCommand& c) {
+  BlockDescriptorFacts bd;
+  bd.present = config_.block_descriptor;
+  bd.blocks = blocks_;
+  bd.block_length = block_length_;
+  bd.default_length = config_.block_size;
+  bd.default_blocks = image_.Size() / config_.block_size;
+  bd.length_changeable = true;
+  bd.write_protected = write_protected();
+  return mode_.Sense(c, bd);
+}
+
+ScsiResult DiskUnit::ModeSelect(const ScsiCommand& c) {
+  SelectRules rules;
+  rules.strict = config_.strict_mode_select;
+  rules.refused_full_pages = &config_.refuse.select_pages;
+  rules.valid_block_length = ValidDiskBlockLength;
+  // A list with a block descriptor from a drive configured without one is still taken.
+  SelectOutcome outcome = mode_.Select(c, rules);
+  if (!outcome.result.good()) return outcome.result;
+  if (outcome.block_length) {
+    // Pending until FORMAT UNIT commits it.
+    if (*outcome.block_length == block_length_) {
+      pending_length_.reset();
+    } else {
+      pending_length_ = *outcome.block_length;
+    }
+  }
+  if (outcome.saved && !PersistState()) return CheckCondition(WriteFault(0));
+  return outcome.result;
+}
+
+ScsiResult DiskUnit::FormatUnit(const ScsiCommand& c) {
+  const uint8_t* cdb = c.cdb.data();
+  const bool fmt_data = (cdb[1] & 0x10) != 0;
+  const bool complete_list = (cdb[1] & 0x08) != 0;
+  if (fmt_data && (cdb[1] & 0x07) != 0) return CheckCondition(InvalidCdbField(1, 0));
+  const uint32_t interleave = Be16(cdb + 3);
+  if (write_protected()) return CheckCondition(WriteProtected());
+
+  const uint32_t new_length = pending_length_.value_or(block_length_);
+  const uint64_t new_blocks = std::min<uint64_t>(image_.Size() / new_length, 0xFFFFFFFFull);
+  std::vector<uint32_t> list;
+  if (fmt_data) {
+    // Defect list header, then 4-byte blocks; all checked before anything changes.
+    if (c.data_capacity < 4 || c.data == nullptr) return Overrun();
+    const size_t list_bytes = Be16(c.data + 2);
+    if (4 + list_bytes > c.data_capacity) return Overrun();
+    if (list_bytes % 4 != 0) return CheckCondition(InvalidListField(2));
+    for (size_t at = 4; at < 4 + list_bytes; at += 4) {
+      const uint32_t block = Be32(c.data + at);
+      if (block >= new_blocks) return CheckCondition(InvalidListField(static_cast<uint16_t>(at)));
+      list.push_back(block);
+    }
+  }
+  if (new_blocks == 0) return CheckCondition(InvalidListField(9));
+
+  block_length_ = new_length;
+  blocks_ = new_blocks;
+  pending_length_.reset();
+  if (fmt_data) {
+    std::set<uint32_t> grown(list.begin(), list.end());
+    if (!complete_list) grown.insert(state_.grown.begin(), state_.grown.end());
+    state_.grown.assign(grown.begin(), grown.end());
+  }
+  if (interleave != 0 && mode_.Has(0x03)) PutBe16(&mode_.Current(0x03)[14], interleave);
+  state_.block_length = block_length_;
+  state_.blocks = blocks_;
+  RebuildFailingSets();
+  // The data is cleared; the image and then the state reach the disk before the command ends.
+  if (!image_.Clear() || !image_.Sync()) return CheckCondition(WriteFault(0));
+  if (!PersistState()) return CheckCondition(WriteFault(0));
+  return Good(fmt_data ? 4 + list.size() * 4 : 0);
+}
+
+ScsiResult DiskUnit::ReassignBlocks(const ScsiCommand& c) {
+  if (c.data_capacity < 4 || c.data == nullptr) return Overrun();
+  const size_t list_bytes = Be16(c.data + 2);
+  if (4 + list_bytes > c.data_capacity) return Overrun();
+  if (list_bytes % 4 != 0) return CheckCondition(InvalidListField(2));
+  if (write_protected()) return CheckCondition(WriteProtected());
+  std::set<uint32_t> blocks;  // a block listed twice uses one spare
+  for (size_t at = 4; at < 4 + list_bytes; at += 4) {
+    const uint32_t block = Be32(c.data + at);
+    if (block >= blocks_) return CheckCondition(OutOfRange(block));
+    blocks.insert(block);
+  }
+  if (state_.spares_used + blocks.size() > config_.spares) return CheckCondition(NoSpares());
+  std::set<uint32_t> grown(state_.grown.begin(), state_.grown.end());
+  grown.insert(blocks.begin(), blocks.end());
+  UnitState next = state_;
+  next.grown.assign(grown.begin(), grown.end());
+  next.spares_used += static_cast<uint32_t>(blocks.size());
+  next.saved_pages = mode_.SavedPages();
+  // The state reaches the disk first: a kill leaves the old or the new list, never half.
+  std::string why;
+  if (!SaveState(config_.image, next, &why)) {
+    log_("unit " + config_.name() + ": " + why);
+    return CheckCondition(WriteFault(0));
+  }
+  state_ = next;
+  RebuildFailingSets();  // the blocks stop failing; their data stays in place
+  return Good(4 + list_bytes);
+}
+
+}  // namespace zambios

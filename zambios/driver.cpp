@@ -1,0 +1,475 @@
+#include "zambios/driver.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "zambios/disk_unit.h"
+#include "zambios/sense.h"
+#include "zambios/tape_unit.h"
+
+namespace zambios {
+namespace {
+
+constexpr uint8_t kMaxDiskBlocksPerCall = 128;
+
+std::string Hex2(uint8_t v) {
+  char buf[4];
+  std::snprintf(buf, sizeof(buf), "%02X", v);
+  return buf;
+}
+
+std::string AddressText(uint8_t address) {
+  return std::to_string(address >> 6) + "." + std::to_string((address >> 3) & 7) + "." +
+         std::to_string(address & 7);
+}
+
+bool IsAttention(const ScsiResult& r) {
+  return r.status == kStatusCheckCondition && r.sense_key() == key::kUnitAttention;
+}
+
+std::string SenseText(const SenseData& s) {
+  return Hex2(s[2] & 0x0F) + "/" + Hex2(s[12]) + "/" + Hex2(s[13]);
+}
+
+}  // namespace
+
+HostAdapterDriver::HostAdapterDriver(const DriverConfig& config)
+    : present_(config.present), adapters_(config.adapters) {
+  if (!config.log.empty()) {
+    std::string why;
+    log_.Open(config.log, &why);  // a log that cannot be opened only costs the log
+  }
+  if (!config.driver_file.empty()) bus_times_ = ReadBusTimes(config.driver_file);
+  LogLine line = [this](const std::string& text) { log_.Line(text); };
+  for (const UnitConfig& u : config.units) {
+    std::unique_ptr<ScsiUnit> unit;
+    if (u.type == DeviceType::kTape) {
+      unit = std::make_unique<TapeUnit>(u, line);
+    } else {
+      unit = std::make_unique<DiskUnit>(u, line);
+    }
+    AttachUnit(u.address(), std::move(unit));
+  }
+  log_.Line("driver started: " + std::to_string(adapters_) + " adapter(s), " +
+            std::to_string(slots_.size()) + " unit(s), bus on " +
+            std::to_string(bus_times_.bus_on) + ", bus off " + std::to_string(bus_times_.bus_off) +
+            (present_ ? "" : ", absent"));
+}
+
+HostAdapterDriver::~HostAdapterDriver() { Shutdown(); }
+
+HostAdapterDriver& HostAdapterDriver::Install(pc::Pc& machine, const DriverConfig& config) {
+  auto driver = std::make_unique<HostAdapterDriver>(config);
+  HostAdapterDriver& self = *driver;
+  self.interrupts_ = &machine.interrupts();
+  self.previous_ = machine.interrupts().Get(kDriverInterrupt);
+  machine.interrupts().Set(kDriverInterrupt, [&self](pc::Registers& r) { self.Call(r); });
+  machine.Install(std::move(driver));
+  return self;
+}
+
+void HostAdapterDriver::Shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  for (auto& [address, slot] : slots_) slot.unit->Close();
+  if (interrupts_) interrupts_->Set(kDriverInterrupt, previous_);
+  interrupts_ = nullptr;
+}
+
+void HostAdapterDriver::AttachUnit(uint8_t address, std::unique_ptr<ScsiUnit> unit) {
+  Slot slot;
+  slot.unit = std::move(unit);
+  slots_[address] = std::move(slot);
+}
+
+HostAdapterDriver::Slot* HostAdapterDriver::Find(uint8_t address) {
+  if ((address >> 6) >= adapters_) return nullptr;
+  const auto it = slots_.find(address);
+  return it == slots_.end() ? nullptr : &it->second;
+}
+
+HostAdapterDriver::Slot* HostAdapterDriver::Prepare(uint8_t address) {
+  Slot* slot = Find(address);
+  if (!slot || slot->scanned) return slot;
+  // The bus scan a real driver runs at start, done when a unit is first used: INQUIRY for the
+  // device type, TEST UNIT READY to take the power-on unit attention.
+  uint8_t inquiry[36] = {};
+  const uint8_t cdb[6] = {0x12, 0, 0, 0, sizeof(inquiry), 0};
+  ScsiCommand c{cdb, inquiry, sizeof(inquiry), DataDirection::kFromDevice,
+                Origin::kDriverFunction};
+  if (!slot->unit->Execute(c).good()) return nullptr;
+  const uint8_t type = inquiry[0] & 0x1F;
+  slot->tape = type == 0x01;
+  slot->device_type = slot->tape                      ? devtype::kTape
+                      : (inquiry[1] & 0x80) || type == 7 ? devtype::kRemovable
+                      : type == 0                        ? devtype::kDisk
+                                                         : type;
+  const uint8_t tur[6] = {};
+  slot->unit->Execute(ScsiCommand{tur, nullptr, 0, DataDirection::kNone, Origin::kDriverFunction});
+  slot->scanned = true;
+  return slot;
+}
+
+ScsiResult HostAdapterDriver::Run(Slot& slot, std::initializer_list<uint8_t> cdb, uint8_t* data,
+                                  size_t capacity, DataDirection direction, Origin origin) {
+  uint8_t bytes[12] = {};
+  std::copy(cdb.begin(), cdb.end(), bytes);
+  const std::span<const uint8_t> span(bytes, cdb.size());
+  trace_.cdb = HexBytes(span);
+  trace_.length = capacity;
+  ScsiResult r = slot.unit->Execute(ScsiCommand{span, data, capacity, direction, origin});
+  slot.pending_sense.reset();  // the driver's own calls fetch their sense themselves
+  if (r.status == kStatusCheckCondition) trace_.sense = SenseText(r.sense);
+  return r;
+}
+
+uint8_t HostAdapterDriver::ErrorCode(const ScsiResult& r, bool tape) {
+  if (r.host == HostStatus::kNoDevice) return err::kUnitNotDetected;
+  if (r.host == HostStatus::kOverrun) return err::kGeneralFailure;
+  if (r.status != kStatusCheckCondition) return err::kGeneralFailure;
+  switch (r.sense_key()) {
+    case key::kNoSense:
+      if (r.filemark()) return err::kFilemark;
+      if (r.end_of_medium()) return err::kEarlyWarning;
+      return err::kGeneralFailure;
+    case key::kNotReady:
+      return tape && r.asc() == 0x3A ? err::kNoCartridge : err::kNotReady;
+    case key::kIllegalRequest:
+      return r.asc() == 0x20 || r.asc() == 0x24 ? err::kInvalidCommand : err::kGeneralFailure;
+    case key::kUnitAttention:
+      return err::kMediaChanged;
+    case key::kDataProtect:
+      return err::kWriteProtect;
+    case key::kBlankCheck:
+      return err::kBlankCheck;
+    case key::kVolumeOverflow:
+      return err::kEndOfMedium;
+    default:
+      return err::kGeneralFailure;
+  }
+}
+
+void HostAdapterDriver::Fail(DriverRequest& r, uint8_t code) {
+  r.carry = true;
+  r.ax = code;
+}
+
+void HostAdapterDriver::Succeed(DriverRequest& r) {
+  r.carry = false;
+  r.ax = 0;
+}
+
+void HostAdapterDriver::Finish(DriverRequest& r, const ScsiResult& result, bool tape) {
+  if (result.good()) {
+    Succeed(r);
+  } else {
+    Fail(r, ErrorCode(result, tape));
+  }
+}
+
+void HostAdapterDriver::Call(DriverRequest& r) {
+  if (r.si != kSignature) {
+    if (previous_) previous_(r);  // the equipment-list service; DI untouched
+    return;
+  }
+  const uint8_t function = r.ah();
+  const uint8_t unit = r.al();
+  trace_ = Trace{};
+  if (!present_) {
+    if (function == fn::kPresent) {
+      if (previous_) previous_(r);
+    } else {
+      Fail(r, err::kUnitNotDetected);
+    }
+    return;
+  }
+  Dispatch(r, function);
+  if (log_.enabled() && function != fn::kSelectChannel) {
+    const uint8_t address =
+        function == fn::kPassThrough ? static_cast<uint8_t>(channel_ * 64 + (unit & 0x3F)) : unit;
+    std::string line = Hex2(function) + "h " +
+                       (function == fn::kPresent ? std::string("-") : AddressText(address)) +
+                       " cdb " + trace_.cdb + " len " + std::to_string(trace_.length) + " -> " +
+                       (r.carry ? "error " + Hex2(r.al()) + "h" : std::string("ok"));
+    if (!trace_.sense.empty()) line += " sense " + trace_.sense;
+    log_.Line(line);
+  } else if (log_.enabled()) {
+    log_.Line("FEh channel " + std::to_string(channel_));
+  }
+}
+
+void HostAdapterDriver::Dispatch(DriverRequest& r, uint8_t function) {
+  switch (function) {
+    case fn::kPresent:
+      r.di = kSignature;
+      r.set_cl(adapters_);
+      r.ax = 0x3400;
+      r.carry = false;
+      return;
+    case fn::kRead:
+    case fn::kWrite:
+      return BlockTransfer(r, function == fn::kWrite);
+    case fn::kUnitInfo:
+      return UnitInfo(r);
+    case fn::kControl:
+      return Control(r);
+    case fn::kFormat:
+      return Format(r);
+    case fn::kLock:
+      return Lock(r);
+    case fn::kRewind:
+    case fn::kErase:
+    case fn::kWriteFilemarks:
+    case fn::kRetension:
+    case fn::kSetBlockSize:
+      return TapeFunction(r, function);
+    case fn::kSelectChannel:
+      channel_ = r.al();
+      r.carry = false;
+      return;
+    case fn::kPassThrough:
+      return PassThrough(r);
+    default:
+      return Fail(r, err::kInvalidCommand);
+  }
+}
+
+std::optional<HostAdapterDriver::Figures> HostAdapterDriver::ReadFigures(Slot& slot,
+                                                                          ScsiResult* failure) {
+  uint8_t mode[12] = {};
+  ScsiResult r = Run(slot, {0x1A, 0, 0, 0, sizeof(mode), 0}, mode, sizeof(mode),
+                     DataDirection::kFromDevice);
+  if (!r.good()) {
+    *failure = r;
+    return std::nullopt;
+  }
+  const uint32_t bd_blocks = mode[3] == 8 ? Be24(mode + 5) : 0;
+  if (mode[3] == 8 && bd_blocks > 0 && bd_blocks < 0xFFFFFF) {
+    return Figures{static_cast<uint16_t>(Be24(mode + 9)), bd_blocks - 1};
+  }
+  if (slot.tape) {
+    *failure = r;
+    return std::nullopt;
+  }
+  uint8_t capacity[8] = {};
+  r = Run(slot, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, capacity, sizeof(capacity),
+          DataDirection::kFromDevice);
+  if (!r.good()) {
+    *failure = r;
+    return std::nullopt;
+  }
+  return Figures{static_cast<uint16_t>(Be32(capacity + 4)), std::min<uint32_t>(Be32(capacity), 0xFFFFFF)};
+}
+
+void HostAdapterDriver::BlockTransfer(DriverRequest& r, bool write) {
+  Slot* slot = Prepare(r.al());
+  if (!slot) return Fail(r, err::kUnitNotDetected);
+  auto* buffer = static_cast<uint8_t*>(r.es_bx);
+  const DataDirection direction = write ? DataDirection::kToDevice : DataDirection::kFromDevice;
+  if (slot->tape) {
+    const uint32_t count = r.cx;
+    uint8_t mode[12] = {};
+    ScsiResult m = Run(*slot, {0x1A, 0, 0, 0, sizeof(mode), 0}, mode, sizeof(mode),
+                       DataDirection::kFromDevice);
+    if (!m.good()) {
+      Fail(r, ErrorCode(m, true));
+      r.set_cl(0);
+      return;
+    }
+    const size_t bytes = static_cast<size_t>(count) * Be24(mode + 9);
+    const ScsiResult t =
+        Run(*slot,
+            {static_cast<uint8_t>(write ? 0x0A : 0x08), 0x01, static_cast<uint8_t>(count >> 16),
+             static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count), 0},
+            buffer, buffer ? bytes : 0, direction);
+    Finish(r, t, true);
+    const uint32_t residue = t.info_valid() ? std::min(t.information(), count) : count;
+    uint8_t cl = 0;
+    if (r.carry && (r.al() == err::kFilemark || r.al() == err::kBlankCheck)) {
+      cl = static_cast<uint8_t>(residue);
+    } else if (r.carry && r.al() == err::kEndOfMedium) {
+      cl = static_cast<uint8_t>(count - residue);
+    }
+    r.set_cl(cl);
+    return;
+  }
+  const uint8_t count = r.cl();
+  const uint32_t first = (uint32_t{r.ch()} << 16) | r.dx;
+  if (count == 0 || count > kMaxDiskBlocksPerCall) return Fail(r, err::kInvalidCommand);
+  ScsiResult failure;
+  const auto figures = ReadFigures(*slot, &failure);
+  if (!figures) {
+    Fail(r, ErrorCode(failure, false));
+    r.set_cl(0);
+    return;
+  }
+  const ScsiResult t = Run(*slot,
+                           {static_cast<uint8_t>(write ? 0x2A : 0x28), 0,
+                            static_cast<uint8_t>(first >> 24), static_cast<uint8_t>(first >> 16),
+                            static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first), 0, 0,
+                            count, 0},
+                           buffer, buffer ? size_t{count} * figures->block_size : 0, direction);
+  Finish(r, t, false);
+  uint8_t done = 0;
+  if (r.carry && t.info_valid() && t.information() >= first &&
+      t.information() - first < count) {
+    done = static_cast<uint8_t>(t.information() - first);
+  }
+  r.set_cl(done);
+}
+
+void HostAdapterDriver::UnitInfo(DriverRequest& r) {
+  Slot* slot = Prepare(r.al());
+  if (!slot) return Fail(r, err::kUnitNotDetected);
+  const uint8_t selector = r.bl();
+  if (selector > 2) return Fail(r, err::kInvalidCommand);
+  ScsiResult failure;
+  auto figures = ReadFigures(*slot, &failure);
+  if (!figures && IsAttention(failure)) {
+    figures = ReadFigures(*slot, &failure);  // a medium change is news for the transfers only
+  }
+  if (!figures && selector != 1) return Fail(r, ErrorCode(failure, slot->tape));
+  const Figures f = figures.value_or(Figures{});
+  r.carry = false;
+  r.ax = f.block_size;
+  r.set_bl(slot->device_type);
+  r.set_ch(static_cast<uint8_t>(f.last_block >> 16));
+  r.dx = static_cast<uint16_t>(f.last_block);
+}
+
+void HostAdapterDriver::Control(DriverRequest& r) {
+  Slot* slot = Prepare(r.al());
+  if (!slot) return Fail(r, err::kUnitNotDetected);
+  if (slot->tape) {
+    ScsiResult t = Run(*slot, {0, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
+    if (IsAttention(t)) {
+      t = Run(*slot, {0, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
+    }
+    return Finish(r, t, true);
+  }
+  uint8_t start_stop = 0;
+  switch (r.bl()) {
+    case 0:
+      start_stop = 0x03;  // load
+      break;
+    case 6:
+      start_stop = 0x02;  // eject
+      break;
+    case 9:
+      return Finish(r, Run(*slot, {0, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone), false);
+    case 12:
+      start_stop = 0x00;  // stop
+      break;
+    default:
+      return Fail(r, err::kInvalidCommand);
+  }
+  ScsiResult t = Run(*slot, {0x1B, 0, 0, 0, start_stop, 0}, nullptr, 0, DataDirection::kNone);
+  if (r.bl() == 12 && IsAttention(t)) {
+    t = Run(*slot, {0x1B, 0, 0, 0, start_stop, 0}, nullptr, 0, DataDirection::kNone);
+  }
+  if (!t.good() && r.bl() == 6) return Fail(r, err::kGeneralFailure);
+  Finish(r, t, false);
+}
+
+void HostAdapterDriver::Format(DriverRequest& r) {
+  Slot* slot = Prepare(r.al());
+  if (!slot) return Fail(r, err::kUnitNotDetected);
+  if (slot->tape) return Fail(r, err::kInvalidCommand);
+  const ScsiResult t = Run(*slot, {0x04, 0, 0, 0, r.cl(), 0}, nullptr, 0, DataDirection::kNone,
+                           Origin::kDriverFormat);
+  if (!t.good() && t.status == kStatusCheckCondition && t.sense_key() == key::kIllegalRequest) {
+    return Fail(r, err::kGeneralFailure);  // the drive has no such format
+  }
+  Finish(r, t, false);
+}
+
+void HostAdapterDriver::Lock(DriverRequest& r) {
+  Slot* slot = Prepare(r.al());
+  if (!slot) return Fail(r, err::kUnitNotDetected);
+  const uint8_t prevent = r.cl() == 1 ? 1 : 0;
+  ScsiResult t = Run(*slot, {0x1E, 0, 0, 0, prevent, 0}, nullptr, 0, DataDirection::kNone);
+  if (!prevent && IsAttention(t)) {
+    // Unlocking always succeeds: a medium-change report on the way is taken and passed over.
+    t = Run(*slot, {0x1E, 0, 0, 0, prevent, 0}, nullptr, 0, DataDirection::kNone);
+  }
+  if (!t.good() && !prevent) return Fail(r, err::kGeneralFailure);
+  Finish(r, t, slot->tape);
+}
+
+void HostAdapterDriver::TapeFunction(DriverRequest& r, uint8_t function) {
+  Slot* slot = Prepare(r.al());
+  if (!slot) return Fail(r, err::kUnitNotDetected);
+  if (!slot->tape) return Fail(r, err::kInvalidCommand);
+  ScsiResult t;
+  switch (function) {
+    case fn::kRewind:
+      t = Run(*slot, {0x01, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
+      break;
+    case fn::kErase:
+      t = Run(*slot, {0x01, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
+      if (t.good()) t = Run(*slot, {0x19, 0x01, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
+      if (t.good()) t = Run(*slot, {0x01, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
+      break;
+    case fn::kWriteFilemarks: {
+      const uint8_t count = r.cl();
+      t = Run(*slot, {0x10, 0, 0, 0, count, 0}, nullptr, 0, DataDirection::kNone);
+      Finish(r, t, true);
+      const uint32_t residue = t.info_valid() ? std::min<uint32_t>(t.information(), count) : 0;
+      r.set_cl(r.carry && r.al() == err::kEndOfMedium ? static_cast<uint8_t>(count - residue) : 0);
+      return;
+    }
+    case fn::kRetension:
+      t = Run(*slot, {0x1B, 0, 0, 0, 0x03, 0}, nullptr, 0, DataDirection::kNone);
+      break;
+    default: {  // block size
+      uint8_t list[12] = {0, 0, 0, 8};
+      PutBe24(list + 9, r.bx);
+      t = Run(*slot, {0x15, 0x10, 0, 0, sizeof(list), 0}, list, sizeof(list),
+              DataDirection::kToDevice);
+      break;
+    }
+  }
+  Finish(r, t, true);
+}
+
+void HostAdapterDriver::PassThrough(DriverRequest& r) {
+  const uint8_t address = static_cast<uint8_t>(channel_ * 64 + (r.al() & 0x3F));
+  const bool to_device = (r.al() & 0x80) != 0;
+  const uint8_t cdb_length = r.dl();
+  const auto* cdb = static_cast<const uint8_t*>(r.ds_di);
+  if (channel_ > 3) return Fail(r, err::kUnitNotDetected);
+  Slot* slot = Prepare(address);
+  if (!slot) return Fail(r, err::kUnitNotDetected);
+  if (!cdb || (cdb_length != 6 && cdb_length != 10 && cdb_length != 12)) {
+    return Fail(r, err::kInvalidCommand);
+  }
+  const std::span<const uint8_t> span(cdb, cdb_length);
+  auto* buffer = static_cast<uint8_t*>(r.es_bx);
+  const size_t capacity = buffer ? r.cx : 0;
+  trace_.cdb = HexBytes(span);
+  trace_.length = capacity;
+  if (cdb[0] == 0x03 && slot->pending_sense) {
+    // REQUEST SENSE after a CHECK CONDITION: the sense kept for this unit, then cleared.
+    const SenseData sense = *slot->pending_sense;
+    slot->pending_sense.reset();
+    const size_t allocation = cdb[4] == 0 ? 4 : cdb[4];
+    const size_t phase = std::min(allocation, sense.size());
+    if (phase > capacity) return Fail(r, err::kGeneralFailure);
+    std::copy(sense.begin(), sense.begin() + static_cast<std::ptrdiff_t>(phase), buffer);
+    return Succeed(r);
+  }
+  slot->pending_sense.reset();
+  const ScsiResult t = slot->unit->Execute(
+      ScsiCommand{span, buffer, capacity,
+                  to_device ? DataDirection::kToDevice : DataDirection::kFromDevice,
+                  Origin::kPassThrough});
+  if (t.good()) return Succeed(r);
+  if (t.status == kStatusCheckCondition) {
+    slot->pending_sense = t.sense;
+    trace_.sense = SenseText(t.sense);
+    return Fail(r, err::kNotReady);  // 02h: sense data is waiting
+  }
+  Fail(r, ErrorCode(t, slot->tape));
+}
+
+}  // namespace zambios

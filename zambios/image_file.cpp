@@ -1,0 +1,135 @@
+#include "zambios/image_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace zambios {
+
+OpenOutcome ImageFile::Open(const std::filesystem::path& path, uint64_t create_bytes) {
+  Close();
+  path_ = path;
+  error_.clear();
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  read_only_ = false;
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    read_only_ = true;
+  }
+  if (fd < 0 && errno == ENOENT && create_bytes > 0) {
+    if (!CreateSparseFile(path, create_bytes, &error_)) return OpenOutcome::kFailed;
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    if (errno == ENOENT) return OpenOutcome::kMissing;
+    error_ = std::strerror(errno);
+    return OpenOutcome::kFailed;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    error_ = busy ? "in use by another program" : std::strerror(errno);
+    ::close(fd);
+    return busy ? OpenOutcome::kInUse : OpenOutcome::kFailed;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error_ = "not a regular file";
+    ::close(fd);
+    return OpenOutcome::kFailed;
+  }
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  fd_ = fd;
+  return OpenOutcome::kOpened;
+}
+
+void ImageFile::Close() {
+  if (fd_ < 0) return;
+  if (!read_only_) ::fsync(fd_);
+  ::close(fd_);  // also releases the lock
+  fd_ = -1;
+}
+
+bool ImageFile::ReadAt(uint64_t offset, void* data, size_t bytes) {
+  return ReadSome(offset, data, bytes) == static_cast<ssize_t>(bytes);
+}
+
+ssize_t ImageFile::ReadSome(uint64_t offset, void* data, size_t bytes) {
+  auto* p = static_cast<uint8_t*>(data);
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = ::pread(fd_, p + done, bytes - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+bool ImageFile::WriteAt(uint64_t offset, const void* data, size_t bytes) {
+  if (read_only_) return false;
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = ::pwrite(fd_, p + done, bytes - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+uint64_t ImageFile::Size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+bool ImageFile::Truncate(uint64_t bytes) {
+  return !read_only_ && ::ftruncate(fd_, static_cast<off_t>(bytes)) == 0;
+}
+
+bool ImageFile::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+bool ImageFile::Clear() {
+  if (read_only_) return false;
+  const uint64_t size = Size();
+  if (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) ==
+      0) {
+    return true;
+  }
+  // No hole punching on this file system: write zeros.
+  std::vector<uint8_t> zeros(1 << 20, 0);
+  for (uint64_t at = 0; at < size; at += zeros.size()) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(zeros.size(), size - at));
+    if (!WriteAt(at, zeros.data(), n)) return false;
+  }
+  return true;
+}
+
+bool ImageFile::Replaced() const {
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) return true;
+  return st.st_dev != device_ || st.st_ino != inode_;
+}
+
+bool CreateSparseFile(const std::filesystem::path& path, uint64_t bytes, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  const bool ok = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
+  if (!ok && error) *error = std::strerror(errno);
+  ::close(fd);
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
+}  // namespace zambios

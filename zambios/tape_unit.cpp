@@ -1,0 +1,315 @@
+#include "zambios/tape_unit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "zambios/mode_parameters.h"
+
+namespace zambios {
+namespace {
+
+constexpr uint8_t kTestUnitReady = 0x00;
+constexpr uint8_t kRewind = 0x01;
+constexpr uint8_t kRequestSense = 0x03;
+constexpr uint8_t kReadBlockLimits = 0x05;
+constexpr uint8_t kRead6 = 0x08;
+constexpr uint8_t kWrite6 = 0x0A;
+constexpr uint8_t kWriteFilemarks = 0x10;
+constexpr uint8_t kInquiry = 0x12;
+constexpr uint8_t kModeSelect6 = 0x15;
+constexpr uint8_t kErase = 0x19;
+constexpr uint8_t kModeSense6 = 0x1A;
+constexpr uint8_t kLoadUnload = 0x1B;
+constexpr uint8_t kPreventAllow = 0x1E;
+
+constexpr uint32_t kEndOfMediumMarker = 0xFFFFFFFF;
+
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+void PutLe32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+ScsiResult Overrun() {
+  ScsiResult r;
+  r.host = HostStatus::kOverrun;
+  return r;
+}
+
+Failure Residue(Failure f, uint32_t residue) {
+  f.information = residue;
+  return f;
+}
+
+}  // namespace
+
+TapeUnit::TapeUnit(UnitConfig config, LogLine log)
+    : config_(std::move(config)), log_(std::move(log)) {
+  block_size_ = config_.block_size;
+}
+
+std::string TapeUnit::Describe() const { return "tape " + config_.image.filename().string(); }
+
+void TapeUnit::Close() { image_.Close(); }
+
+std::optional<Failure> TapeUnit::OpenMedium() {
+  switch (image_.Open(config_.image)) {
+    case OpenOutcome::kOpened:
+      Rewind();
+      return std::nullopt;
+    case OpenOutcome::kMissing:
+      return NoMedium();
+    case OpenOutcome::kInUse:
+      log_("unit " + config_.name() + ": tape " + config_.image.string() +
+           " is in use by another program: not ready");
+      return NotReady();
+    case OpenOutcome::kFailed:
+      log_("unit " + config_.name() + ": tape " + config_.image.string() + ": " + image_.error());
+      return NotReady();
+  }
+  return NotReady();
+}
+
+std::optional<Failure> TapeUnit::RefreshMedium() {
+  if (image_.is_open()) {
+    if (!image_.Replaced()) return std::nullopt;
+    image_.Close();  // another cartridge (or none) without a load
+    attention_ = MediumChanged();
+  }
+  const bool first = !ever_opened_;
+  ever_opened_ = true;
+  auto failure = OpenMedium();
+  if (!failure && was_absent_ && !first && !attention_) attention_ = MediumChanged();
+  was_absent_ = failure.has_value();
+  return failure;
+}
+
+ScsiResult TapeUnit::Execute(const ScsiCommand& c) {
+  if (c.cdb.size() < 6) return CheckCondition(InvalidOpcode());
+  const uint8_t op = c.cdb[0];
+  const uint8_t* cdb = c.cdb.data();
+  if (c.origin == Origin::kPassThrough && config_.refuse.opcodes.count(op)) {
+    return CheckCondition(InvalidOpcode());
+  }
+  if (op == kInquiry) return Inquiry(c);
+  if (op == kRequestSense) return RequestSense(c);
+  if (op == kReadBlockLimits) {
+    uint8_t data[6] = {};
+    PutBe24(data + 1, 0xFFFF);
+    PutBe16(data + 4, 1);
+    return DataIn(c, data, sizeof(data), sizeof(data));
+  }
+  const auto medium = RefreshMedium();
+  if (attention_) {
+    const Failure f = *attention_;
+    attention_.reset();
+    return CheckCondition(f);
+  }
+  if (op == kPreventAllow && (cdb[4] & 0x01) == 0) return Good();
+  const bool known = op == kTestUnitReady || op == kRewind || op == kRead6 || op == kWrite6 ||
+                     op == kWriteFilemarks || op == kModeSelect6 || op == kErase ||
+                     op == kModeSense6 || op == kLoadUnload || op == kPreventAllow;
+  if (!known) return CheckCondition(InvalidOpcode());
+  if (medium) return CheckCondition(*medium);
+  switch (op) {
+    case kTestUnitReady:
+    case kPreventAllow:
+      return Good();
+    case kRewind:
+    case kLoadUnload:  // retension, load and unload all end at the beginning of the tape
+      Rewind();
+      return Good();
+    case kRead6:
+    case kWrite6: {
+      if ((cdb[1] & 0x01) == 0) return CheckCondition(InvalidCdbField(1, 0));  // fixed only
+      const uint32_t count = Be24(cdb + 2);
+      return op == kRead6 ? Read(c, count) : WriteRecords(c, count, false);
+    }
+    case kWriteFilemarks:
+      return WriteRecords(c, Be24(cdb + 2), true);
+    case kErase:
+      // Erases from the position to the end of the tape.
+      if (write_protected()) return CheckCondition(WriteProtected());
+      if (!image_.Truncate(position_)) return CheckCondition(WriteFault(0));
+      return Good();
+    case kModeSense6:
+      return ModeSense(c);
+    default:
+      return ModeSelect(c);
+  }
+}
+
+ScsiResult TapeUnit::Inquiry(const ScsiCommand& c) {
+  if (c.cdb[1] & 0x01) return CheckCondition(InvalidCdbField(1, 0));
+  if (c.cdb[2] != 0) return CheckCondition(InvalidCdbField(2));
+  uint8_t data[36] = {};
+  data[0] = 0x01;  // sequential access
+  data[1] = 0x80;
+  data[2] = 0x02;
+  data[3] = 0x02;
+  data[4] = sizeof(data) - 5;
+  std::memcpy(data + 8, config_.vendor.data(), 8);
+  std::memcpy(data + 16, config_.product.data(), 16);
+  std::memcpy(data + 32, config_.revision.data(), 4);
+  return DataIn(c, data, sizeof(data), c.cdb[4]);
+}
+
+ScsiResult TapeUnit::RequestSense(const ScsiCommand& c) {
+  Failure f{};
+  if (attention_) {
+    f = *attention_;
+    attention_.reset();
+  }
+  const SenseData s = BuildSense(f);
+  return DataIn(c, s.data(), s.size(), c.cdb[4] == 0 ? 4 : c.cdb[4]);
+}
+
+ScsiResult TapeUnit::Read(const ScsiCommand& c, uint32_t count) {
+  if (count == 0) return Good();
+  const size_t bytes = static_cast<size_t>(count) * block_size_;
+  if (bytes > c.data_capacity || c.data == nullptr) return Overrun();
+  const size_t framed = 8 + block_size_ + (block_size_ & 1);
+  // One read for the whole run: fixed blocks lie at regular offsets; 4 more bytes show a
+  // filemark or the end right after the last one.
+  scratch_.resize(framed * count + 4);
+  const ssize_t got = image_.ReadSome(position_, scratch_.data(), scratch_.size());
+  if (got < 0) return CheckCondition(ReadError(0));
+  const size_t have = static_cast<size_t>(got);
+  size_t at = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t residue = count - i;
+    if (at + 4 > have || Le32(&scratch_[at]) == kEndOfMediumMarker) {
+      ScsiResult r = CheckCondition(
+          Residue(SenseOf(key::kBlankCheck, 0x00, 0x05), residue));
+      r.transferred = static_cast<size_t>(i) * block_size_;
+      return r;
+    }
+    const uint32_t length = Le32(&scratch_[at]);
+    if (length == 0) {
+      position_ += 4;
+      ++record_index_;
+      Failure f = SenseOf(key::kNoSense, 0x00, 0x01);
+      f.filemark = true;
+      ScsiResult r = CheckCondition(Residue(f, residue));
+      r.transferred = static_cast<size_t>(i) * block_size_;
+      return r;
+    }
+    const uint64_t record = 8 + uint64_t{length} + (length & 1);
+    if (length != block_size_) {
+      // A record of another length: find its trailer to step over it.
+      uint8_t trailer[4] = {};
+      if (!image_.ReadAt(position_ + 4 + length + (length & 1), trailer, 4) ||
+          Le32(trailer) != length) {
+        return CheckCondition(ReadError(residue));
+      }
+      position_ += record;
+      ++record_index_;
+      Failure f = SenseOf(key::kNoSense);
+      f.incorrect_length = true;
+      ScsiResult r = CheckCondition(Residue(f, residue));
+      r.transferred = static_cast<size_t>(i) * block_size_;
+      return r;
+    }
+    if (at + record > have) {
+      // A record cut short (the tape ends inside it): the written part ends here.
+      ScsiResult r = CheckCondition(
+          Residue(SenseOf(key::kBlankCheck, 0x00, 0x05), residue));
+      r.transferred = static_cast<size_t>(i) * block_size_;
+      return r;
+    }
+    if (Le32(&scratch_[at + record - 4]) != length) return CheckCondition(ReadError(residue));
+    std::memcpy(c.data + static_cast<size_t>(i) * block_size_, &scratch_[at + 4], block_size_);
+    at += static_cast<size_t>(record);
+    position_ += record;
+    ++record_index_;
+  }
+  return Good(bytes);
+}
+
+ScsiResult TapeUnit::WriteRecords(const ScsiCommand& c, uint32_t count, bool filemarks) {
+  if (write_protected()) return CheckCondition(WriteProtected());
+  const size_t bytes = filemarks ? 0 : static_cast<size_t>(count) * block_size_;
+  if (bytes > c.data_capacity || (bytes > 0 && c.data == nullptr)) return Overrun();
+  if (count == 0) {
+    // Still cuts off what lay after the position, as a write does.
+    if (!image_.Truncate(position_)) return CheckCondition(WriteFault(0));
+    return Good();
+  }
+  const uint64_t room =
+      record_index_ >= config_.tape_capacity ? 0 : config_.tape_capacity - record_index_;
+  const uint32_t fits = static_cast<uint32_t>(std::min<uint64_t>(count, room));
+  const size_t framed = filemarks ? 4 : 8 + block_size_ + (block_size_ & 1);
+  scratch_.assign(framed * fits, 0);
+  for (uint32_t i = 0; i < fits; ++i) {
+    uint8_t* rec = &scratch_[i * framed];
+    if (filemarks) {
+      PutLe32(rec, 0);
+      continue;
+    }
+    PutLe32(rec, block_size_);
+    std::memcpy(rec + 4, c.data + static_cast<size_t>(i) * block_size_, block_size_);
+    PutLe32(rec + framed - 4, block_size_);
+  }
+  if (!image_.WriteAt(position_, scratch_.data(), scratch_.size()) ||
+      !image_.Truncate(position_ + scratch_.size())) {
+    return CheckCondition(Residue(WriteFault(0), count));
+  }
+  position_ += scratch_.size();
+  record_index_ += fits;
+  if (fits < count) {
+    Failure f = SenseOf(key::kVolumeOverflow, 0x00, 0x02);
+    f.end_of_medium = true;
+    ScsiResult r = CheckCondition(Residue(f, count - fits));
+    r.transferred = filemarks ? 0 : static_cast<size_t>(fits) * block_size_;
+    return r;
+  }
+  if (record_index_ + config_.early_warning > config_.tape_capacity) {
+    Failure f = SenseOf(key::kNoSense, 0x00, 0x02);
+    f.end_of_medium = true;
+    ScsiResult r = CheckCondition(Residue(f, 0));
+    r.transferred = bytes;
+    return r;
+  }
+  return Good(bytes);
+}
+
+ScsiResult TapeUnit::ModeSense(const ScsiCommand& c) {
+  const uint8_t code = c.cdb[2] & 0x3F;
+  if (code != 0 && code != 0x3F) return CheckCondition(InvalidCdbField(2));
+  const uint8_t form = c.cdb[2] >> 6;
+  uint8_t data[12] = {};
+  data[0] = 11;
+  data[2] = static_cast<uint8_t>((write_protected() ? 0x80 : 0) | 0x10);  // buffered mode 1
+  data[3] = 8;
+  // The number of blocks carries the capacity, so the driver's unit information can tell it.
+  PutBe24(data + 5,
+          form == 1 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(config_.tape_capacity, 0xFFFFFF)));
+  PutBe24(data + 9, form == 1 ? 0xFFFF : form == 2 ? config_.block_size : block_size_);
+  size_t length = sizeof(data);
+  if (c.cdb[1] & 0x08) {  // DBD
+    data[0] = 3;
+    data[3] = 0;
+    length = 4;
+  }
+  return DataIn(c, data, length, c.cdb[4]);
+}
+
+ScsiResult TapeUnit::ModeSelect(const ScsiCommand& c) {
+  const size_t length = c.cdb[4];
+  if (length > c.data_capacity || (length > 0 && c.data == nullptr)) return Overrun();
+  if (length == 0) return Good();
+  if (length < 4) return CheckCondition(ListLengthError());
+  const uint8_t bd = c.data[3];
+  if (bd != 0 && bd != 8) return CheckCondition(InvalidListField(3));
+  if (length < 4u + bd) return CheckCondition(ListLengthError());
+  if (length > 4u + bd) return CheckCondition(InvalidListField(static_cast<uint16_t>(4 + bd)));
+  if (bd == 8) {
+    const uint32_t size = Be24(c.data + 9);
+    if (size == 0 || size > 0xFFFF) return CheckCondition(InvalidListField(9));
+    block_size_ = size;
+  }
+  return Good(length);
+}
+
+}  // namespace zambios

@@ -1,0 +1,70 @@
+// An emulated tape drive on a tape image in the SIMH .tap format: each record is framed by
+// its 32-bit little-endian length before and after (data padded to an even length), a length
+// of 0 is a filemark, and the data ends where the file ends (or at an FFFFFFFFh marker).
+// Fixed-block mode only, with the configured block size (MODE SELECT changes it).
+//
+// Commands: TEST UNIT READY, REWIND, REQUEST SENSE, READ BLOCK LIMITS, READ(6), WRITE(6),
+// WRITE FILEMARKS, INQUIRY, MODE SENSE(6), MODE SELECT(6), ERASE, LOAD UNLOAD (retension and
+// load both rewind) and PREVENT ALLOW MEDIUM REMOVAL.
+//
+// Answers: a filemark read stops the transfer past the mark (NO SENSE, FILEMARK, residue in
+// the information field); the end of data is BLANK CHECK 08/00/05 with the residue, the
+// position staying there; a write or filemark cuts off everything after it. Records are
+// counted from the beginning of the tape: a write that would pass `capacity` records writes
+// what fits and answers VOLUME OVERFLOW 0D/00/02 with EOM and the residue; a write that ends
+// within `early_warning` records of the end is done and answers NO SENSE with EOM, 00/00/02.
+// A missing image is no cartridge (02/3A/00).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "zambios/disk_unit.h"
+#include "zambios/image_file.h"
+#include "zambios/scsi_unit.h"
+#include "zambios/sense.h"
+#include "zambios/unit_config.h"
+
+namespace zambios {
+
+class TapeUnit : public ScsiUnit {
+ public:
+  TapeUnit(UnitConfig config, LogLine log);
+  ~TapeUnit() override { Close(); }
+
+  ScsiResult Execute(const ScsiCommand& command) override;
+  void Close() override;
+  std::string Describe() const override;
+
+  uint64_t record_index() const { return record_index_; }
+
+ private:
+  std::optional<Failure> RefreshMedium();
+  std::optional<Failure> OpenMedium();
+  bool write_protected() const { return config_.write_protect || image_.read_only(); }
+
+  ScsiResult Inquiry(const ScsiCommand& c);
+  ScsiResult RequestSense(const ScsiCommand& c);
+  ScsiResult Read(const ScsiCommand& c, uint32_t count);
+  // Writes count records of block_size_ bytes from data, or filemarks when data is null.
+  ScsiResult WriteRecords(const ScsiCommand& c, uint32_t count, bool filemarks);
+  ScsiResult ModeSense(const ScsiCommand& c);
+  ScsiResult ModeSelect(const ScsiCommand& c);
+  void Rewind() {
+    position_ = 0;
+    record_index_ = 0;
+  }
+
+  UnitConfig config_;
+  LogLine log_;
+  ImageFile image_;
+  bool ever_opened_ = false;
+  bool was_absent_ = false;
+  std::optional<Failure> attention_ = PowerOnReset();
+  uint32_t block_size_ = 512;
+  uint64_t position_ = 0;      // byte offset in the image, at a record boundary
+  uint64_t record_index_ = 0;  // records (blocks and filemarks) before the position
+  std::vector<uint8_t> scratch_;
+};
+
+}  // namespace zambios

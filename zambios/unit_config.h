@@ -1,0 +1,82 @@
+// The driver's part of the machine configuration: the [driver] section and one [unit C.T]
+// section per device, read and checked as a whole before anything is opened or created.
+//
+// [driver]
+//   present = yes        ; no: the machine has no driver (function 01h leaves DI at 0)
+//   adapters = 1         ; host adapters (channels 0..n-1); default: enough for every unit
+//   log = driver.log     ; command log, one line per driver call (appended)
+//   file = drive_c/ZAMBIO.SYS  ; driver file with the bus times; default C:\ZAMBIO.SYS
+//
+// [unit C.T] keys: type, image, blocks, block_size, vendor, product, revision, bad, bad_write,
+// spares, write_protect, refuse, refuse_page, mode_select, block_descriptor, mo_kind,
+// read_capacity, capacity, early_warning (README, section "The driver and its devices").
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/machine_config.h"
+#include "zambios/block_ranges.h"
+
+namespace zambios {
+
+enum class DeviceType : uint8_t { kDisk, kRemovable, kMo, kTape };
+enum class MoKind : uint8_t { kNone, kS, kH, kM, kR };
+
+struct Refusals {
+  std::set<uint8_t> opcodes;        // SCSI commands refused on the pass-through (05/20/00)
+  std::set<uint8_t> select_pages;   // MODE SELECT of a full page refused (05/26/00)
+  bool morv = false;                // the driver's own format (07h) fails with 0Ch
+  bool unlock = false;              // 0Dh with CL = 0 fails with 0Ch
+  bool eject = false;               // 06h code 6 fails with 0Ch
+};
+
+struct UnitConfig {
+  uint8_t channel = 0;
+  uint8_t target = 0;
+  int line = 0;  // of the section, for messages
+  DeviceType type = DeviceType::kDisk;
+  std::filesystem::path image;
+  std::optional<uint64_t> blocks;  // absent: taken from the image's size
+  uint32_t block_size = 512;
+  std::string vendor;    // 8 characters
+  std::string product;   // 16
+  std::string revision;  // 4
+  BlockRanges bad;
+  BlockRanges bad_write;
+  uint32_t spares = 64;
+  bool write_protect = false;
+  Refusals refuse;
+  std::set<uint8_t> missing_pages;  // refuse_page
+  bool strict_mode_select = false;
+  bool block_descriptor = true;
+  MoKind mo_kind = MoKind::kNone;
+  std::optional<uint32_t> read_capacity;
+  uint64_t tape_capacity = 100000;  // records until the end of the medium
+  uint64_t early_warning = 20;
+
+  bool removable() const { return type != DeviceType::kDisk; }
+  uint8_t address() const { return static_cast<uint8_t>(channel * 64 + target * 8); }
+  std::string name() const { return std::to_string(channel) + "." + std::to_string(target); }
+};
+
+struct DriverConfig {
+  bool present = true;
+  uint8_t adapters = 1;
+  std::filesystem::path log;          // empty: no log
+  std::filesystem::path driver_file;  // empty: none (defaults for the bus times)
+  std::vector<UnitConfig> units;
+};
+
+// Reads and checks [driver] and every [unit C.T]: values, overlapping units (two sections
+// for one address, or two units on one image), sizes against existing images, that existing
+// images and state files can be read. Throws pc::ConfigError naming the line; touches no file.
+DriverConfig ReadDriverConfig(const pc::MachineConfig& machine);
+
+// "FORMAT UNIT" -> 04h; nullopt for an unknown name.
+std::optional<uint8_t> OpcodeForName(const std::string& name);
+
+}  // namespace zambios

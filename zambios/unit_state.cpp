@@ -1,0 +1,185 @@
+#include "zambios/unit_state.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace zambios {
+namespace {
+
+constexpr const char* kMagic = "zam unit state 1";
+
+bool ParseNumber(const std::string& word, uint64_t max, uint64_t* out) {
+  uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+  if (ec != std::errc() || end != word.data() + word.size() || v > max) return false;
+  *out = v;
+  return true;
+}
+
+bool ParseHex(const std::string& word, std::vector<uint8_t>* out) {
+  if (word.size() % 2 != 0 || word.size() < 4) return false;
+  out->clear();
+  for (size_t i = 0; i < word.size(); i += 2) {
+    uint8_t b = 0;
+    const auto [end, ec] = std::from_chars(word.data() + i, word.data() + i + 2, b, 16);
+    if (ec != std::errc() || end != word.data() + i + 2) return false;
+    out->push_back(b);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path StatePathFor(const std::filesystem::path& image) {
+  std::filesystem::path p = image;
+  p += ".state";
+  return p;
+}
+
+std::string SerializeState(const UnitState& s) {
+  std::ostringstream out;
+  out << kMagic << "\n";
+  out << "block_length " << s.block_length << "\n";
+  out << "blocks " << s.blocks << "\n";
+  out << "spares_used " << s.spares_used << "\n";
+  out << "grown";
+  for (uint32_t b : s.grown) out << ' ' << b;
+  out << "\n";
+  static const char* kDigits = "0123456789abcdef";
+  for (const auto& [code, bytes] : s.saved_pages) {
+    out << "page ";
+    for (uint8_t b : bytes) out << kDigits[b >> 4] << kDigits[b & 15];
+    out << "\n";
+  }
+  out << "end\n";  // a file without it was cut short
+  return out.str();
+}
+
+std::optional<UnitState> ParseState(const std::string& text, std::string* error) {
+  std::istringstream in(text);
+  std::string line;
+  UnitState s;
+  int line_no = 0;
+  bool ended = false;
+  auto fail = [&](const std::string& why) -> std::optional<UnitState> {
+    if (error) *error = "line " + std::to_string(line_no) + ": " + why;
+    return std::nullopt;
+  };
+  while (std::getline(in, line)) {
+    ++line_no;
+    if (line_no == 1) {
+      if (line != kMagic) return fail("not a unit state file");
+      continue;
+    }
+    if (ended) return fail("text after the end");
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    uint64_t v = 0;
+    std::string word;
+    if (name == "block_length" || name == "blocks" || name == "spares_used") {
+      const uint64_t max = name == "blocks" ? 0xFFFFFFFFull : 0xFFFFFFull;
+      if (!(words >> word) || !ParseNumber(word, max, &v)) return fail("bad " + name);
+      if (name == "block_length") s.block_length = static_cast<uint32_t>(v);
+      if (name == "blocks") s.blocks = v;
+      if (name == "spares_used") s.spares_used = static_cast<uint32_t>(v);
+    } else if (name == "grown") {
+      while (words >> word) {
+        if (!ParseNumber(word, 0xFFFFFFFFull, &v)) return fail("bad grown defect");
+        s.grown.push_back(static_cast<uint32_t>(v));
+      }
+      std::sort(s.grown.begin(), s.grown.end());
+      s.grown.erase(std::unique(s.grown.begin(), s.grown.end()), s.grown.end());
+    } else if (name == "page") {
+      std::vector<uint8_t> bytes;
+      if (!(words >> word) || !ParseHex(word, &bytes) || bytes[1] + 2u != bytes.size()) {
+        return fail("bad page");
+      }
+      s.saved_pages[bytes[0] & 0x3F] = bytes;
+    } else if (name == "end") {
+      ended = true;
+    } else {
+      return fail("unknown entry '" + name + "'");
+    }
+  }
+  if (line_no == 0) return fail("empty file");
+  if (!ended) return fail("cut short");
+  return s;
+}
+
+std::optional<UnitState> LoadState(const std::filesystem::path& image, std::string* error) {
+  const auto path = StatePathFor(image);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return UnitState{};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = path.string() + ": cannot be read";
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string why;
+  auto state = ParseState(text.str(), &why);
+  if (!state && error) *error = path.string() + ": " + why;
+  return state;
+}
+
+bool SaveState(const std::filesystem::path& image, const UnitState& state, std::string* error) {
+  return WriteFileAtomically(StatePathFor(image), SerializeState(state), error);
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, const std::string& contents,
+                         std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = path.string() + ": " + what + ": " + std::strerror(errno);
+    return false;
+  };
+  // The temporary name carries the process id, so two processes never share one.
+  std::filesystem::path temp = path;
+  temp += ".tmp" + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("cannot create");
+  size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int saved = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      errno = saved;
+      return fail("cannot write");
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    errno = saved;
+    return fail("cannot sync");
+  }
+  ::close(fd);
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int saved = errno;
+    ::unlink(temp.c_str());
+    errno = saved;
+    return fail("cannot replace");
+  }
+  const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+}  // namespace zambios

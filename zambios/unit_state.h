@@ -1,0 +1,42 @@
+// What a drive keeps across power cycles, stored in a state file beside its image
+// ("<image>.state"): the block length and capacity after a format, the grown defect list,
+// the spares used by reassignment, and the saved mode pages. The file is replaced in one step
+// (temporary file, fsync, rename, fsync of the folder), so a kill at any moment leaves either
+// the old or the new state.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zambios {
+
+struct UnitState {
+  uint32_t block_length = 0;   // 0: not formatted since creation (the configured one holds)
+  uint64_t blocks = 0;         // capacity after the last format (with block_length)
+  uint32_t spares_used = 0;
+  std::vector<uint32_t> grown;  // sorted, unique: blocks mapped out (they no longer fail)
+  std::map<uint8_t, std::vector<uint8_t>> saved_pages;  // page code -> page bytes from byte 0
+
+  bool operator==(const UnitState&) const = default;
+};
+
+std::filesystem::path StatePathFor(const std::filesystem::path& image);
+
+std::string SerializeState(const UnitState& state);
+// Pre: text is the whole file. Answers the state, or nullopt with the problem in *error.
+std::optional<UnitState> ParseState(const std::string& text, std::string* error);
+
+// Reads the state file of an image; a missing file is the empty state. nullopt (with *error)
+// for an unreadable or damaged file.
+std::optional<UnitState> LoadState(const std::filesystem::path& image, std::string* error);
+bool SaveState(const std::filesystem::path& image, const UnitState& state, std::string* error);
+
+// Writes a file so that it is replaced in one step: a temporary file beside it, written and
+// synced, renamed over the old one, then the folder synced.
+bool WriteFileAtomically(const std::filesystem::path& path, const std::string& contents,
+                         std::string* error);
+
+}  // namespace zambios
