@@ -66,6 +66,7 @@ int main(int, char** argv) {
            "[driver]\npresent = yes\nadapters = 1\n"
            "[unit 0.2]\ntype = tape\nimage = tape.tap\nblock_size = 512\ncapacity = 1048576\n";
   }
+  std::ofstream(dir / "tape.tap");  // an empty cartridge (a missing image is none)
   setenv("ZAM_CONFIG", (dir / "zam.ini").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   const fs::path file = dir / "data.bin";

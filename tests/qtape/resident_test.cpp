@@ -68,6 +68,7 @@ class ResidentTest : public ::testing::Test {
                                       "image = tape.tap\n"
                                       "block_size = 1024\n"
                                       "capacity = 100000\n";
+    std::ofstream(dir / "tape.tap");  // an empty cartridge (a missing image is none)
     setenv("ZAM_CONFIG", (dir / "zam.ini").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   }
