@@ -3,10 +3,9 @@
 # the pane, shrinks and enlarges the window, and checks after a normal end, Ctrl-C and SIGTERM
 # that the terminal is as before: same stty settings, no alternate screen, no mouse reporting,
 # cursor shown.
-# Usage: screentest_tmux.sh /path/to/screentest [lsan suppressions file]
+# Usage: screentest_tmux.sh /path/to/screentest
 set -euo pipefail
 bin=$1
-supp=${2:-}
 work=$(mktemp -d)
 sock="zam-e2e-$$"
 export LANG=C.UTF-8
@@ -55,8 +54,8 @@ check_restored() {
   diff "$work/before" "$settings" || fail "terminal settings differ after exit=$status"
 }
 
+# The sanitizer settings of the test run reach the program through the clean environment.
 asan="ASAN_OPTIONS=${ASAN_OPTIONS:-} UBSAN_OPTIONS=${UBSAN_OPTIONS:-}"
-[ -n "$supp" ] && asan="$asan LSAN_OPTIONS=suppressions=$supp"
 tm new-session -d -s e2e -x 80 -y 25 \
   "env -i PATH=$PATH HOME=$work TERM=screen-256color LANG=C.UTF-8 PS1='$ ' $asan bash --norc --noprofile"
 tm set-option -t e2e window-size manual >/dev/null
@@ -87,8 +86,9 @@ pane | grep -qF "1E61 3B00 7300" || fail "the picture did not come back whole"
 tm send-keys -t e2e Escape
 check_restored 0 "$work/after_esc"
 
-# 2. Ctrl-C ends the program like Ctrl-Break.
-run "clear; $bin; echo exit=\$?; stty -a > $work/after_int"
+# 2. Ctrl-C ends the program like Ctrl-Break. (An interactive shell would drop the rest of
+# the line when its child dies of SIGINT; the inner shell traps it and goes on.)
+run "clear; bash -c 'trap : INT; $bin; echo exit=\$?; stty -a > $work/after_int'"
 wait_for "ZAM screen test"
 tm send-keys -t e2e C-c
 check_restored 130 "$work/after_int"

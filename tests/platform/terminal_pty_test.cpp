@@ -1,0 +1,185 @@
+// The terminal front end on a pseudo-terminal: what it sends for a frame, what it makes of
+// typed bytes, and what it leaves behind.
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/pc.h"
+#include "platform/terminal.h"
+
+namespace pc {
+namespace {
+
+class TerminalOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+  }
+  void TearDown() override {
+    machine_.reset();
+    terminal_.reset();
+    close(slave_);
+    close(master_);
+  }
+
+  void Open(bool bell = true) {
+    TerminalOptions options;
+    options.bell = bell;
+    options.input_fd = slave_;
+    options.output_fd = slave_;
+    options.term_type = "xterm-256color";
+    terminal_ = TerminalFrontEnd::Open(options);
+    ProgramInfo program;
+    program.folder = "/tmp";
+    program.cwd = "/tmp";
+    machine_ = std::make_unique<Pc>(MachineConfig{},
+                                    std::make_unique<VirtualClock>(DosDate{}, DosTime{}),
+                                    terminal_.get(), program);
+    terminal_->Present(*machine_, true);
+    Output();
+  }
+
+  // Everything the front end sent, until nothing came for quiet_ms.
+  std::string Output(int quiet_ms = 50) {
+    std::string out;
+    pollfd ready{master_, POLLIN, 0};
+    while (poll(&ready, 1, quiet_ms) > 0) {
+      char bytes[4096];
+      const ssize_t got = read(master_, bytes, sizeof bytes);
+      if (got <= 0) break;
+      out.append(bytes, static_cast<size_t>(got));
+    }
+    return out;
+  }
+
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  void Resize(int rows, int cols) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    std::raise(SIGWINCH);  // the test is not the terminal's foreground process
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+  std::unique_ptr<TerminalFrontEnd> terminal_;
+  std::unique_ptr<Pc> machine_;
+};
+
+TEST_F(TerminalOnPty, SendsOnlyWhatChangedAndNothingWhenNothingDid) {
+  Open();
+  machine_->video_memory().Set(10, 20, 'Q', 0x1E);
+  terminal_->Present(*machine_, true);
+  // Unforced frames keep to the frame interval: this change waits for the next frame.
+  machine_->video_memory().Set(10, 21, 'R', 0x1E);
+  terminal_->Present(*machine_, false);
+  const std::string frame = Output();
+  EXPECT_NE(frame.find('Q'), std::string::npos);
+  EXPECT_EQ(frame.find('R'), std::string::npos);
+  EXPECT_LT(frame.size(), 60u) << "one changed cell sent a whole screen";
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(TerminalFrontEnd::kFrameIntervalMs + 5));
+  terminal_->Present(*machine_, false);
+  EXPECT_NE(Output().find('R'), std::string::npos);
+  terminal_->Present(*machine_, true);
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(TerminalOnPty, DrawsCodePage437AsUtf8) {
+  Open();
+  machine_->video_memory().Set(0, 0, 0xC9, 0x07);  // double frame corner
+  machine_->video_memory().Set(0, 1, 0xB1, 0x07);  // medium shade
+  terminal_->Present(*machine_, true);
+  const std::string frame = Output();
+  EXPECT_NE(frame.find("\u2554\u2592"), std::string::npos);
+}
+
+TEST_F(TerminalOnPty, TypedBytesBecomeKeysAndMouseState) {
+  Open();
+  Type("a\x1b[A\x1b[1;5D\x1b[<0;11;6M");
+  terminal_->WaitForInput(*machine_, 200);
+  terminal_->WaitForInput(*machine_, 20);
+  KeyboardBios& keyboard = machine_->keyboard();
+  ASSERT_FALSE(keyboard.Empty());
+  EXPECT_EQ(keyboard.ReadKey(), 0x1E61);
+  EXPECT_EQ(keyboard.ReadKey(), 0x4800);
+  EXPECT_EQ(keyboard.ReadKey(), 0x7300);
+  const MouseStatus mouse = machine_->mouse().State();
+  EXPECT_EQ(mouse.x, 80);
+  EXPECT_EQ(mouse.y, 40);
+  EXPECT_EQ(mouse.buttons, 1);
+
+  // A lone ESC is the ESC key once the idle time has passed.
+  Type("\x1b");
+  terminal_->WaitForInput(*machine_, 500);
+  ASSERT_FALSE(keyboard.Empty());
+  EXPECT_EQ(keyboard.ReadKey(), 0x011B);
+}
+
+TEST_F(TerminalOnPty, CursorShapeAndBell) {
+  Open();
+  machine_->video().SetCursorShape(0x0007);
+  terminal_->Present(*machine_, true);
+  EXPECT_NE(Output().find("\x1b[1 q"), std::string::npos);  // block
+  machine_->video().SetCursorShape(0x2000);
+  terminal_->Present(*machine_, true);
+  EXPECT_NE(Output().find("\x1b[?25l"), std::string::npos);  // hidden
+  terminal_->Bell(880, 100);
+  EXPECT_NE(Output().find('\a'), std::string::npos);
+}
+
+TEST_F(TerminalOnPty, NoBellWhenTheOptionsSayNo) {
+  Open(/*bell=*/false);
+  terminal_->Bell(880, 100);
+  EXPECT_EQ(Output().find('\a'), std::string::npos);
+}
+
+TEST_F(TerminalOnPty, SmallTerminalShowsAMessageUntilEnlarged) {
+  Open();
+  machine_->video_memory().Set(3, 3, 'Z', 0x07);
+  Resize(20, 60);
+  terminal_->Present(*machine_, true);
+  const std::string small = Output();
+  EXPECT_NE(small.find("Please enlarge it."), std::string::npos);
+  EXPECT_NE(small.find("60 x 20"), std::string::npos);
+  Resize(25, 80);
+  terminal_->Present(*machine_, true);
+  EXPECT_NE(Output().find('Z'), std::string::npos) << "the picture did not come back";
+}
+
+TEST_F(TerminalOnPty, ShutdownGivesTheTerminalBack) {
+  Open();
+  machine_->Shutdown();
+  terminal_->Shutdown();
+  const std::string tail = Output();
+  EXPECT_NE(tail.find("\x1b[?1000l"), std::string::npos) << "mouse reporting left on";
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
+  EXPECT_EQ(after.c_iflag, before_.c_iflag);
+  EXPECT_EQ(after.c_oflag, before_.c_oflag);
+  terminal_->Shutdown();  // twice is harmless
+}
+
+}  // namespace
+}  // namespace pc
