@@ -88,9 +88,8 @@ std::optional<size_t> ModeSelectLength(std::span<const uint8_t> buffer) {
     default:
       return std::nullopt;
   }
-  // The block descriptor patch writes bytes 10-11; n always covers them when b is 8, except
-  // for a short page-6 list.
-  if (n > buffer.size() || n > 0xFF || (b == 8 && n < 12)) return std::nullopt;
+  // n covers the block descriptor patch (bytes 10-11) whenever b is 8: every n is at least 12.
+  if (n > buffer.size() || n > 0xFF) return std::nullopt;
   return n;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace drive {
@@ -270,6 +271,40 @@ TEST(PartitionWriteTest, ReplaceKeepsDestinationPositionAndNeverWritesPastSlot30
   }
   EXPECT_EQ(ReplaceEntry(b.bytes.data(), 100, 1, source), TableWrite::kBufferTooSmall);
   EXPECT_EQ(b.bytes, before);
+}
+
+// Random blocks of random sizes (the table comes from a device): the reader stays inside the
+// buffer and the 31 slots, and a successful append always reads back as one more entry.
+TEST(PartitionFuzzTest, RandomBlocksReadAndAppendSafely) {
+  std::mt19937 random(1234);
+  for (int round = 0; round < 3000; ++round) {
+    const size_t size = random() % 600;
+    std::vector<uint8_t> block(size);
+    for (uint8_t& b : block) b = static_cast<uint8_t>(random() % 4 == 0 ? random() : 0);
+    if (size >= 512 && random() % 2 == 0) {
+      block[510] = 0x5C;
+      block[511] = 0xAE;
+    }
+    for (TableEnd rule : {TableEnd::kKindByteZero, TableEnd::kBytes0And1BothZero}) {
+      const PartitionTable t = ReadPartitionTable(block.data(), block.size(), rule);
+      ASSERT_LE(t.count(), 31);
+      ASSERT_LE(t.count() * 16u, block.size());
+      PartitionEntry source;
+      source.kind = 1;
+      source.start = random() % 64;
+      source.end = source.start + 1 + random() % 64;
+      std::vector<uint8_t> copy = block;
+      PartitionEntry placed;
+      if (AppendEntry(copy.data(), copy.size(), t, source, 1 << 20, &placed) != TableWrite::kOk) {
+        ASSERT_EQ(copy, block);
+        continue;
+      }
+      const PartitionTable after = ReadPartitionTable(copy.data(), copy.size(), rule);
+      ASSERT_EQ(after.count(), t.count() + 1);
+      ASSERT_EQ(after.entries.back(), placed);
+      ASSERT_EQ(std::memcmp(copy.data() + 496 + 14, "\x5C\xAE", 2), 0);
+    }
+  }
 }
 
 }  // namespace
