@@ -53,6 +53,8 @@ class LimitedText {
   void clear() { text_.clear(); }
   friend bool operator==(const LimitedText& a, const LimitedText& b) = default;
   friend bool operator==(const LimitedText& a, std::string_view b) { return a.text_ == b; }
+  friend bool operator==(const LimitedText& a, const char* b) { return a.text_ == b; }
+  friend bool operator==(const LimitedText& a, const std::string& b) { return a.text_ == b; }
 
  private:
   std::string text_;
@@ -251,6 +253,7 @@ class Gui {
 
   // ----- Input, dialogs, resource file, menus, control panel and help (part two) -----------
   // State of those pieces that lies outside GuiState belongs here.
+  LongText help_file;      // HelpFile, set by the application
   int help_page = 0;       // HelpPage
   int help_sub_page = 1;   // HelpSubPage
   int dialog_nesting = 0;  // open dialogs

@@ -21,6 +21,7 @@ bool ShadeOrBlock(uint8_t ch) {
 // skipped both when drawing and when removing.
 template <class Visit>
 void ForShadowCells(Gui& g, const WinRecord& w, Visit visit) {
+  if (w.x2 < w.x1 || w.y2 < w.y1) return;  // an inverted window has no shadow
   const int row = w.y2 + 1;
   if (row >= 1 && row <= cells::Rows(g)) {
     for (int c = std::max(w.x1 + 2, 1); c <= std::min(w.x2 + 2, cells::Cols(g)); ++c) {

@@ -86,6 +86,7 @@ void HintLine(Gui& g, std::string_view text, int fore, int back) {
 void WinFootLine(Gui& g, std::string_view text_in, int fore, int back) {
   if (text_in.empty() || g.state.current_slot < 1) return;
   const WinRecord& w = g.windows.at(g.state.current_slot);
+  if (w.y2 - w.y1 < 2 || w.x2 - w.x1 < 2) return;  // no interior row to write into
   const int inner = w.x2 - w.x1 - 1;  // interior width
   const size_t fill_to = static_cast<size_t>(std::max(inner - 2, 0));  // w - 1
   std::string text(LongText(text_in).view());

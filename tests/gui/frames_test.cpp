@@ -91,7 +91,7 @@ TEST(Frames, ShadowAtTheRightEdgeHasOnlyItsBottomRow) {
   EXPECT_EQ(m.Attr(80, 10), 0x08);
   EXPECT_EQ(m.Attr(61, 10), 0x17);
   KillWin(m.gui(), "[0]Edge");
-  EXPECT_EQ(m.Cells(), before);
+  EXPECT_EQ(m.DiffFrom(before), "");
 }
 
 TEST(Frames, LockedShadowsStayWhenTheWindowIsLeft) {
@@ -148,9 +148,9 @@ TEST(Frames, MarksOutsideTheFrameOrWithoutAWindowAreIgnored) {
   SetMark(g, 0, 1, 3);    // no such slot
   SetMark(g, 21, 1, 3);
   DrawMarks(g);
-  EXPECT_EQ(m.Cells(), made);
+  EXPECT_EQ(m.DiffFrom(made), "");
   KillWin(g, "[0]M");
-  EXPECT_EQ(m.Cells(), before);
+  EXPECT_EQ(m.DiffFrom(before), "");
 }
 
 TEST(Frames, DividerWithItsMarks) {

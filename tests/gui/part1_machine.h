@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -89,6 +90,19 @@ class Machine {
   uint8_t Char(int col, int row) const { return pc_->video_memory().Char(row - 1, col - 1); }
   uint8_t Attr(int col, int row) const { return pc_->video_memory().Attr(row - 1, col - 1); }
   // The whole page of characters and attributes, for exact before/after comparisons.
+  // "" when the screen's cells equal an earlier Cells(), else where they first differ.
+  std::string DiffFrom(const std::string& earlier) const {
+    const std::string now = Cells();
+    for (size_t i = 0; i < now.size() && i < earlier.size(); ++i) {
+      if (now[i] == earlier[i]) continue;
+      char text[96];
+      std::snprintf(text, sizeof text, "%s of column %zu, row %zu: %02X, was %02X",
+                    i % 2 ? "attribute" : "character", (i % 160) / 2 + 1, i / 160 + 1,
+                    static_cast<uint8_t>(now[i]), static_cast<uint8_t>(earlier[i]));
+      return text;
+    }
+    return "";
+  }
   std::string Cells() const {
     const uint8_t* d = pc_->video_memory().data();
     return std::string(reinterpret_cast<const char*>(d), 160 * 50);

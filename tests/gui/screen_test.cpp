@@ -65,7 +65,7 @@ TEST(ScreenLines, EmptyStatusAndHintLinesBringBackTheDesktopRows) {
   HintLine(m.gui(), "hint", kWhite, kRed);
   StatusLine(m.gui(), "", 0, 0);
   HintLine(m.gui(), "", 0, 0);
-  EXPECT_EQ(m.Cells(), before);
+  EXPECT_EQ(m.DiffFrom(before), "");
   EXPECT_EQ(m.Char(80, 25), '.');  // the desktop's last cell, copied from the row above
 }
 
@@ -76,7 +76,7 @@ TEST(ScreenLines, WinFootLineFillsTheLastInteriorRow) {
   MakeWin(g, 10, 5, 30, 10, kBlack, kCyan, kWhite, kBlue, "[0]F");  // interior 19 wide
   GotoXY(g, 2, 2);
   WinFootLine(g, "Esc|Ok", kWhite, kRed);
-  EXPECT_EQ(m.Bytes(11, 9, 19), " Esc" + std::string(13, ' ') + "Ok ");
+  EXPECT_EQ(m.Bytes(11, 9, 19), " Esc" + std::string(12, ' ') + "Ok ");
   EXPECT_EQ(m.Attr(29, 9), 0x4F);
   EXPECT_EQ(m.Char(30, 9), 0xBA);  // the frame is not touched
   EXPECT_EQ(WhereX(g), 2);
@@ -89,16 +89,17 @@ TEST(ScreenLines, CenterTextInAWindowAndOnTheScreen) {
   Machine m;
   Start(m);
   Gui& g = m.gui();
+  GotoXY(g, 1, 1);
   CenterText(g, "0123456789");  // no window: 40 - 5
   EXPECT_EQ(m.Bytes(35, 1, 10), "0123456789");
   MakeWin(g, 5, 5, 44, 12, kBlack, kCyan, kWhite, kBlue, "[0]C");  // x2 - x1 = 39
   GotoXY(g, 1, 3);
   CenterText(g, "0123456789");
-  EXPECT_EQ(m.Bytes(5 + 14, 7, 10), "0123456789");  // interior column 14
+  EXPECT_EQ(m.Bytes(5 + 14, 8, 10), "0123456789");  // interior column 14, row 3
   CenterLine(g, "ab");
   EXPECT_EQ(WhereY(g), 4);
   CenterText(g, std::string(60, 'x'));  // wider than the window: starts at column 1, wraps
-  EXPECT_EQ(m.Char(6, 8), 'x');
+  EXPECT_EQ(m.Char(6, 9), 'x');
 }
 
 TEST(ScreenLines, WriteAtAndWriteAbsLeaveTheCursor) {
@@ -149,7 +150,7 @@ TEST(ScreenLines, ClockIsQuietWithoutTheClockOption) {
   Start(m);
   const std::string before = m.Cells();
   ShowClock(m.gui());
-  EXPECT_EQ(m.Cells(), before);
+  EXPECT_EQ(m.DiffFrom(before), "");
 }
 
 TEST(ScreenLines, MemoryLineShowsTheHeap) {

@@ -59,7 +59,7 @@ TEST(Windows, KillingABackgroundWindowKeepsTheCurrentOne) {
   WriteText(g, "x");
   EXPECT_EQ(m.Char(44, 6), 'x');  // output still goes into the front window
   KillWin(g, "[0]Front");
-  EXPECT_EQ(m.Cells(), desk);
+  EXPECT_EQ(m.DiffFrom(desk), "");
   EXPECT_EQ(g.state.current_slot, -1);
 }
 
@@ -74,9 +74,9 @@ TEST(Windows, KillOrderDecidesWhetherTheScreenComesBack) {
     KillWin(g, reverse ? "[0]B" : "[0]A");
     KillWin(g, reverse ? "[0]A" : "[0]B");
     if (reverse) {
-      EXPECT_EQ(m.Cells(), before);
+      EXPECT_EQ(m.DiffFrom(before), "");
     } else {
-      EXPECT_NE(m.Cells(), before);
+      EXPECT_NE(m.DiffFrom(before), "");
       EXPECT_EQ(m.Attr(25, 12), 0x30);  // a stale interior cell of A, saved under B
       EXPECT_EQ(m.Char(45, 12), '.');   // outside A the desktop is back
     }
@@ -226,10 +226,12 @@ TEST(Windows, WindowsOffTheScreenOrInvertedLeaveItIntact) {
     WinFootLine(g, "foot|line", kWhite, kRed);
     SetMark(g, 1, 1, 2);
     DrawMarks(g);
-    if (!c.touches_screen) EXPECT_EQ(m.Cells(), before) << c.x1 << "," << c.y1;
+    if (!c.touches_screen) {
+      EXPECT_EQ(m.DiffFrom(before), "") << c.x1 << "," << c.y1;
+    }
     MoveWin(g, "[2]Off", c.x1 + 3, c.y1 + 2);
     KillWin(g, "[2]Off");
-    EXPECT_EQ(m.Cells(), before) << c.x1 << "," << c.y1;
+    EXPECT_EQ(m.DiffFrom(before), "") << c.x1 << "," << c.y1;
   }
 }
 
@@ -268,7 +270,7 @@ TEST(Windows, AWindowNamedLikeTheFreeRecordIsAnOrdinaryWindow) {
   EXPECT_EQ(FindWin(g, "[0]Next"), 2);
   KillWin(g, "[0]Next");
   KillWin(g, "0000");
-  EXPECT_EQ(m.Cells(), before);
+  EXPECT_EQ(m.DiffFrom(before), "");
   EXPECT_EQ(FindWin(g, "0000"), -1);  // free slots are never found
 }
 
