@@ -105,6 +105,7 @@ PartitionDescription ReadDescription(const uint8_t* block, size_t size) {
 TableWrite ReplaceEntry(uint8_t* block0, size_t size, int slot, const PartitionEntry& source) {
   if (block0 == nullptr || size < kTableBlockBytes) return TableWrite::kBufferTooSmall;
   if (slot < 1 || slot > kMaxWrittenSlots) return TableWrite::kSlotOutOfRange;
+  if (source.spans_to_next() || source.is_continuation()) return TableWrite::kSpannedSource;
   uint8_t* at = SlotAt(block0, slot);
   const PartitionEntry destination = DecodeEntry(at);
   PartitionEntry merged = source;

@@ -136,7 +136,7 @@ enum class TableWrite {
 };
 
 // Copy into an existing partition: slot `slot` of the table in `block0` takes the source's 16
-// bytes except start and end, which stay the destination's.
+// bytes except start and end, which stay the destination's. A spanned source is refused.
 TableWrite ReplaceEntry(uint8_t* block0, size_t size, int slot, const PartitionEntry& source);
 
 // Add behind the last partition. `table` is the destination's table as read from `block0`

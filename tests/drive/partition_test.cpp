@@ -270,6 +270,13 @@ TEST(PartitionWriteTest, ReplaceKeepsDestinationPositionAndNeverWritesPastSlot30
     EXPECT_EQ(ReplaceEntry(b.bytes.data(), 512, slot, source), TableWrite::kSlotOutOfRange);
   }
   EXPECT_EQ(ReplaceEntry(b.bytes.data(), 100, 1, source), TableWrite::kBufferTooSmall);
+  PartitionEntry spanned = source;
+  spanned.flags = kFlagSpansToNext;
+  EXPECT_EQ(ReplaceEntry(b.bytes.data(), 512, 1, spanned), TableWrite::kSpannedSource);
+  spanned.flags = 0;
+  spanned.kind = kKindContinuation;
+  spanned.byte1 = 0;
+  EXPECT_EQ(ReplaceEntry(b.bytes.data(), 512, 1, spanned), TableWrite::kSpannedSource);
   EXPECT_EQ(b.bytes, before);
 }
 
