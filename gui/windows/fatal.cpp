@@ -1,6 +1,7 @@
 // The fatal-error paths of the library and its closing.
 #include <string>
 
+#include "gui/dialogs/dialogs.h"
 #include "gui/gui.h"
 #include "gui/screen/cells.h"
 
@@ -14,8 +15,14 @@ void WFatal(Gui& g, std::string_view message) {
 }
 
 void FileTextError(Gui& g, std::string_view message) {
-  // The library is closed first so that the message stays on the screen it leaves behind.
   const std::string text(message);
+  if (g.initialised) {
+    // The alert waits for the user; then the library is closed and the program ends.
+    DoAlert(g, "[4][FileText Error:||" + text + "|Program Killed.][UT-OH]");
+    CloseGui(g);
+    g.pc.dos().Exit(2);
+  }
+  // Before InitGui there is no screen to show an alert on: the message is written plainly.
   CloseGui(g);
   SetOutputToScreen(g);
   SetColors(g, kWhite, kBlack);

@@ -1,8 +1,13 @@
-# Tests of the window library's part two.
+# Tests of the window library's part two: resource file, input, dialogs, menus, panel and help.
 if(TARGET zam_gui)
-  zam_test(gui2_resource_test
+  file(GLOB gui2_tests CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_LIST_DIR}/resource_table_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dialog_string_test.cpp
-  )
-  target_link_libraries(gui2_resource_test PRIVATE zam_gui)
+    ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/resource_file_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dialogs_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/menus_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/panel_test.cpp)
+  zam_test(gui2_test ${gui2_tests})
+  target_link_libraries(gui2_test PRIVATE zam_gui)
 endif()

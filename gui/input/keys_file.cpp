@@ -1,0 +1,107 @@
+#include "gui/input/keys_file.h"
+
+#include "gui/gui.h"
+#include "gui/input/input.h"
+#include "gui/resource/io_error.h"
+
+namespace gui {
+
+Gui::KeyRecording& Keys(Gui& g) {
+  Gui::KeyRecording& k = g.keys;
+  if (!k.taken_over) {
+    k.file_name = g.state.keys_file_name;
+    k.delay_ms = g.state.playback_delay_ms;
+  }
+  return k;
+}
+
+void TakeOverKeys(Gui& g) {
+  Keys(g);
+  g.keys.taken_over = true;
+}
+
+namespace {
+
+constexpr std::string_view kWhat = "Keys file";
+
+uint16_t Handle(Gui& g) { return static_cast<uint16_t>(Keys(g).handle); }
+
+[[noreturn]] void Fail(Gui& g, FileOp op, uint16_t error) {
+  const std::string name = Keys(g).file_name.str();
+  CloseKeysFile(g);
+  Keys(g).recording = Keys(g).playback = false;
+  FileIoError(g, kWhat, name, op, error);
+}
+
+}  // namespace
+
+bool KeysFileAtEnd(Gui& g) {
+  if (Keys(g).handle < 0) return true;
+  auto& dos = g.pc.dos();
+  const auto at = dos.Seek(Handle(g), pc::SeekOrigin::Current, 0);
+  if (!at.ok()) Fail(g, FileOp::kRead, at.error);
+  const auto size = dos.FileSize(Handle(g));
+  if (!size.ok()) Fail(g, FileOp::kRead, size.error);
+  return at.value >= size.value;
+}
+
+uint8_t ReadKeysFile(Gui& g) {
+  uint8_t ch = 0;
+  const auto got = g.pc.dos().Read(Handle(g), &ch, 1);
+  if (!got.ok()) Fail(g, FileOp::kRead, got.error);
+  if (got.value != 1) Fail(g, FileOp::kRead, pc::dos_error::kReadFault);
+  return ch;
+}
+
+void RewindKeysFile(Gui& g) {
+  const auto at = g.pc.dos().Seek(Handle(g), pc::SeekOrigin::Start, 0);
+  if (!at.ok()) Fail(g, FileOp::kRead, at.error);
+}
+
+void WriteKeysFile(Gui& g, uint8_t ch) {
+  if (Keys(g).handle < 0) return;
+  const auto put = g.pc.dos().Write(Handle(g), &ch, 1);
+  if (!put.ok()) Fail(g, FileOp::kWrite, put.error);
+  if (put.value != 1) Fail(g, FileOp::kWrite, pc::dos_error::kWriteFault);
+}
+
+void CloseKeysFile(Gui& g) {
+  if (Keys(g).handle >= 0) g.pc.dos().Close(Handle(g));
+  Keys(g).handle = -1;
+  MirrorKeys(g);
+}
+
+void MirrorKeys(Gui& g) {
+  const Gui::KeyRecording& k = g.keys;
+  g.state.keys_file_handle = k.handle;
+  g.state.recording = k.recording;
+  g.state.playback = k.playback;
+}
+
+void StartRecording(Gui& g) {
+  CloseKeysFile(g);
+  const auto made = g.pc.dos().Create(Keys(g).file_name.str());
+  if (!made.ok()) Fail(g, FileOp::kCreate, made.error);
+  Keys(g).handle = made.value;
+  Keys(g).playback = false;
+  Keys(g).recording = true;
+  MirrorKeys(g);
+}
+
+void StartPlayback(Gui& g) {
+  CloseKeysFile(g);
+  const auto opened = g.pc.dos().Open(Keys(g).file_name.str(), pc::OpenMode::Read);
+  if (!opened.ok()) Fail(g, FileOp::kOpen, opened.error);
+  Keys(g).handle = opened.value;
+  Keys(g).recording = false;
+  Keys(g).playback = true;
+  MirrorKeys(g);
+}
+
+void StopRecordingAndPlayback(Gui& g) {
+  CloseKeysFile(g);
+  Keys(g).recording = Keys(g).playback = false;
+  MirrorKeys(g);
+}
+
+}  // namespace gui

@@ -1,0 +1,94 @@
+// The list viewer: a rectangle of text lines scrolled with the keys and the mouse.
+#include <algorithm>
+
+#include "gui/gui.h"
+#include "gui/input/input.h"
+#include "gui/menus/area_text.h"
+#include "gui/menus/menus.h"
+
+namespace gui {
+
+namespace {
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49, kScanLeft = 0x4B,
+                  kScanRight = 0x4D, kScanEnd = 0x4F, kScanDown = 0x50, kScanPgDn = 0x51,
+                  kScanCtrlLeft = 0x73, kScanCtrlRight = 0x74;
+constexpr uint32_t kStepMs = 100;
+}  // namespace
+
+void ScrollView(Gui& g, const std::vector<std::string>& lines, int width, int count,
+                int view_cols, int view_rows) {
+  count = std::clamp(count, 0, static_cast<int>(lines.size()));
+  view_cols = std::max(view_cols, 1);
+  view_rows = std::max(view_rows, 1);
+  if (width < 0) {
+    width = 0;
+    for (int i = 0; i < count; ++i) width = std::max(width, static_cast<int>(lines[i].size()));
+  }
+  const int x = WhereX(g);
+  const int y = WhereY(g);
+  const int last_page = std::max(count - view_rows + 1, 1);
+  int first = 1;
+  int column = 1;
+  bool changed = true;
+  for (;;) {
+    if (changed) {
+      for (int r = 1; r <= view_rows; ++r) {
+        const int n = first + r - 1;
+        std::string text;
+        if (n <= count) {
+          const std::string& line = lines[static_cast<size_t>(n - 1)];
+          if (static_cast<int>(line.size()) >= column) text = line.substr(static_cast<size_t>(column - 1));
+        }
+        text.resize(static_cast<size_t>(view_cols), ' ');
+        AreaText(g, x, y + r - 1, g.state.text_attr, text);
+      }
+      changed = false;
+    }
+    const int old_first = first, old_column = column;
+    if (g.state.options.mouse) {
+      int buttons = 0, mcol = 0, mrow = 0;
+      MouseState(g, buttons, mcol, mrow);
+      const int top_row = AreaTop(g) + y;
+      if (buttons & 1) {
+        if (mrow < top_row && first > 1) {
+          --first;
+          g.pc.DelayMs(kStepMs);
+        } else if (mrow > top_row + view_rows - 1 && first < last_page) {
+          ++first;
+          g.pc.DelayMs(kStepMs);
+        }
+      } else if (buttons & 2) {
+        g.state.key_queue = std::string_view(std::string(1, static_cast<char>(kEsc)) +
+                                             g.state.key_queue.str());
+        MouseRelease(g);
+      }
+    }
+    if (WKeyPressed(g)) {
+      const uint8_t key = WReadKey(g);
+      if (key == kEsc) return;
+      if (key == 0) {
+        switch (WReadKey(g)) {
+          case kScanUp: first = std::max(first - 1, 1); break;
+          case kScanDown: first = std::min(first + 1, last_page); break;
+          case kScanPgUp: first = std::max(first - view_rows, 1); break;
+          case kScanPgDn: first = std::min(first + view_rows, last_page); break;
+          case kScanHome: first = 1; break;
+          case kScanEnd: first = last_page; break;
+          case kScanLeft: column = std::max(column - 1, 1); break;
+          case kScanRight:
+            if (width >= view_cols + column) ++column;
+            break;
+          case kScanCtrlLeft: column = 1; break;
+          case kScanCtrlRight: column = std::max(width - view_cols + 1, 1); break;
+          default: break;
+        }
+      }
+    } else if (first == old_first) {
+      g.pc.WaitForInput(10);
+    }
+    changed = first != old_first || column != old_column;
+  }
+}
+
+}  // namespace gui

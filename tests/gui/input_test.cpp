@@ -1,0 +1,249 @@
+// Key reading, mouse clicks as keys, function keys, timed tasks, key recording and playback.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "gui/input/input.h"
+#include "gui/input/task_table.h"
+#include "platform/keys.h"
+#include "tests/gui/part1_machine.h"
+
+namespace gui_test {
+namespace {
+
+using namespace gui;
+namespace keys = pc::keys;
+
+std::string ReadHostFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(TaskTable, TwoIntervalZeroTasksAlternate) {
+  TaskTable t;
+  std::string order;
+  uint16_t id = 0;
+  int16_t status = 0;
+  t.Add([&] { order += 'a'; }, 0, 0, "a", 100, id, status);
+  t.Add([&] { order += 'b'; }, 0, 0, "b", 100, id, status);
+  for (uint32_t now = 101; now <= 104; ++now) t.Run(0, now);
+  EXPECT_EQ(order, "baba");
+}
+
+TEST(TaskTable, IntervalPriorityAndMidnight) {
+  TaskTable t;
+  int runs = 0;
+  uint16_t id = 0;
+  int16_t status = 0;
+  t.Add([&] { ++runs; }, 100, 1, "clock", TaskTable::kHundredthsPerDay - 50, id, status);
+  t.Run(0, TaskTable::kHundredthsPerDay - 1);  // 49 hundredths: not due
+  EXPECT_EQ(runs, 0);
+  t.Run(2, 60);  // due, but its priority is below the minimum
+  EXPECT_EQ(runs, 0);
+  t.Run(0, 60);  // 110 hundredths across midnight
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(t.slot(1).last_run, 60u);
+}
+
+TEST(TaskTable, SeventeenthTaskIsRefusedAndLeavesIdAlone) {
+  TaskTable t;
+  uint16_t id = 0;
+  int16_t status = 0;
+  for (int i = 1; i <= 16; ++i) {
+    t.Add([] {}, 0, 0, "t", 0, id, status);
+    EXPECT_EQ(id, i);
+  }
+  EXPECT_EQ(status, 0);
+  id = 77;
+  t.Add([] {}, 0, 0, "t", 0, id, status);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(id, 77);
+  EXPECT_EQ(t.count(), 16);
+}
+
+TEST(KeyReader, TaskWaitingForAKeyIsNotReenteredButOthersRun) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  int outer = 0, inner_during_wait = 0;
+  bool waiting = false;
+  uint8_t read_inside = 0;
+  int id = 0, status = 0;
+  AddTask(g, [&] {
+    ++outer;
+    waiting = true;
+    m.clock().Advance(50);
+    read_inside = GetKey(g);
+    waiting = false;
+  }, 0, 0, "waits", id, status);
+  AddTask(g, [&] { inner_during_wait += waiting ? 1 : 0; }, 0, 0, "ticks", id, status);
+  m.clock().Advance(100);
+  m.front_end().Keys({keys::kEnter});
+  m.front_end().Text("x");
+  const uint8_t key = GetKey(g);
+  EXPECT_EQ(outer, 1);
+  EXPECT_GE(inner_during_wait, 1);
+  EXPECT_EQ(key, 13);
+  EXPECT_EQ(read_inside, 'x');
+}
+
+TEST(KeyReader, ExtendedKeysAndFunctionKeys) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  int f3 = 0;
+  SetHotKey(g, 4, [&] { ++f3; }, "Four");
+  EXPECT_EQ(g.state.function_keys[3].label.str(), "Four                ");
+  SetHotKey(g, 4, nullptr, "");
+  SetHotKey(g, 3, [&] { ++f3; }, "");  // no label: not offered by the hot menu
+  // F3 runs its procedure and is consumed; F10 with nothing bound and no resident list
+  // comes back as 0 then 68; the down arrow as 0 then 80, through both readers.
+  m.front_end().Keys({keys::F(3), keys::F(10), keys::kDown, keys::kDown});
+  EXPECT_EQ(GetKey(g), 0);
+  EXPECT_EQ(f3, 1);
+  EXPECT_EQ(GetKey(g), 68);
+  EXPECT_EQ(WReadKey(g), 0);
+  EXPECT_EQ(WReadKey(g), 80);
+  EXPECT_EQ(RawKey(g), 0);
+  EXPECT_EQ(RawKey(g), 80);
+  SetHotKey(g, 11, [&] { ++f3; }, "ignored");
+  SetHotKey(g, 3, nullptr, "");
+  m.front_end().Keys({keys::F(3)});
+  EXPECT_EQ(GetKey(g), 0);
+  EXPECT_EQ(GetKey(g), 61);
+}
+
+TEST(KeyReader, MouseClicksAsKeys) {
+  Machine m;
+  Start(m, "NOEXPLODE,MOUSE");
+  Gui& g = m.gui();
+  StatusLine(g, "F1=Help", kBlack, kCyan);  // " F1=Help": the F in column 2
+  m.front_end().Mouse(40, 12, 0, 1);         // buttons up when the reader starts
+  m.front_end().Click(1, 24);                // column 2, row 25 (0-based cells)
+  EXPECT_EQ(GetKey(g), 'F');
+  m.front_end().Click(30, 10);
+  EXPECT_EQ(GetKey(g), 13);
+  m.front_end().Click(30, 10, 2);
+  EXPECT_EQ(GetKey(g), 27);
+}
+
+TEST(KeyReader, HeldClickOnTheTopLeftCellIsF10) {
+  Machine m;
+  Start(m, "NOEXPLODE,MOUSE");
+  Gui& g = m.gui();
+  m.front_end().Mouse(0, 0, 1, 2);
+  m.front_end().Mouse(0, 0, 0, 2);
+  bool pressed = false;
+  for (int i = 0; i < 5 && !pressed; ++i) pressed = WKeyPressed(g);
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(RawKey(g), 0);
+  EXPECT_EQ(RawKey(g), 'D');
+}
+
+TEST(KeyReader, HotMenuListsBoundKeysAndResidentPrograms) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  int f5 = 0, resident_calls = 0;
+  SetHotKey(g, 5, [&] { ++f5; }, "Five");
+  pc::ResidentEntry hidden{"Hidden", [&] { ++resident_calls; }, nullptr, 0xBB};
+  pc::ResidentEntry shown{"Popper", [&] { ++resident_calls; }, &hidden, 0};
+  m.pc().keyboard().resident_list = &shown;
+  std::string screen;
+  SetHotKey(g, 2, [&] { screen = m.Screen(); }, "");  // no label: not in the hot menu
+  // F10: the hot menu; F2 takes a picture of it; "2" chooses the resident program.
+  m.front_end().Keys({keys::F(10), keys::F(2)});
+  m.front_end().Text("2");
+  m.front_end().Keys({keys::kEnter});
+  m.front_end().Text("q");
+  EXPECT_EQ(GetKey(g), 0);  // the F10 itself, after the hot menu
+  EXPECT_NE(screen.find("Five"), std::string::npos);
+  EXPECT_NE(screen.find("Popper"), std::string::npos);
+  EXPECT_EQ(screen.find("Hidden"), std::string::npos);
+  EXPECT_EQ(resident_calls, 1);
+  EXPECT_EQ(shown.status, 0x00EE);
+  EXPECT_EQ(GetKey(g), 68);
+  EXPECT_EQ(GetKey(g), 'q');
+  EXPECT_EQ(f5, 0);
+}
+
+TEST(KeyPlayback, PlaysRestartsAndStopsOnARealKey) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  m.WriteFile("PLAY.KYS", std::string("ab\0\x48\xFF", 5));
+  g.state.keys_file_name = "PLAY.KYS";
+  StartPlayback(g);
+  std::string got;
+  for (int i = 0; i < 6; ++i) got += static_cast<char>(RawKey(g));
+  EXPECT_EQ(got, std::string("ab\0\x48" "ab", 6));
+  EXPECT_TRUE(g.keys.playback);
+  // A real key stops playback, and that call answers the pressed key.
+  m.front_end().Text("z");
+  m.pc().Poll();
+  EXPECT_EQ(RawKey(g), 'z');
+  EXPECT_FALSE(g.keys.playback);
+  EXPECT_EQ(g.keys.handle, -1);
+}
+
+TEST(KeyPlayback, EndOfFileStopsAfterAPauseAndReadsTheKeyboard) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  m.WriteFile("ONE.KYS", "k");
+  g.state.keys_file_name = "ONE.KYS";
+  StartPlayback(g);
+  EXPECT_EQ(RawKey(g), 'k');
+  const uint64_t before = m.clock().NowMs();
+  m.front_end().Mouse(40, 12, 0, 3);  // the key comes only after the file's end was seen
+  m.front_end().Text("r");
+  EXPECT_EQ(RawKey(g), 'r');
+  EXPECT_GE(m.clock().NowMs() - before, 1000u);
+  EXPECT_FALSE(g.keys.playback);
+}
+
+TEST(KeyPlayback, FileOfRestartMarksOnlyEndsPlayback) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  m.WriteFile("LOOP.KYS", "\xFF\xFF");
+  g.state.keys_file_name = "LOOP.KYS";
+  StartPlayback(g);
+  m.front_end().Mouse(40, 12, 0, 3);
+  m.front_end().Text("n");
+  EXPECT_EQ(RawKey(g), 'n');
+  EXPECT_FALSE(g.keys.playback);
+}
+
+TEST(KeyRecording, RecordsWhatTheKeyboardDeliveredOnce) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  m.WriteFile("REC.KYS", "old contents");
+  g.state.keys_file_name = "REC.KYS";
+  StartRecording(g);
+  m.front_end().Text("hi");
+  m.front_end().Keys({keys::kDown});
+  EXPECT_EQ(GetKey(g), 'h');
+  EXPECT_EQ(GetKey(g), 'i');
+  EXPECT_EQ(GetKey(g), 0);
+  EXPECT_EQ(GetKey(g), 80);  // from the queue: not recorded again
+  StopRecordingAndPlayback(g);
+  EXPECT_EQ(ReadHostFile(m.folder() / "REC.KYS"), std::string("hi\0\x50", 4));
+}
+
+TEST(KeyRecording, MissingPlaybackFileEndsWithAClearMessage) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  g.state.keys_file_name = "NONE.KYS";
+  const auto outcome = m.Run([&] { StartPlayback(g); });
+  EXPECT_EQ(outcome.exit_code, 2);
+  EXPECT_NE(m.Screen().find("Keys file \"NONE.KYS\" cannot be opened"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gui_test
