@@ -67,8 +67,8 @@ int main() {
   WriteImage(dst, false);
   {
     std::ofstream ini(dir / "zam.ini");
-    ini << "[machine]\nc = c\n[driver]\nadapters = 1\n[unit 0.0]\nimage = src.img\n"
-           "[unit 0.1]\nimage = dst.img\n";
+    ini << "[machine]\nc = c\n[driver]\nadapters = 1\n[unit 0.0]\ntype = disk\nimage = src.img\n"
+           "[unit 0.1]\ntype = disk\nimage = dst.img\n";
   }
   Warm(src);
   Warm(dst);

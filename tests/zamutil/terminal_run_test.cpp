@@ -81,7 +81,7 @@ TEST(TerminalRun, PartitionDisplayAndBackOutWithTheTerminalRestored) {
   std::filesystem::create_directories(dir / "c");
   WriteImage(dir / "disk0.img");
   std::ofstream(dir / "zam.ini") << "[machine]\nc = c\n[driver]\nadapters = 1\n"
-                                    "[unit 0.0]\nimage = disk0.img\n";
+                                    "[unit 0.0]\ntype = disk\nimage = disk0.img\n";
 
   TmuxSession tmux("zamutil-test-" + tag);
   ASSERT_TRUE(tmux.Start("cd " + dir.string() + " && ZAM_CONFIG=" + (dir / "zam.ini").string() +
