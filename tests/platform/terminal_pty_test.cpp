@@ -10,6 +10,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -179,6 +182,39 @@ TEST_F(TerminalOnPty, ShutdownGivesTheTerminalBack) {
   EXPECT_EQ(after.c_iflag, before_.c_iflag);
   EXPECT_EQ(after.c_oflag, before_.c_oflag);
   terminal_->Shutdown();  // twice is harmless
+}
+
+// Every way out of the process gives the terminal back: the child takes the terminal over and
+// leaves; the settings it leaves behind must be the ones it found.
+TEST_F(TerminalOnPty, EveryWayOutGivesTheTerminalBack) {
+  // The child must share this test's pseudo-terminal: forked, not started afresh.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  struct WayOut {
+    const char* name;
+    std::function<void()> leave;
+    std::function<bool(int)> status;
+  };
+  const WayOut ways[] = {
+      {"uncaught exception", [] { std::terminate(); }, ::testing::KilledBySignal(SIGABRT)},
+      {"exit deep inside", [] { std::exit(7); }, ::testing::ExitedWithCode(7)},
+      {"SIGTERM", [] { std::raise(SIGTERM); }, ::testing::KilledBySignal(SIGTERM)},
+      {"SIGHUP", [] { std::raise(SIGHUP); }, ::testing::KilledBySignal(SIGHUP)},
+      {"Ctrl-C", [] { std::raise(SIGINT); }, ::testing::KilledBySignal(SIGINT)},
+  };
+  for (const WayOut& way : ways) {
+    EXPECT_EXIT(
+        {
+          Open();
+          way.leave();
+        },
+        way.status, "")
+        << way.name;
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    EXPECT_EQ(after.c_lflag, before_.c_lflag) << way.name;
+    EXPECT_EQ(after.c_iflag, before_.c_iflag) << way.name;
+    EXPECT_NE(Output().find("\x1b[?1000l"), std::string::npos) << way.name << ": mouse left on";
+  }
 }
 
 }  // namespace
