@@ -44,8 +44,10 @@ bool IsDirectory(const fs::path& p) {
   return fs::is_directory(p, ec);
 }
 
+// DOS's read-only attribute is the owner's write permission (not access(), which root passes).
 bool IsReadOnly(const fs::path& p) {
-  return ::access(p.c_str(), W_OK) != 0 && errno == EACCES;
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
 }
 }  // namespace
 

@@ -86,7 +86,7 @@ DosResult<std::unique_ptr<Dos::Replacement>> Dos::BeginReplace(const std::string
   struct stat old {};
   const bool has_old = where->exists && ::stat(where->host.c_str(), &old) == 0;
   if (where->exists && (!has_old || !S_ISREG(old.st_mode))) return {kAccessDenied, nullptr};
-  if (has_old && ::access(where->host.c_str(), W_OK) != 0) return {kAccessDenied, nullptr};
+  if (has_old && (old.st_mode & S_IWUSR) == 0) return {kAccessDenied, nullptr};  // read-only
   const fs::path folder = where->host.parent_path();
   const std::string base = "." + where->host.filename().string() + ".new";
   int fd = -1;
