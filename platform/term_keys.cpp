@@ -56,32 +56,64 @@ uint16_t WithModifier(const ModifiedWords& w, int modifier_param) {
 // The modifier-free key named by a CSI final letter, or by the number of a "~" sequence.
 std::optional<ModifiedWords> KeyForFinal(char final_byte) {
   switch (final_byte) {
-    case 'A': return kCursorKeys[static_cast<int>(SeqKey::Up)];
-    case 'B': return kCursorKeys[static_cast<int>(SeqKey::Down)];
-    case 'C': return kCursorKeys[static_cast<int>(SeqKey::Right)];
-    case 'D': return kCursorKeys[static_cast<int>(SeqKey::Left)];
-    case 'H': return kCursorKeys[static_cast<int>(SeqKey::Home)];
-    case 'F': return kCursorKeys[static_cast<int>(SeqKey::End)];
-    case 'P': return FunctionKey(1);
-    case 'Q': return FunctionKey(2);
-    case 'R': return FunctionKey(3);
-    case 'S': return FunctionKey(4);
-    default: return std::nullopt;
+    case 'A':
+      return kCursorKeys[static_cast<int>(SeqKey::Up)];
+    case 'B':
+      return kCursorKeys[static_cast<int>(SeqKey::Down)];
+    case 'C':
+      return kCursorKeys[static_cast<int>(SeqKey::Right)];
+    case 'D':
+      return kCursorKeys[static_cast<int>(SeqKey::Left)];
+    case 'H':
+      return kCursorKeys[static_cast<int>(SeqKey::Home)];
+    case 'F':
+      return kCursorKeys[static_cast<int>(SeqKey::End)];
+    case 'P':
+      return FunctionKey(1);
+    case 'Q':
+      return FunctionKey(2);
+    case 'R':
+      return FunctionKey(3);
+    case 'S':
+      return FunctionKey(4);
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<ModifiedWords> KeyForTildeNumber(int number) {
   switch (number) {
-    case 1: case 7: return kCursorKeys[static_cast<int>(SeqKey::Home)];  // 7: rxvt
-    case 2: return kCursorKeys[static_cast<int>(SeqKey::Ins)];
-    case 3: return kCursorKeys[static_cast<int>(SeqKey::Del)];
-    case 4: case 8: return kCursorKeys[static_cast<int>(SeqKey::End)];  // 8: rxvt
-    case 5: return kCursorKeys[static_cast<int>(SeqKey::PgUp)];
-    case 6: return kCursorKeys[static_cast<int>(SeqKey::PgDn)];
-    case 11: case 12: case 13: case 14: case 15: return FunctionKey(number - 10);
-    case 17: case 18: case 19: case 20: case 21: return FunctionKey(number - 11);
-    case 23: case 24: return FunctionKey(number - 12);
-    default: return std::nullopt;
+    case 1:
+    case 7:
+      return kCursorKeys[static_cast<int>(SeqKey::Home)];  // 7: rxvt
+    case 2:
+      return kCursorKeys[static_cast<int>(SeqKey::Ins)];
+    case 3:
+      return kCursorKeys[static_cast<int>(SeqKey::Del)];
+    case 4:
+    case 8:
+      return kCursorKeys[static_cast<int>(SeqKey::End)];  // 8: rxvt
+    case 5:
+      return kCursorKeys[static_cast<int>(SeqKey::PgUp)];
+    case 6:
+      return kCursorKeys[static_cast<int>(SeqKey::PgDn)];
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return FunctionKey(number - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return FunctionKey(number - 11);
+    case 23:
+    case 24:
+      return FunctionKey(number - 12);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -109,10 +141,14 @@ std::optional<uint8_t> Cp437ForUnicode(char32_t ch) {
 
 uint16_t MouseButtonBit(int sgr_button) {
   switch (sgr_button & 3) {
-    case 0: return kMouseLeft;
-    case 1: return kMouseMiddle;
-    case 2: return kMouseRight;
-    default: return 0;
+    case 0:
+      return kMouseLeft;
+    case 1:
+      return kMouseMiddle;
+    case 2:
+      return kMouseRight;
+    default:
+      return 0;
   }
 }
 
@@ -122,17 +158,29 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 std::optional<uint16_t> TermKeyForByte(uint8_t byte) {
   switch (byte) {
-    case 0x00: return 0x0300;  // Ctrl-@ (Ctrl-2)
-    case 0x08: case 0x7F: return keys::kBackspace;  // terminals send either for Backspace
-    case 0x09: return keys::kTab;
-    case 0x0A: return 0x1C0A;  // Ctrl-Enter
-    case 0x0D: return keys::kEnter;
-    case 0x1B: return keys::kEsc;
-    case 0x1C: return 0x2B1C;  // Ctrl-Backslash
-    case 0x1D: return 0x1B1D;  // Ctrl-]
-    case 0x1E: return 0x071E;  // Ctrl-^ (Ctrl-6)
-    case 0x1F: return 0x0C1F;  // Ctrl-_ (Ctrl-minus)
-    default: break;
+    case 0x00:
+      return 0x0300;  // Ctrl-@ (Ctrl-2)
+    case 0x08:
+    case 0x7F:
+      return keys::kBackspace;  // terminals send either for Backspace
+    case 0x09:
+      return keys::kTab;
+    case 0x0A:
+      return 0x1C0A;  // Ctrl-Enter
+    case 0x0D:
+      return keys::kEnter;
+    case 0x1B:
+      return keys::kEsc;
+    case 0x1C:
+      return 0x2B1C;  // Ctrl-Backslash
+    case 0x1D:
+      return 0x1B1D;  // Ctrl-]
+    case 0x1E:
+      return 0x071E;  // Ctrl-^ (Ctrl-6)
+    case 0x1F:
+      return 0x0C1F;  // Ctrl-_ (Ctrl-minus)
+    default:
+      break;
   }
   if (byte < 0x1B) return keys::Ctrl(static_cast<char>('a' + byte - 1));
   if (byte < 0x7F) return keys::ForChar(byte);
@@ -328,8 +376,8 @@ size_t TermKeyDecoder::DecodeSgrMouse(size_t pos, bool at_idle, std::vector<Term
       mouse_buttons_ &= static_cast<uint16_t>(~bit);
     }
   }
-  out.push_back(TermEvent::Mouse(std::max(0, fields[1] - 1), std::max(0, fields[2] - 1),
-                                 mouse_buttons_));
+  out.push_back(
+      TermEvent::Mouse(std::max(0, fields[1] - 1), std::max(0, fields[2] - 1), mouse_buttons_));
   return i - pos + 1;
 }
 

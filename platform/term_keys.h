@@ -28,7 +28,7 @@ struct TermMouse {
 struct TermEvent {
   enum class Kind { Key, Mouse };
   Kind kind = Kind::Key;
-  uint16_t key = 0;  // Kind::Key: the PC key word
+  uint16_t key = 0;   // Kind::Key: the PC key word
   TermMouse mouse{};  // Kind::Mouse
   bool operator==(const TermEvent&) const = default;
 

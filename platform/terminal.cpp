@@ -15,8 +15,8 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -173,8 +173,14 @@ void CursesTerminal::Start() {
   out_ = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
   in_ = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
   if (out_ == nullptr || in_ == nullptr) {
-    if (out_ != nullptr) fclose(out_); else if (out_fd >= 0) close(out_fd);
-    if (in_ != nullptr) fclose(in_); else if (in_fd >= 0) close(in_fd);
+    if (out_ != nullptr)
+      fclose(out_);
+    else if (out_fd >= 0)
+      close(out_fd);
+    if (in_ != nullptr)
+      fclose(in_);
+    else if (in_fd >= 0)
+      close(in_fd);
     out_ = in_ = nullptr;
     DisarmTerminalRestore();
     throw std::runtime_error("cannot open the terminal's streams");
@@ -242,13 +248,14 @@ void CursesTerminal::BuildLooks(ColorDepth depth) {
         // A blank cell needs only its background: it shares the pair of a visible colour.
         int fg = look.fg;
         if (look.invisible && !look.reverse) {
-          fg = look.bg == TerminalColor(7, depth) ? TerminalColor(0, depth) : TerminalColor(7, depth);
+          fg = look.bg == TerminalColor(7, depth) ? TerminalColor(0, depth)
+                                                  : TerminalColor(7, depth);
         }
         const auto key = std::make_pair(fg, look.bg);
         const auto it = pairs.find(key);
-        out.pair = it != pairs.end() ? it->second
-                                     : pairs.emplace(key, static_cast<short>(pairs.size() + 1))
-                                           .first->second;
+        out.pair = it != pairs.end()
+                       ? it->second
+                       : pairs.emplace(key, static_cast<short>(pairs.size() + 1)).first->second;
       }
     }
     if (depth == ColorDepth::None || static_cast<int>(pairs.size()) < COLOR_PAIRS) {
@@ -296,8 +303,8 @@ void CursesTerminal::ShowTooSmall(int need_rows) {
   werase(stdscr);
   attrset(A_NORMAL);
   const std::string lines[] = {
-      "The screen needs " + std::to_string(VideoMemory::kCols) + " x " +
-          std::to_string(need_rows) + " characters;",
+      "The screen needs " + std::to_string(VideoMemory::kCols) + " x " + std::to_string(need_rows) +
+          " characters;",
       "this terminal has " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
       "Please enlarge it.",
   };
@@ -313,8 +320,7 @@ void CursesTerminal::ShowTooSmall(int need_rows) {
   doupdate();
 }
 
-void CursesTerminal::DrawRow(const VideoMemory& memory, const RowChange& change,
-                             bool monochrome) {
+void CursesTerminal::DrawRow(const VideoMemory& memory, const RowChange& change, bool monochrome) {
   const auto& looks = looks_[monochrome ? 1 : 0];
   const int count = change.last_col - change.first_col + 1;
   for (int i = 0; i < count; ++i) {
@@ -334,7 +340,8 @@ void CursesTerminal::DrawRow(const VideoMemory& memory, const RowChange& change,
 // whether anything changed.
 bool CursesTerminal::PlaceCursor(Pc& pc) {
   const CursorInfo cursor = pc.video().GetCursor();
-  CursorLook look = pc.video().CursorHidden() ? CursorLook::Hidden : CursorLookForShape(cursor.shape);
+  CursorLook look =
+      pc.video().CursorHidden() ? CursorLook::Hidden : CursorLookForShape(cursor.shape);
   if (cursor.row < 0 || cursor.row >= pc.video_memory().rows() || cursor.col < 0 ||
       cursor.col >= VideoMemory::kCols) {
     look = CursorLook::Hidden;
@@ -389,8 +396,7 @@ void CursesTerminal::Present(Pc& machine, bool force) {
   wnoutrefresh(stdscr);
   doupdate();
   if (!cursor_style_cap_.empty() && cursor_changed && cursor_look_ != CursorLook::Hidden) {
-    const int style =
-        cursor_look_ == CursorLook::Block ? kCursorStyleBlock : kCursorStyleUnderline;
+    const int style = cursor_look_ == CursorLook::Block ? kCursorStyleBlock : kCursorStyleUnderline;
     fflush(out_);
     WriteAll(options_.output_fd, tiparm(cursor_style_cap_.c_str(), style));
   }

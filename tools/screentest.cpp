@@ -17,13 +17,13 @@
 
 namespace {
 
-constexpr uint8_t kTitleAttr = 0x1F;    // white on blue
-constexpr uint8_t kScreenAttr = 0x07;   // light grey on black
-constexpr uint8_t kFrameAttr = 0x0B;    // light cyan
-constexpr uint8_t kLabelAttr = 0x0E;    // yellow
-constexpr uint8_t kEchoAttr = 0x0F;     // white
-constexpr uint8_t kBlinkAttr = 0x8C;    // blinking light red
-constexpr uint8_t kStatusAttr = 0x70;   // black on light grey
+constexpr uint8_t kTitleAttr = 0x1F;   // white on blue
+constexpr uint8_t kScreenAttr = 0x07;  // light grey on black
+constexpr uint8_t kFrameAttr = 0x0B;   // light cyan
+constexpr uint8_t kLabelAttr = 0x0E;   // yellow
+constexpr uint8_t kEchoAttr = 0x0F;    // white
+constexpr uint8_t kBlinkAttr = 0x8C;   // blinking light red
+constexpr uint8_t kStatusAttr = 0x70;  // black on light grey
 constexpr int kEchoRow = 21;
 constexpr int kMouseRow = 22;
 constexpr int kStatusRow = 24;
@@ -69,7 +69,7 @@ void DrawScreen(pc::Pc& machine) {
   Fill(machine, 0, 0, pc::VideoMemory::kCols, ' ', kTitleAttr);
   Put(machine, 0, 31, "ZAM screen test", kTitleAttr);
 
-  Frame(machine, 2, 1, 9, 38, "\xC9\xBB\xC8\xBC\xCD\xBA", kFrameAttr);   // double lines
+  Frame(machine, 2, 1, 9, 38, "\xC9\xBB\xC8\xBC\xCD\xBA", kFrameAttr);  // double lines
   Put(machine, 2, 4, " Characters ", kFrameAttr);
   Put(machine, 3, 3, "Shades:", kLabelAttr);
   Put(machine, 3, 12, "\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB", kScreenAttr);
@@ -80,7 +80,8 @@ void DrawScreen(pc::Pc& machine) {
   Put(machine, 6, 3, "Marks:", kLabelAttr);
   Put(machine, 6, 12, "\x04 \x01 \x02 \x03 \x05 \x06 \xFB \xF8 \xFD", kScreenAttr);
   Put(machine, 7, 3, "Lines:", kLabelAttr);
-  Put(machine, 7, 12, "\xDA\xC4\xC2\xC4\xBF \xC3\xC4\xC5\xC4\xB4 \xC0\xC4\xC1\xC4\xD9", kScreenAttr);
+  Put(machine, 7, 12, "\xDA\xC4\xC2\xC4\xBF \xC3\xC4\xC5\xC4\xB4 \xC0\xC4\xC1\xC4\xD9",
+      kScreenAttr);
   Put(machine, 8, 3, "Text:", kLabelAttr);
   Put(machine, 8, 12, "\x84\x94\x81 \x82\x8A \x9C \xE1 \xAB", kScreenAttr);
 

@@ -59,9 +59,11 @@ void RewriteWindow(pc::Pc& machine, uint64_t step) {
   PutText(memory, kTop + 2, kLeft + 3, line, kTextAttr);
   std::snprintf(line, sizeof line, "Of           %10llu", static_cast<unsigned long long>(total));
   PutText(memory, kTop + 3, kLeft + 3, line, kTextAttr);
-  std::snprintf(line, sizeof line, "Bad blocks   %10llu", static_cast<unsigned long long>(step / 977));
+  std::snprintf(line, sizeof line, "Bad blocks   %10llu",
+                static_cast<unsigned long long>(step / 977));
   PutText(memory, kTop + 4, kLeft + 3, line, kTextAttr);
-  std::snprintf(line, sizeof line, "Remapped     %10llu", static_cast<unsigned long long>(step / 1931));
+  std::snprintf(line, sizeof line, "Remapped     %10llu",
+                static_cast<unsigned long long>(step / 1931));
   PutText(memory, kTop + 5, kLeft + 3, line, kTextAttr);
   const int bar = kWidth - 6;
   const int filled = static_cast<int>(block * static_cast<uint64_t>(bar) / total);

@@ -54,22 +54,32 @@ void ExpectKeys(const std::vector<KeyCase>& cases) {
 
 TEST(TermKeyDecoder, PlainAndControlBytes) {
   ExpectKeys({
-      {"a", {0x1E61}},     {"A", {0x1E41}},     {"1", {0x0231}},      {"y", {0x1579}},
-      {"Y", {0x1559}},     {" ", {0x3920}},     {"\r", {0x1C0D}},     {"\x7F", {0x0E08}},
-      {"\x08", {0x0E08}},  {"\t", {0x0F09}},    {"\x01", {0x1E01}},   {"\x19", {0x1519}},
-      {"\x1A", {0x2C1A}},  {"\n", {0x1C0A}},    {"ab", {0x1E61, 0x3062}},
+      {"a", {0x1E61}},
+      {"A", {0x1E41}},
+      {"1", {0x0231}},
+      {"y", {0x1579}},
+      {"Y", {0x1559}},
+      {" ", {0x3920}},
+      {"\r", {0x1C0D}},
+      {"\x7F", {0x0E08}},
+      {"\x08", {0x0E08}},
+      {"\t", {0x0F09}},
+      {"\x01", {0x1E01}},
+      {"\x19", {0x1519}},
+      {"\x1A", {0x2C1A}},
+      {"\n", {0x1C0A}},
+      {"ab", {0x1E61, 0x3062}},
   });
 }
 
 TEST(TermKeyDecoder, CursorAndEditingKeys) {
   ExpectKeys({
-      {"\x1B[A", {0x4800}},  {"\x1B[B", {0x5000}},  {"\x1B[C", {0x4D00}},
-      {"\x1B[D", {0x4B00}},  {"\x1BOA", {0x4800}},  {"\x1BOB", {0x5000}},
-      {"\x1BOC", {0x4D00}},  {"\x1BOD", {0x4B00}},  {"\x1B[H", {0x4700}},
-      {"\x1BOH", {0x4700}},  {"\x1B[1~", {0x4700}}, {"\x1B[7~", {0x4700}},
-      {"\x1B[F", {0x4F00}},  {"\x1BOF", {0x4F00}},  {"\x1B[4~", {0x4F00}},
-      {"\x1B[8~", {0x4F00}}, {"\x1B[2~", {0x5200}}, {"\x1B[3~", {0x5300}},
-      {"\x1B[5~", {0x4900}}, {"\x1B[6~", {0x5100}}, {"\x1BOM", {0x1C0D}},
+      {"\x1B[A", {0x4800}},  {"\x1B[B", {0x5000}},  {"\x1B[C", {0x4D00}},  {"\x1B[D", {0x4B00}},
+      {"\x1BOA", {0x4800}},  {"\x1BOB", {0x5000}},  {"\x1BOC", {0x4D00}},  {"\x1BOD", {0x4B00}},
+      {"\x1B[H", {0x4700}},  {"\x1BOH", {0x4700}},  {"\x1B[1~", {0x4700}}, {"\x1B[7~", {0x4700}},
+      {"\x1B[F", {0x4F00}},  {"\x1BOF", {0x4F00}},  {"\x1B[4~", {0x4F00}}, {"\x1B[8~", {0x4F00}},
+      {"\x1B[2~", {0x5200}}, {"\x1B[3~", {0x5300}}, {"\x1B[5~", {0x4900}}, {"\x1B[6~", {0x5100}},
+      {"\x1BOM", {0x1C0D}},
   });
 }
 
@@ -109,8 +119,12 @@ TEST(TermKeyDecoder, AltKeysAndLoneEscape) {
   ExpectKeys({
       {"\x1Bx", {0x2D00}},
       {"\x1BX", {0x2D00}},
-      {"\x1B" "a", {0x1E00}},
-      {"\x1B" "1", {0x7800}},
+      {"\x1B"
+       "a",
+       {0x1E00}},
+      {"\x1B"
+       "1",
+       {0x7800}},
       {"\x1B", {0x011B}},
       {"\x1B\x1B", {0x011B, 0x011B}},
       {"\x1B[", {0x1A00}},  // Alt-[ alone
@@ -121,19 +135,27 @@ TEST(TermKeyDecoder, AltKeysAndLoneEscape) {
 
 TEST(TermKeyDecoder, SequencesThatAreNoKeysAreDropped) {
   ExpectKeys({
-      {"\x1B[?62;1c" "a", {0x1E61}},  // device attributes report
-      {"\x1B[200~" "b", {0x3062}},    // bracketed paste start
+      {"\x1B[?62;1c"
+       "a",
+       {0x1E61}},  // device attributes report
+      {"\x1B[200~"
+       "b",
+       {0x3062}},  // bracketed paste start
       {"\x1B[99~", {}},
-      {"\x1B[I", {}},                  // focus in
-      {"\x1B[1;5E", {}},               // keypad 5
-      {"\x1B[1 q", {}},                // intermediate byte
-      {"\x1B[1;5", {}},                // unfinished at idle
-      {"\x1B[12\x01", {0x1E01}},      // broken by a control byte, which still counts
-      {"\xC3\xA9", {0x0082}},          // UTF-8 e-acute is code page 437 82h
-      {"\xE2\x96\x91", {0x00B0}},      // light shade
-      {"\xE2\x82\xAC", {}},            // the euro sign is not in the code page
-      {"\xA9" "a", {0x1E61}},          // a stray continuation byte
-      {"\xC3" "a", {0x1E61}},          // a lead byte without continuation
+      {"\x1B[I", {}},              // focus in
+      {"\x1B[1;5E", {}},           // keypad 5
+      {"\x1B[1 q", {}},            // intermediate byte
+      {"\x1B[1;5", {}},            // unfinished at idle
+      {"\x1B[12\x01", {0x1E01}},   // broken by a control byte, which still counts
+      {"\xC3\xA9", {0x0082}},      // UTF-8 e-acute is code page 437 82h
+      {"\xE2\x96\x91", {0x00B0}},  // light shade
+      {"\xE2\x82\xAC", {}},        // the euro sign is not in the code page
+      {"\xA9"
+       "a",
+       {0x1E61}},  // a stray continuation byte
+      {"\xC3"
+       "a",
+       {0x1E61}},  // a lead byte without continuation
   });
 }
 
@@ -190,8 +212,9 @@ TEST(TermKeyDecoder, SgrMouseReports) {
       {"\x1B[<0;1;1M\x1B[<2;1;1M\x1B[<0;1;1m",
        {TermEvent::Mouse(0, 0, 1), TermEvent::Mouse(0, 0, 3), TermEvent::Mouse(0, 0, 2)}},
       // Keys and reports keep their order.
-      {"a\x1B[<0;2;3Mb", {TermEvent::Key(0x1E61), TermEvent::Mouse(1, 2, 1), TermEvent::Key(0x3062)}},
-      {"\x1B[<0;1M", {}},                          // a field missing
+      {"a\x1B[<0;2;3Mb",
+       {TermEvent::Key(0x1E61), TermEvent::Mouse(1, 2, 1), TermEvent::Key(0x3062)}},
+      {"\x1B[<0;1M", {}},                                        // a field missing
       {"\x1B[<0;99999999;3M", {TermEvent::Mouse(65534, 2, 1)}},  // huge numbers are capped
       // The X10 form: button, x, y each + 32, coordinates from 1.
       {std::string("\x1B[M") + char(32) + char(33 + 10) + char(33 + 5) + "\x1B[M" + char(35) +

@@ -19,8 +19,7 @@ TEST(ScreenDiff, ReportsOnlyTheChangedColumnsOfEachRow) {
   memory.Set(5, 2, memory.Char(5, 2), 0x1F);  // an attribute alone counts
   memory.Set(5, 70, 'y', 0x07);
   memory.Set(24, 79, 'z', 0x4E);
-  EXPECT_EQ(diff.Changes(memory),
-            (std::vector<RowChange>{{3, 10, 10}, {5, 2, 70}, {24, 79, 79}}));
+  EXPECT_EQ(diff.Changes(memory), (std::vector<RowChange>{{3, 10, 10}, {5, 2, 70}, {24, 79, 79}}));
   EXPECT_TRUE(diff.Changes(memory).empty());
 }
 
@@ -68,21 +67,21 @@ TEST(TerminalColors, AttributeLooks) {
   };
   using D = ColorDepth;
   const std::vector<Case> cases = {
-      {0x1F, false, D::Sixteen, look(15, 4)},                                // white on blue
-      {0x06, false, D::Full256, look(130, 0)},                               // brown
-      {0x60, false, D::Full256, look(0, 130)},                               // on brown
-      {0x8E, false, D::Sixteen, with(look(11, 0), &CellLook::blink)},        // blinking yellow
-      {0x0E, false, D::Eight, with(look(3, 0), &CellLook::bold)},            // bright as bold
-      {0x08, false, D::Eight, with(look(0, 0), &CellLook::bold)},            // dark grey shows
-      {0x11, false, D::Sixteen, with(look(4, 4), &CellLook::invisible)},     // blue on blue
-      {0x70, false, D::None, with(look(7, 0), &CellLook::reverse)},          // no colours
-      {0x07, true, D::Sixteen, look(7, 0)},                                  // mono normal
-      {0x0F, true, D::Sixteen, look(15, 0)},                                 // mono intense
+      {0x1F, false, D::Sixteen, look(15, 4)},                             // white on blue
+      {0x06, false, D::Full256, look(130, 0)},                            // brown
+      {0x60, false, D::Full256, look(0, 130)},                            // on brown
+      {0x8E, false, D::Sixteen, with(look(11, 0), &CellLook::blink)},     // blinking yellow
+      {0x0E, false, D::Eight, with(look(3, 0), &CellLook::bold)},         // bright as bold
+      {0x08, false, D::Eight, with(look(0, 0), &CellLook::bold)},         // dark grey shows
+      {0x11, false, D::Sixteen, with(look(4, 4), &CellLook::invisible)},  // blue on blue
+      {0x70, false, D::None, with(look(7, 0), &CellLook::reverse)},       // no colours
+      {0x07, true, D::Sixteen, look(7, 0)},                               // mono normal
+      {0x0F, true, D::Sixteen, look(15, 0)},                              // mono intense
       {0x0F, true, D::Eight, with(look(7, 0), &CellLook::bold)},
-      {0x70, true, D::Sixteen, with(look(7, 0), &CellLook::reverse)},        // mono reverse
-      {0x01, true, D::Sixteen, with(look(7, 0), &CellLook::underline)},      // mono underline
+      {0x70, true, D::Sixteen, with(look(7, 0), &CellLook::reverse)},    // mono reverse
+      {0x01, true, D::Sixteen, with(look(7, 0), &CellLook::underline)},  // mono underline
       {0x09, true, D::Sixteen, with(look(15, 0), &CellLook::underline)},
-      {0x00, true, D::Sixteen, with(look(7, 0), &CellLook::invisible)},      // mono nothing
+      {0x00, true, D::Sixteen, with(look(7, 0), &CellLook::invisible)},  // mono nothing
       {0x87, true, D::Sixteen, with(look(7, 0), &CellLook::blink)},
   };
   for (const Case& c : cases) {
@@ -96,10 +95,10 @@ TEST(TerminalCursor, ShapeDecidesTheLook) {
   EXPECT_EQ(CursorLookForShape(0x0607), CursorLook::Underline);
   EXPECT_EQ(CursorLookForShape(0x0B0C), CursorLook::Underline);  // monochrome default
   EXPECT_EQ(CursorLookForShape(0x0007), CursorLook::Block);
-  EXPECT_EQ(CursorLookForShape(0x0407), CursorLook::Block);      // half block
+  EXPECT_EQ(CursorLookForShape(0x0407), CursorLook::Block);  // half block
   EXPECT_EQ(CursorLookForShape(0x2000), CursorLook::Hidden);
   EXPECT_EQ(CursorLookForShape(0x2607), CursorLook::Hidden);
-  EXPECT_EQ(CursorLookForShape(0x0706), CursorLook::Hidden);     // start below end
+  EXPECT_EQ(CursorLookForShape(0x0706), CursorLook::Hidden);  // start below end
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // The terminal front end on a pseudo-terminal: what it sends for a frame, what it makes of
 // typed bytes, and what it leaves behind.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -50,9 +49,9 @@ class TerminalOnPty : public ::testing::Test {
     ProgramInfo program;
     program.folder = "/tmp";
     program.cwd = "/tmp";
-    machine_ = std::make_unique<Pc>(MachineConfig{},
-                                    std::make_unique<VirtualClock>(DosDate{}, DosTime{}),
-                                    terminal_.get(), program);
+    machine_ =
+        std::make_unique<Pc>(MachineConfig{}, std::make_unique<VirtualClock>(DosDate{}, DosTime{}),
+                             terminal_.get(), program);
     terminal_->Present(*machine_, true);
     Output();
   }
