@@ -13,7 +13,14 @@ namespace gui {
 
 namespace {
 
-std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string Quoted(std::string_view name) {
+  std::string quoted;
+  quoted.reserve(name.size() + 2);
+  quoted += '"';
+  quoted += name;
+  quoted += '"';
+  return quoted;
+}
 
 // Free slots are told by their pointer to the shared free record, not by its name, so that a
 // window named "0000" can neither be taken for a free slot nor a free slot be killed.

@@ -111,8 +111,9 @@ TEST(Windows, MoveWinClampsToTheScreen) {
     }
     WriteText(g, "!");
     EXPECT_EQ(m.Char(w.x1 + 3, w.y1 + 1), '!');  // output follows the window
+    const int x1 = w.x1, y1 = w.y1;  // the record goes with the window
     KillWin(g, "[0]Box");
-    EXPECT_EQ(m.Char(w.x1, w.y1), '.');
+    EXPECT_EQ(m.Char(x1, y1), '.');
   }
 }
 
