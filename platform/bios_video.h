@@ -28,9 +28,9 @@ class BiosVideo {
   // AX=1112h: load the 8x8 font: 50 rows on VGA, 43 on EGA, no change on monochrome.
   void LoadFont8x8();
 
-  void SetCursorShape(uint16_t shape);                 // AH=01h, CX
-  void SetCursorPos(int row, int col);                 // AH=02h, DH/DL
-  CursorInfo GetCursor() const { return cursor_; }     // AH=03h
+  void SetCursorShape(uint16_t shape);              // AH=01h, CX
+  void SetCursorPos(int row, int col);              // AH=02h, DH/DL
+  CursorInfo GetCursor() const { return cursor_; }  // AH=03h
   bool CursorHidden() const { return ((cursor_.shape >> 8) & 0x60) == 0x20; }
 
   // AH=06h/07h: scroll the rectangle up/down by lines (0 = clear it), filling with attr.

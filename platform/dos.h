@@ -31,10 +31,10 @@ enum class OpenMode : uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
 enum class SeekOrigin : uint8_t { Start = 0, Current = 1, End = 2 };
 
 struct ProgramInfo {
-  std::string name = "PROGRAM.EXE";             // file name the program sees as its own
-  std::filesystem::path folder;                 // host folder it lies in (its drive letter's root)
-  std::string command_tail;                     // as in the PSP: text after the name, leading blank
-  std::filesystem::path cwd;                    // host folder it was started in
+  std::string name = "PROGRAM.EXE";  // file name the program sees as its own
+  std::filesystem::path folder;      // host folder it lies in (its drive letter's root)
+  std::string command_tail;          // as in the PSP: text after the name, leading blank
+  std::filesystem::path cwd;         // host folder it was started in
   std::map<std::string, std::string> environment;  // names upper case
 };
 
@@ -123,7 +123,7 @@ class Dos {
   uint16_t psp_segment_ = 0x0800;
   std::map<uint16_t, std::vector<uint8_t>> blocks_;
   std::map<uint16_t, uint16_t> block_sizes_;
-  uint64_t next_serial_ = 1;  // tells a reused handle number from the file it had before
+  uint64_t next_serial_ = 1;     // tells a reused handle number from the file it had before
   std::string console_pending_;  // the rest of a console line not yet read
 };
 

@@ -16,7 +16,7 @@ constexpr uint16_t kInvalidAccessCode = 0x0C;
 constexpr uint16_t kInvalidDrive = 0x0F;
 constexpr uint16_t kNotSameDevice = 0x11;  // rename across drives
 constexpr uint16_t kSeekError = 0x19;      // a seek before the start of the file
-constexpr uint16_t kWriteFault = 0x1D;  // also the answer to a full disk
+constexpr uint16_t kWriteFault = 0x1D;     // also the answer to a full disk
 constexpr uint16_t kReadFault = 0x1E;
 constexpr uint16_t kFileExists = 0x50;
 }  // namespace pc::dos_error

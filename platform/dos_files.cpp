@@ -225,8 +225,9 @@ DosResult<uint32_t> Dos::Seek(uint16_t handle, SeekOrigin origin, int32_t offset
       return {kInvalidFunction, 0};
   }
   // From the start the offset is an unsigned 32-bit position (CX:DX).
-  const off_t delta = origin == SeekOrigin::Start ? static_cast<off_t>(static_cast<uint32_t>(offset))
-                                                  : static_cast<off_t>(offset);
+  const off_t delta = origin == SeekOrigin::Start
+                          ? static_cast<off_t>(static_cast<uint32_t>(offset))
+                          : static_cast<off_t>(offset);
   const off_t at = ::lseek(file->fd, delta, whence);
   if (at < 0) return {kSeekError, 0};
   return {kNone, static_cast<uint32_t>(at)};
@@ -264,7 +265,8 @@ uint16_t Dos::Rename(const std::string& from, const std::string& to) {
   std::error_code ec;
   if (target->exists && !fs::equivalent(source->host, target->host, ec)) return kAccessDenied;
   fs::path destination = target->host;
-  if (target->exists) destination = target->host.parent_path() / to_abs.substr(to_abs.rfind('\\') + 1);
+  if (target->exists)
+    destination = target->host.parent_path() / to_abs.substr(to_abs.rfind('\\') + 1);
   if (::rename(source->host.c_str(), destination.c_str()) != 0) return ErrorOf(errno);
   return kNone;
 }

@@ -51,7 +51,8 @@ DosResult<uint16_t> Dos::Resize(uint16_t segment, uint16_t paragraphs) {
   const auto it = block_sizes_.find(segment);
   if (it == block_sizes_.end()) return {kInvalidBlock, 0};
   const auto next = std::next(it);
-  const uint32_t limit = next == block_sizes_.end() ? conventional_paragraphs_ : next->first - kHeader;
+  const uint32_t limit =
+      next == block_sizes_.end() ? conventional_paragraphs_ : next->first - kHeader;
   const uint32_t reachable = limit - segment;
   if (paragraphs > reachable) return {kInsufficientMemory, static_cast<uint16_t>(reachable)};
   it->second = paragraphs;

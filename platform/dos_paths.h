@@ -26,7 +26,7 @@ class DosPaths {
   // A free letter, from 'P' upwards then downwards from 'Z'; for the program's and cwd drives.
   char FreeLetter(char preferred) const;
 
-  void SetCurrent(std::string dos_dir);        // "C:\WORK"
+  void SetCurrent(std::string dos_dir);  // "C:\WORK"
   const std::string& current() const { return current_; }
 
   // Absolute, normalised DOS form of a name ("zamprep.mo" -> "P:\ZAMPREP.MO").

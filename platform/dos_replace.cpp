@@ -29,7 +29,10 @@ bool SyncFolder(const fs::path& folder) {
 class DosReplacement : public Dos::Replacement {
  public:
   DosReplacement(Dos& dos, uint16_t handle, uint64_t serial, fs::path temp, fs::path target)
-      : dos_(dos), handle_(handle), serial_(serial), temp_(std::move(temp)),
+      : dos_(dos),
+        handle_(handle),
+        serial_(serial),
+        temp_(std::move(temp)),
         target_(std::move(target)) {}
 
   ~DosReplacement() override {

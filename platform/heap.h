@@ -33,8 +33,8 @@ class Heap {
     size_t size = 0;
   };
   size_t budget_;
-  std::map<size_t, size_t> free_;      // offset -> size
-  std::map<void*, Block> allocated_;   // real pointer -> virtual placement
+  std::map<size_t, size_t> free_;     // offset -> size
+  std::map<void*, Block> allocated_;  // real pointer -> virtual placement
 };
 
 }  // namespace pc

@@ -18,11 +18,11 @@ class Pc;
 
 // One entry of the resident programs' list, with the fields the window library reads.
 struct ResidentEntry {
-  std::string name;              // +0: the program's name
-  std::function<void()> entry;   // +6: its entry procedure
-  ResidentEntry* next = nullptr; // +0Ah: nil ends the list
-  uint16_t status = 0;           // +16h: BBh = not offered; 00EEh written on activation
-  uint16_t word18 = 0;           // +18h: 0 written on activation
+  std::string name;               // +0: the program's name
+  std::function<void()> entry;    // +6: its entry procedure
+  ResidentEntry* next = nullptr;  // +0Ah: nil ends the list
+  uint16_t status = 0;            // +16h: BBh = not offered; 00EEh written on activation
+  uint16_t word18 = 0;            // +18h: 0 written on activation
 };
 
 class KeyboardBios {

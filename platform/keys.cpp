@@ -31,23 +31,37 @@ constexpr std::array<uint8_t, 0x5F> kSymbolScan = [] {
   return t;
 }();
 
-constexpr uint16_t Word(uint8_t scan, uint8_t ch) { return static_cast<uint16_t>((scan << 8) | ch); }
+constexpr uint16_t Word(uint8_t scan, uint8_t ch) {
+  return static_cast<uint16_t>((scan << 8) | ch);
+}
 }  // namespace
 
 std::optional<uint16_t> ForChar(uint8_t ch) {
   switch (ch) {
-    case 0x00: return Word(0x03, 0x00);  // Ctrl-2
-    case 0x08: return kBackspace;
-    case 0x09: return kTab;
-    case 0x0A: return Word(0x1C, 0x0A);  // Ctrl-Enter
-    case 0x0D: return kEnter;
-    case 0x1B: return kEsc;
-    case 0x1C: return Word(0x2B, 0x1C);  // Ctrl-backslash
-    case 0x1D: return Word(0x1B, 0x1D);  // Ctrl-]
-    case 0x1E: return Word(0x07, 0x1E);  // Ctrl-6
-    case 0x1F: return Word(0x0C, 0x1F);  // Ctrl-minus
-    case 0x7F: return Word(0x0E, 0x7F);  // Ctrl-Backspace
-    default: break;
+    case 0x00:
+      return Word(0x03, 0x00);  // Ctrl-2
+    case 0x08:
+      return kBackspace;
+    case 0x09:
+      return kTab;
+    case 0x0A:
+      return Word(0x1C, 0x0A);  // Ctrl-Enter
+    case 0x0D:
+      return kEnter;
+    case 0x1B:
+      return kEsc;
+    case 0x1C:
+      return Word(0x2B, 0x1C);  // Ctrl-backslash
+    case 0x1D:
+      return Word(0x1B, 0x1D);  // Ctrl-]
+    case 0x1E:
+      return Word(0x07, 0x1E);  // Ctrl-6
+    case 0x1F:
+      return Word(0x0C, 0x1F);  // Ctrl-minus
+    case 0x7F:
+      return Word(0x0E, 0x7F);  // Ctrl-Backspace
+    default:
+      break;
   }
   if (ch >= 0x01 && ch <= 0x1A) return Word(kLetterScan[ch - 1], ch);
   if (ch >= 'a' && ch <= 'z') return Word(kLetterScan[ch - 'a'], ch);

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 bool IsUnitSection(const std::string& name) {
   // "unit C.T": channel 0..3, target 0..7.
-  return name.size() == 8 && name.compare(0, 5, "unit ") == 0 && name[5] >= '0' &&
-         name[5] <= '3' && name[6] == '.' && name[7] >= '0' && name[7] <= '7';
+  return name.size() == 8 && name.compare(0, 5, "unit ") == 0 && name[5] >= '0' && name[5] <= '3' &&
+         name[6] == '.' && name[7] >= '0' && name[7] <= '7';
 }
 
 void CheckSections(const IniFile& ini) {

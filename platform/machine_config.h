@@ -58,22 +58,22 @@ struct IniFile {
 struct IniValues {
   const IniFile& file;
   const IniSection& section;
-  bool Bool(const IniEntry& e) const;                    // yes/no, true/false, on/off, 1/0
+  bool Bool(const IniEntry& e) const;  // yes/no, true/false, on/off, 1/0
   uint64_t Number(const IniEntry& e, uint64_t min, uint64_t max) const;  // decimal or 0x / h hex
   std::filesystem::path Path(const IniEntry& e) const;
 };
 
 struct MachineConfig {
-  std::filesystem::path file;        // the configuration file (empty for an in-memory default)
+  std::filesystem::path file;  // the configuration file (empty for an in-memory default)
   VideoAdapter video = VideoAdapter::Vga;
   bool mouse = true;
   uint8_t dos_major = 6, dos_minor = 22;
   size_t heap_bytes = 400000;
   uint32_t conventional_bytes = 640 * 1024;
-  std::filesystem::path lpt1;        // empty: printer output discarded
+  std::filesystem::path lpt1;  // empty: printer output discarded
   bool bell = true;
   std::map<char, std::filesystem::path> drives;  // 'C' -> host folder
-  IniFile ini;                       // the whole file, for the driver's sections
+  IniFile ini;                                   // the whole file, for the driver's sections
 
   // Reads [machine] and checks that every section is one of machine, driver, unit C.T.
   static MachineConfig FromIni(const IniFile& ini);

@@ -22,9 +22,9 @@ class MouseDriver {
   // Function 0: AX = FFFFh and BX = buttons when a mouse is present, else AX = 0.
   // Resets the ranges, hides the pointer, centres it.
   uint16_t Reset(uint16_t* buttons = nullptr);
-  void Show();                                  // function 1
-  void Hide();                                  // function 2
-  MouseStatus State() const { return state_; }  // function 3
+  void Show();                                    // function 1
+  void Hide();                                    // function 2
+  MouseStatus State() const { return state_; }    // function 3
   void SetHorizontalRange(int min_x, int max_x);  // function 7
   void SetVerticalRange(int min_y, int max_y);    // function 8
   bool PointerShown() const { return show_count_ >= 0; }

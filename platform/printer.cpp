@@ -5,9 +5,9 @@
 namespace pc {
 
 namespace {
-constexpr uint8_t kStatusOk = 0x90;     // selected, not busy
-constexpr uint8_t kStatusError = 0x08;  // I/O error: the file cannot be written
-constexpr uint8_t kStatusAbsent = 0x30; // no such printer port
+constexpr uint8_t kStatusOk = 0x90;      // selected, not busy
+constexpr uint8_t kStatusError = 0x08;   // I/O error: the file cannot be written
+constexpr uint8_t kStatusAbsent = 0x30;  // no such printer port
 }  // namespace
 
 Printer::Printer(std::filesystem::path file) : file_(std::move(file)) {}

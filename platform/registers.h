@@ -12,11 +12,11 @@ struct Registers {
   uint16_t dx = 0;
   uint16_t si = 0;
   uint16_t di = 0;
-  bool carry = false;          // set on return: the call failed
-  bool zero = false;           // set on return by services that answer in ZF (INT 16h AH=1)
-  void* es_bx = nullptr;       // ES:BX data buffer
-  const void* ds_di = nullptr; // DS:DI (the CDB of a pass-through)
-  void* es_di = nullptr;       // ES:DI where a service answers a far pointer
+  bool carry = false;           // set on return: the call failed
+  bool zero = false;            // set on return by services that answer in ZF (INT 16h AH=1)
+  void* es_bx = nullptr;        // ES:BX data buffer
+  const void* ds_di = nullptr;  // DS:DI (the CDB of a pass-through)
+  void* es_di = nullptr;        // ES:DI where a service answers a far pointer
 
   uint8_t al() const { return static_cast<uint8_t>(ax & 0xFF); }
   uint8_t ah() const { return static_cast<uint8_t>(ax >> 8); }

@@ -47,7 +47,9 @@ class VideoMemory {
   uint64_t generation() const { return generation_; }
   void Touch() { ++generation_; }
 
-  static size_t Offset(int row, int col) { return static_cast<size_t>(row) * 160 + static_cast<size_t>(col) * 2; }
+  static size_t Offset(int row, int col) {
+    return static_cast<size_t>(row) * 160 + static_cast<size_t>(col) * 2;
+  }
 
  private:
   VideoAdapter adapter_;

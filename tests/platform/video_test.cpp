@@ -62,8 +62,8 @@ TEST(TeletypeTest, ScrollAtTheBottomMovesTheScreenUpAndFillsWithTheCursorAttribu
   mem.Set(24, 0, 'Y', 0x3C);  // the cell the cursor lands on after the wrap
   m.pc().video().SetCursorPos(24, 79);
   m.pc().video().Teletype('Z');
-  EXPECT_EQ(mem.Char(0, 5), 'B');     // row 1 moved to row 0
-  EXPECT_EQ(mem.Char(23, 79), 'Z');   // the character went up with its row
+  EXPECT_EQ(mem.Char(0, 5), 'B');    // row 1 moved to row 0
+  EXPECT_EQ(mem.Char(23, 79), 'Z');  // the character went up with its row
   EXPECT_EQ(mem.Char(23, 0), 'Y');
   EXPECT_EQ(mem.Char(24, 0), ' ');
   EXPECT_EQ(mem.Attr(24, 40), 0x3C);  // the new line takes the attribute under the cursor
@@ -145,7 +145,7 @@ TEST(ScrollTest, ClampedClearOfTheWholeScreenInFiftyRows) {
 
 TEST(CursorTest, ShapeWithStartBitsZeroOneHidesIt) {
   const std::pair<uint16_t, bool> cases[] = {
-      {0x0607, false}, {0x0B0C, false}, {0x2000, true}, {0x2607, true},
+      {0x0607, false}, {0x0B0C, false}, {0x2000, true},  {0x2607, true},
       {0x3F00, true},  {0x0000, false}, {0x6000, false}, {0x4000, false},
   };
   TestMachine m;
@@ -181,8 +181,8 @@ TEST(VideoModeTest, ModesAndFontRowsPerAdapter) {
     int rows_after_font;
   };
   const Case cases[] = {
-      {VideoAdapter::Vga, 3, 3, 50},   {VideoAdapter::Ega, 3, 3, 43},
-      {VideoAdapter::Mono, 3, 7, 25},  {VideoAdapter::Mono, 7, 7, 25},
+      {VideoAdapter::Vga, 3, 3, 50},    {VideoAdapter::Ega, 3, 3, 43},
+      {VideoAdapter::Mono, 3, 7, 25},   {VideoAdapter::Mono, 7, 7, 25},
       {VideoAdapter::Vga, 0x22, 3, 50}, {VideoAdapter::Mono, 0x13, 7, 25},
   };
   for (const Case& c : cases) {
