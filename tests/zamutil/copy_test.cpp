@@ -289,6 +289,41 @@ TEST(PartitionCopy, DestinationOfAnotherSizeOrAContinuation) {
   }
 }
 
+TEST(PartitionCopy, SlotThirtyOneAndOtherBlockSizesAreRefused) {
+  {
+    PartitionRig p;
+    std::vector<PartitionSpec> parts;
+    for (int i = 0; i < 31; ++i) parts.push_back({1, 4u + 16u * i, 20u + 16u * i, 0, "X"});
+    WriteTable(p.dst, parts);
+    const std::vector<uint8_t> before = p.dst.image;
+    p.Start("1");
+    p.rig.Type("31");
+    p.rig.Mark("again");
+    p.rig.Run();
+    EXPECT_TRUE(p.rig.Seen("   VALUE OUT OF RANGE."));
+    EXPECT_EQ(p.rig.Snap("again").At(10, 27, 24), "Select Destination Drive");
+    EXPECT_EQ(p.dst.image, before);
+  }
+  {
+    Rig rig;
+    rig.driver.AddUnit(0, 64, 1024);
+    rig.Text("5p");
+    rig.Run();
+    EXPECT_EQ(rig.At(7, 14, 48), "Partition Copy Needs Units with 512 Byte Blocks.");
+  }
+}
+
+TEST(PartitionCopy, DestinationWithOtherBlocksIsRefused) {
+  PartitionRig p;
+  p.rig.driver.AddUnit(16, 4096, 1024);
+  p.rig.Text("5p");
+  p.rig.Type("1");
+  p.rig.Text("y");
+  p.rig.Type("2");
+  p.rig.Run();
+  EXPECT_EQ(p.rig.At(21, 14, 48), "Partition Copy Needs Units with 512 Byte Blocks.");
+}
+
 TEST(PartitionCopy, DosSignatureAsksBeforeGoingOn) {
   PartitionRig p;
   p.dst.block(0)[510] = 0x55;

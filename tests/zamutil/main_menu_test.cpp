@@ -20,6 +20,19 @@ TEST(Start, WithoutDriverEndsWithItsMessageAndStatus1) {
   EXPECT_EQ(rig.At(3, 0, 57), "ERROR: THERE IS NO ZAM BIOS VERSION 3.36 INSTALLED ......");
 }
 
+TEST(Start, ShortDosMemoryEndsWithItsMessageAndStatus1) {
+  for (uint32_t memory : {40u * 1024, 100u * 1024}) {  // no 64 KB to keep / none for the buffer
+    Rig rig(6, memory);
+    rig.driver.AddUnit(0, 2048);
+    const RunResult r = rig.Run();
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(rig.Screen().find("ERROR :"), std::string::npos) << memory;
+    EXPECT_NE(rig.Screen().find("Not Enough Free Memory to Run This Program"), std::string::npos)
+        << memory;
+  }
+}
+
 TEST(Start, StatusLinesAndMenu) {
   Rig rig;
   rig.driver.adapters = 2;

@@ -51,7 +51,7 @@ bool Rig::Seen(const std::string& text) const {
   return false;
 }
 
-Rig::Rig(uint8_t dos_major) {
+Rig::Rig(uint8_t dos_major, uint32_t conventional_bytes) {
   std::random_device seed;
   folder_ = std::filesystem::temp_directory_path() /
             ("zamutil-test-" + std::to_string(seed()) + std::to_string(seed()));
@@ -59,6 +59,7 @@ Rig::Rig(uint8_t dos_major) {
   pc::MachineConfig config;
   config.dos_major = dos_major;
   config.dos_minor = 0;
+  config.conventional_bytes = conventional_bytes;
   config.drives['C'] = folder_;
   pc::ProgramInfo program;
   program.name = "ZAMUTIL.EXE";

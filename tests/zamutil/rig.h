@@ -35,7 +35,7 @@ struct Snapshot {
 
 class Rig {
  public:
-  explicit Rig(uint8_t dos_major = 6);
+  explicit Rig(uint8_t dos_major = 6, uint32_t conventional_bytes = 640 * 1024);
   ~Rig();
 
   RunResult Run();
