@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,7 +122,6 @@ class CursesTerminal final : public TerminalFrontEnd {
   FILE* in_ = nullptr;
   termios saved_{};
   bool active_ = false;
-  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 
   std::array<std::array<CursesLook, 256>, 2> looks_{};  // [monochrome][attribute]
   ScreenDiff diff_;
@@ -149,10 +149,12 @@ class CursesTerminal final : public TerminalFrontEnd {
   uint64_t last_bell_ms_ = 0;
 };
 
+// The coarse monotonic clock (a few milliseconds' resolution) is plenty for frame pacing and
+// the ESC idle time, and costs a fraction of the precise one, which matters at every poll.
 uint64_t CursesTerminal::NowMs() const {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - started_)
-                                   .count());
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
 }
 
 void CursesTerminal::Start() {

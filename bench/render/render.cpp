@@ -99,6 +99,7 @@ pc::ProgramInfo BenchProgram() {
 
 double RunHeadless(double seconds) {
   pc::HeadlessFrontEnd headless;
+  headless.idle_poll_limit = UINT64_MAX;  // the loop only polls, as a scan does
   pc::Pc machine(pc::MachineConfig{}, pc::MakeRealClock(), &headless, BenchProgram());
   const double rate = RewritesPerSecond(machine, seconds);
   machine.Shutdown();
