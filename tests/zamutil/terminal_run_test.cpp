@@ -33,8 +33,9 @@ class TmuxSession {
   ~TmuxSession() { std::system(("tmux kill-session -t " + name_ + " 2>/dev/null").c_str()); }
 
   bool Start(const std::string& command) {
-    return std::system(("tmux new-session -d -s " + name_ + " -x 80 -y 25 \"" + command + "\"")
-                           .c_str()) == 0;
+    return std::system(
+               ("tmux new-session -d -s " + name_ + " -x 80 -y 25 \"" + command + "\"").c_str()) ==
+           0;
   }
   void Keys(const std::string& keys) {
     std::system(("tmux send-keys -t " + name_ + " " + keys).c_str());
@@ -66,7 +67,8 @@ void WriteImage(const std::filesystem::path& path) {
   image[511] = static_cast<char>(0xAE);
   const std::string description = " DOS           TERMINAL 1MB";
   std::copy(description.begin(), description.end(), image.begin() + 512);
-  std::ofstream(path, std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(image.data(), static_cast<std::streamsize>(image.size()));
 }
 
 TEST(TerminalRun, PartitionDisplayAndBackOutWithTheTerminalRestored) {
@@ -77,7 +79,8 @@ TEST(TerminalRun, PartitionDisplayAndBackOutWithTheTerminalRestored) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
 
   const std::string tag = std::to_string(getpid());
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zamutil-tmux-" + tag);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zamutil-tmux-" + tag);
   std::filesystem::create_directories(dir / "c");
   WriteImage(dir / "disk0.img");
   std::ofstream(dir / "zam.ini") << "[machine]\nc = c\n[driver]\nadapters = 1\n"
