@@ -38,10 +38,14 @@ std::string HostLink::Send(const RequestBlock& block, std::span<const uint8_t> w
 }
 
 std::string HostLink::Receive(RequestBlock& block) {
-  answer_bytes_ = 0;
+  return ReceiveInto(block, answer_data_, answer_bytes_);
+}
+
+std::string HostLink::ReceiveInto(RequestBlock& block, std::span<uint8_t> data,
+                                  size_t& data_bytes) {
+  data_bytes = 0;
   ssize_t n;
-  iovec in[2] = {{block.bytes.data(), block.bytes.size()},
-                 {answer_data_.data(), answer_data_.size()}};
+  iovec in[2] = {{block.bytes.data(), block.bytes.size()}, {data.data(), data.size()}};
   msghdr reply{};
   reply.msg_iov = in;
   reply.msg_iovlen = 2;
@@ -51,7 +55,8 @@ std::string HostLink::Receive(RequestBlock& block) {
   if (n < 0) return std::string("no answer: ") + std::strerror(errno);
   if (n == 0) return "the module closed the connection without an answer";
   if (static_cast<size_t>(n) < kRequestBytes) return "the module's answer is too short";
-  answer_bytes_ = static_cast<size_t>(n) - kRequestBytes;
+  if ((reply.msg_flags & MSG_TRUNC) != 0) return "the module's answer is too long";
+  data_bytes = static_cast<size_t>(n) - kRequestBytes;
   return {};
 }
 

@@ -27,6 +27,9 @@ class HostLink {
   // (answers come back in the order of the requests).
   std::string Send(const RequestBlock& block, std::span<const uint8_t> write_data = {});
   std::string Receive(RequestBlock& block);
+  // Receive with the answer's data landing in the caller's buffer (at most 64 KB - 1 bytes
+  // come); data_bytes tells how many did.
+  std::string ReceiveInto(RequestBlock& block, std::span<uint8_t> data, size_t& data_bytes);
   // The data of the last answer (function 3: the bytes moved).
   std::span<const uint8_t> answer_data() const { return {answer_data_.data(), answer_bytes_}; }
 

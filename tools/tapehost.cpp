@@ -117,67 +117,52 @@ class Host {
     return ExitFor(block.status());
   }
 
-  // Writes the file in blocks (the last one padded with zeros) and a filemark behind it. One
-  // request stays queued behind the one being served, so reading the file overlaps the
-  // module's writing; after a failure the queued answer is still collected and counted.
+  // Writes the file in blocks (the last one padded with zeros) and a filemark behind it. The
+  // next chunk of the file is read while the module writes the current one; it is sent only
+  // once the current one is answered as written whole.
   int Write(const std::string& path) {
     const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
       std::fprintf(stderr, "tapehost: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
       return 1;
     }
-    constexpr int kQueued = 2;
+    // The sent data is the kernel's once Send returns, so the next chunk can be read into the
+    // same buffer while the module writes.
     std::vector<uint8_t> chunk(kChunkBytes);
-    uint32_t sent_bytes[kQueued] = {};
-    int first = 0;  // the oldest request in flight
-    int in_flight = 0;
     uint64_t moved = 0;
     uint32_t padding = 0;
     uint16_t status = qtape::st::kDone;
     bool failed = false;
-    bool end_of_file = false;
-    for (;;) {
-      while (!failed && !end_of_file && in_flight < kQueued) {
-        const ssize_t got = ReadFull(in, chunk);
-        if (got < 0) {
-          std::fprintf(stderr, "tapehost: cannot read %s: %s\n", path.c_str(),
-                       std::strerror(errno));
-          failed = true;
-          break;
-        }
-        auto filled = static_cast<size_t>(got);
-        if (filled < chunk.size()) end_of_file = true;
-        if (filled == 0) break;
-        if (const size_t rest = filled % qtape::kTapeBlockBytes; rest != 0) {
-          padding = static_cast<uint32_t>(qtape::kTapeBlockBytes - rest);
-          std::memset(chunk.data() + filled, 0, padding);
-          filled += padding;
-        }
-        RequestBlock block;
-        block.set_function(qtape::fn::kWrite);
-        block.set_byte_count(static_cast<uint32_t>(filled));
-        if (const std::string error = link_.Send(block, {chunk.data(), filled}); !error.empty()) {
-          std::fprintf(stderr, "tapehost: %s\n", error.c_str());
-          close(in);
-          return 1;
-        }
-        sent_bytes[(first + in_flight) % kQueued] = static_cast<uint32_t>(filled);
-        ++in_flight;
-      }
-      if (in_flight == 0) break;
-      RequestBlock answer;
-      if (const std::string error = link_.Receive(answer); !error.empty()) {
+    size_t filled = 0;
+    if (!ReadChunk(in, path, chunk, filled, padding)) failed = true;
+    while (!failed && filled > 0) {
+      RequestBlock block;
+      block.set_function(qtape::fn::kWrite);
+      block.set_byte_count(static_cast<uint32_t>(filled));
+      if (const std::string error = link_.Send(block, {chunk.data(), filled}); !error.empty()) {
         std::fprintf(stderr, "tapehost: %s\n", error.c_str());
         close(in);
         return 1;
       }
-      moved += answer.byte_count();
-      const bool whole =
-          answer.status() == qtape::st::kDone && answer.byte_count() == sent_bytes[first];
-      if (!failed) status = answer.status();  // the first failure is the one reported
-      if (!whole) failed = true;
-      first = (first + 1) % kQueued;
-      --in_flight;
+      // The module writes this chunk while the next one is read from the file.
+      const size_t sent_bytes = filled;
+      bool next_ok = true;
+      if (filled < chunk.size()) {
+        filled = 0;  // that was the end of the file
+      } else {
+        next_ok = ReadChunk(in, path, chunk, filled, padding);
+      }
+      if (const std::string error = link_.Receive(block); !error.empty()) {
+        std::fprintf(stderr, "tapehost: %s\n", error.c_str());
+        close(in);
+        return 1;
+      }
+      moved += block.byte_count();
+      status = block.status();
+      if (status != qtape::st::kDone || block.byte_count() != sent_bytes || !next_ok) {
+        failed = true;
+        break;
+      }
     }
     close(in);
     if (padding != 0 && !failed) {
@@ -193,7 +178,8 @@ class Host {
   }
 
   // Reads up to the next filemark into the file, which is replaced in one step once the mark
-  // is reached; on any other end it is left as it was.
+  // is reached; on any other end it is left as it was. The next request goes out as soon as
+  // a whole chunk is answered, so the module reads it while this one is written to the file.
   int Read(const std::string& path) {
     const std::filesystem::path target(path);
     std::filesystem::path folder = target.parent_path();
@@ -205,27 +191,34 @@ class Host {
                    std::strerror(errno));
       return 1;
     }
+    // The sent data is the kernel's once Send returns, so one buffer serves both directions.
+    std::vector<uint8_t> chunk(qtape::kTransferLimitBytes);
     uint64_t moved = 0;
-    uint16_t status = qtape::st::kDone;
+    uint16_t status = 0;  // 0: no answer came
     bool written = true;
-    for (;;) {
-      RequestBlock block;
-      block.set_function(qtape::fn::kRead);
-      block.set_byte_count(kChunkBytes);
-      if (!Request(block)) {
-        written = false;
+    RequestBlock request;
+    request.set_function(qtape::fn::kRead);
+    request.set_byte_count(kChunkBytes);
+    bool sent = SendOrSay(request);
+    while (sent) {
+      RequestBlock answer;
+      size_t got = 0;
+      if (const std::string error = link_.ReceiveInto(answer, chunk, got); !error.empty()) {
+        std::fprintf(stderr, "tapehost: %s\n", error.c_str());
         status = 0;
         break;
       }
-      status = block.status();
-      const std::span<const uint8_t> data = link_.answer_data();
-      if (!WriteAll(out, data)) {
+      status = answer.status();
+      const bool more = status == qtape::st::kDone && got == kChunkBytes;
+      sent = more && SendOrSay(request);  // the module reads on while this chunk is stored
+      if (more && !sent) status = 0;
+      if (!WriteAll(out, {chunk.data(), got})) {
         std::fprintf(stderr, "tapehost: cannot write %s: %s\n", temp.c_str(), std::strerror(errno));
         written = false;
+        if (sent) DrainOne();
         break;
       }
-      moved += data.size();
-      if (status != qtape::st::kDone || data.empty()) break;
+      moved += got;
     }
     const bool complete =
         written && (status & qtape::st::kFilemark) != 0 && (status & kFailureBits) == 0;
@@ -243,6 +236,37 @@ class Host {
   }
 
  private:
+  bool SendOrSay(const RequestBlock& block) {
+    const std::string error = link_.Send(block);
+    if (!error.empty()) std::fprintf(stderr, "tapehost: %s\n", error.c_str());
+    return error.empty();
+  }
+
+  // Collects the answer of a request sent ahead, so the module is not left writing to a host
+  // that is gone.
+  void DrainOne() {
+    RequestBlock answer;
+    link_.Receive(answer);
+  }
+
+  // Reads the next chunk of the file, padding a last partial block with zeros.
+  static bool ReadChunk(int fd, const std::string& path, std::vector<uint8_t>& chunk,
+                        size_t& filled, uint32_t& padding) {
+    const ssize_t got = ReadFull(fd, chunk);
+    if (got < 0) {
+      std::fprintf(stderr, "tapehost: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+      filled = 0;
+      return false;
+    }
+    filled = static_cast<size_t>(got);
+    if (const size_t rest = filled % qtape::kTapeBlockBytes; rest != 0) {
+      padding = static_cast<uint32_t>(qtape::kTapeBlockBytes - rest);
+      std::memset(chunk.data() + filled, 0, padding);
+      filled += padding;
+    }
+    return true;
+  }
+
   // Fills the buffer from the file unless it ends first; answers the bytes read, -1 on an error.
   static ssize_t ReadFull(int fd, std::span<uint8_t> buffer) {
     size_t filled = 0;
