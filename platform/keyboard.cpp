@@ -34,7 +34,7 @@ std::optional<uint16_t> KeyboardBios::PeekKey() {
 
 void KeyboardBios::Push(uint16_t key) {
   if (buffer_.size() >= kBufferKeys) {
-    machine_.speaker().Beep(440, 10);  // a full type-ahead buffer beeps and loses the key
+    machine_.speaker().Ring(440, 10);  // a full type-ahead buffer beeps and loses the key
     return;
   }
   buffer_.push_back(key);

@@ -5,11 +5,15 @@
 namespace pc {
 
 void Speaker::Beep(uint32_t frequency_hz, uint32_t duration_ms) {
+  Ring(frequency_hz, duration_ms);
+  machine_.DelayMs(duration_ms);
+}
+
+void Speaker::Ring(uint32_t frequency_hz, uint32_t duration_ms) {
   tones_.push_back(Tone{frequency_hz, duration_ms});
   if (machine_.config().bell && machine_.front_end() != nullptr) {
     machine_.front_end()->Bell(frequency_hz, duration_ms);
   }
-  machine_.DelayMs(duration_ms);
 }
 
 void Speaker::SoundOn(uint32_t frequency_hz) {

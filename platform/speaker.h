@@ -18,6 +18,9 @@ class Speaker {
   explicit Speaker(Pc& machine) : machine_(machine) {}
   // A tone of the given length: recorded, rung in the front end, and the time passes.
   void Beep(uint32_t frequency_hz, uint32_t duration_ms);
+  // A tone the BIOS sounds without the program waiting for it (a full keyboard buffer): recorded
+  // and rung, but no time passes, so it can be sounded from inside the input pump.
+  void Ring(uint32_t frequency_hz, uint32_t duration_ms);
   // Sound on / off around a program's own delay (recorded with the time between them).
   void SoundOn(uint32_t frequency_hz);
   void SoundOff();

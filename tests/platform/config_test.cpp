@@ -69,6 +69,25 @@ TEST(IniFileTest, SyntaxErrorsNameTheLine) {
   }
 }
 
+TEST(IniFileTest, ArbitraryTextEitherParsesOrFailsWithAConfigError) {
+  // Lines built from the characters that matter to the parser, in random order.
+  const std::string alphabet = "[]=;#\"\n\t abc.0123\r\xFF";
+  uint32_t seed = 12345;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(seed % 60);
+    for (int i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += alphabet[(seed >> 16) % alphabet.size()];
+    }
+    try {
+      const IniFile ini = IniFile::ParseText(text, "/x/zam.ini");
+      MachineConfig::FromIni(ini);
+    } catch (const ConfigError&) {
+    }
+  }
+}
+
 class MachineConfigTest : public ::testing::Test {
  protected:
   MachineConfig Load(const std::string& text) {

@@ -103,6 +103,27 @@ TEST_F(DosTest, PathsAreMappedCaseInsensitivelyAndStayInsideTheirDrive) {
   EXPECT_EQ(outside->host.parent_path().parent_path(), dos().paths().Folder('C'));
 }
 
+TEST_F(DosTest, ArbitraryNamesNeverLeaveTheMappedFolders) {
+  const std::string alphabet = std::string("\\/.:Cc*? a") + '\0' + "\xFF";
+  const std::filesystem::path drive = *dos().paths().Folder('C');
+  uint32_t seed = 7;
+  for (int round = 0; round < 3000; ++round) {
+    std::string name;
+    const int length = static_cast<int>(seed % 24);
+    for (int i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      name += alphabet[(seed >> 16) % alphabet.size()];
+    }
+    const auto resolved = dos().paths().Resolve(name);
+    if (!resolved) continue;
+    const std::string host = resolved->host.lexically_normal().string();
+    const bool inside = host.rfind(drive.string(), 0) == 0 ||
+                        host.rfind(dos().paths().Folder('P')->string(), 0) == 0 ||
+                        host.rfind(dos().paths().Folder('Q')->string(), 0) == 0;
+    EXPECT_TRUE(inside) << "name \"" << name << "\" reached " << host;
+  }
+}
+
 TEST_F(DosTest, ErrorCodesOfTheFileCalls) {
   WriteHostFile(tmp.path() / "drive_c" / "locked.dat", "keep");
   ::chmod((tmp.path() / "drive_c" / "locked.dat").c_str(), 0444);
