@@ -443,6 +443,9 @@ void CursesTerminal::PumpInput(Pc& machine) {
   }
   decoder_.Idle(now, events_);
   Deliver(machine);
+  // Input is also pumped during a program's delays, where nothing else draws: a frame held
+  // back by the frame interval is shown there once the interval is over.
+  Present(machine, false);
 }
 
 void CursesTerminal::WaitForInput(Pc& machine, uint32_t timeout_ms) {

@@ -100,8 +100,9 @@ TEST_F(TerminalOnPty, SendsOnlyWhatChangedAndNothingWhenNothingDid) {
   EXPECT_EQ(frame.find('R'), std::string::npos);
   EXPECT_LT(frame.size(), 60u) << "one changed cell sent a whole screen";
 
+  // The held-back frame comes with the next input pump after the interval, as during a delay.
   std::this_thread::sleep_for(std::chrono::milliseconds(TerminalFrontEnd::kFrameIntervalMs + 5));
-  terminal_->Present(*machine_, false);
+  terminal_->PumpInput(*machine_);
   EXPECT_NE(Output().find('R'), std::string::npos);
   terminal_->Present(*machine_, true);
   EXPECT_EQ(Output(), "");
