@@ -32,7 +32,7 @@ void BiosVideo::SetMode(uint8_t mode) {
     return;  // graphics, 40-column and monochrome modes are not on this machine
   }
   mode_ = wanted;
-  mem_.set_rows(25);
+  SetRows(25);
   if (!keep_memory) {
     uint8_t* p = mem_.data();
     for (size_t i = 0; i < VideoMemory::kSegmentBytes; i += 2) {
@@ -48,10 +48,10 @@ void BiosVideo::SetMode(uint8_t mode) {
 void BiosVideo::LoadFont8x8() {
   switch (mem_.adapter()) {
     case VideoAdapter::Vga:
-      mem_.set_rows(50);
+      SetRows(50);
       break;
     case VideoAdapter::Ega:
-      mem_.set_rows(43);
+      SetRows(43);
       break;
     case VideoAdapter::Mono:
       return;
@@ -59,6 +59,11 @@ void BiosVideo::LoadFont8x8() {
   cursor_.shape = 0x0607;
   cursor_.row = std::min(cursor_.row, mem_.rows() - 1);
   mem_.Touch();
+}
+
+void BiosVideo::SetRows(int rows) {
+  mem_.set_rows(rows);
+  if (machine_ != nullptr) machine_->mouse().set_screen_rows(rows);
 }
 
 void BiosVideo::SetCursorShape(uint16_t shape) {
@@ -218,7 +223,7 @@ void BiosVideo::Int10(Registers& r) {
       } else if (r.al() == 0x11 || r.al() == 0x14) {
         // The 8x14 / 8x16 fonts: back to 25 rows.
         if (mem_.adapter() != VideoAdapter::Mono) {
-          mem_.set_rows(25);
+          SetRows(25);
           cursor_.row = std::min(cursor_.row, 24);
           mem_.Touch();
         }

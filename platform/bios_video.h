@@ -56,6 +56,9 @@ class BiosVideo {
   const VideoMemory& memory() const { return mem_; }
 
  private:
+  // Changes the rows shown and tells the mouse driver, whose ranges follow the screen.
+  void SetRows(int rows);
+
   VideoMemory& mem_;
   Pc* machine_;  // for the bell of teletype BEL; may be null in tests of the BIOS alone
   uint8_t mode_ = 3;

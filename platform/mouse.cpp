@@ -7,9 +7,10 @@ namespace pc {
 
 uint16_t MouseDriver::Reset(uint16_t* buttons) {
   if (!present_) return 0;
-  min_x_ = 0, max_x_ = 639, min_y_ = 0, max_y_ = 199;
+  min_x_ = 0, max_x_ = 639, min_y_ = 0, max_y_ = screen_rows_ * 8 - 1;
   show_count_ = -1;
-  state_ = MouseStatus{0, 320, 96};  // the centre cell of an 80x25 screen
+  // The centre cell of the screen (the pointer stays on cell boundaries in text mode).
+  state_ = MouseStatus{0, 320, screen_rows_ / 2 * 8};
   if (buttons != nullptr) *buttons = 2;
   return 0xFFFF;
 }

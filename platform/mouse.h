@@ -30,6 +30,10 @@ class MouseDriver {
   bool PointerShown() const { return show_count_ >= 0; }
   void Int33(Registers& r);
 
+  // The text rows shown (the video BIOS tells on every mode and font change): a reset sets the
+  // vertical range to them, as a driver that reads the BIOS's row count does.
+  void set_screen_rows(int rows) { screen_rows_ = rows; }
+
   // Front ends: the pointer moved or a button changed (pixel coordinates, clamped to the ranges).
   void Update(int x, int y, uint16_t buttons);
 
@@ -38,6 +42,7 @@ class MouseDriver {
   MouseStatus state_{};
   int show_count_ = -1;
   int min_x_ = 0, max_x_ = 639, min_y_ = 0, max_y_ = 199;
+  int screen_rows_ = 25;
 };
 
 }  // namespace pc

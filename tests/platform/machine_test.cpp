@@ -218,6 +218,22 @@ TEST(MouseTest, CellsAreEightPixelsAndTheScriptHoldsEachState) {
   EXPECT_EQ(r.bx, 2);
 }
 
+TEST(MouseTest, ResetFollowsTheRowsOnTheScreen) {
+  TestMachine m;
+  m.pc().video().LoadFont8x8();
+  Registers r;
+  r.ax = 0;
+  m.pc().Int(0x33, r);
+  EXPECT_EQ(m.pc().mouse().State().y, 25 * 8);  // centred on the 50-row screen
+  m.screen.Mouse(0, 45, 0);
+  m.pc().Poll();
+  EXPECT_EQ(m.pc().mouse().State().y, 45 * 8);
+  m.pc().video().SetMode(3);
+  m.pc().mouse().Reset();
+  m.pc().mouse().Update(0, 45 * 8, 0);
+  EXPECT_EQ(m.pc().mouse().State().y, 24 * 8 + 7);
+}
+
 TEST(MouseTest, AbsentMouseLeavesTheRegistersAndShowIsACounter) {
   MachineConfig config;
   config.mouse = false;
