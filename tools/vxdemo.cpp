@@ -115,14 +115,14 @@ Next BorderSets(Gui& g) {
     const int col = 2 + ((set - 1) % 5) * 16;
     const int row = set <= 5 ? 3 : 12;
     page.Make(col, row, col + 13, row + 7, kBlack, set % 2 ? kCyan : kLightGray, kBlue,
-              set % 2 ? kCyan : kLightGray, "[2]Set " + std::to_string(set));
+              set % 2 ? kCyan : kLightGray, "[1]" + std::to_string(set));
     WriteLine(g, " top");
     HLine(g, 2, 1);
     SetMark(g, 1, 1, 3);
     SetMark(g, 2, 2, 3);
     VLine(g, 7, 2);
-    SetMark(g, 3, 14, 7);
-    SetMark(g, 4, 13, 7);
+    SetMark(g, 3, 14, 8);  // interior column 7 is frame column 8
+    SetMark(g, 4, 13, 8);
     DrawMarks(g);
     GotoXY(g, 1, 4);
     WriteText(g, " one");
@@ -134,7 +134,7 @@ Next BorderSets(Gui& g) {
 Next TextOutput(Gui& g) {
   Page page(g);
   WOptions(g, "SHADOW,EXPLODE,BORDER=1");
-  page.Make(5, 4, 50, 18, kLightGray, kBlack, kLightGreen, kBlack, "[2]Output");
+  page.Make(5, 4, 50, 18, kLightGray, kBlack, kLightGreen, kBlue, "[2]Output");
   for (int i = 1; i <= 20; ++i) {
     WriteLine(g, "Line " + std::to_string(i) + ": text wraps at the right edge of the "
                  "interior and scrolls inside it");

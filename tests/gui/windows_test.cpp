@@ -1,6 +1,9 @@
 // Windows: making, entering, leaving, killing and moving them, the fatal errors, the heap.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/keys.h"
 #include "tests/gui/part1_machine.h"
 
 namespace gui_test {
@@ -288,6 +291,60 @@ TEST(Windows, CloseGuiKillsEveryWindowAndClearsTheBottomRows) {
   EXPECT_EQ(m.Bytes(1, 22, 3), "   ");
   EXPECT_EQ(m.Char(1, 21), '.');
   EXPECT_FALSE(m.pc().video().CursorHidden());
+}
+
+}  // namespace
+}  // namespace gui_test
+
+namespace gui_test {
+namespace {
+
+using namespace gui;
+
+TEST(Dragging, KeysMoveTheWindowUntilEnter) {
+  struct Case {
+    std::vector<uint16_t> keys;
+    int x1, y1;
+  };
+  const Case cases[] = {
+      {{pc::keys::kRight, pc::keys::kRight, pc::keys::kDown, pc::keys::kEnter}, 12, 6},
+      {{pc::keys::kRight, pc::keys::kDown, pc::keys::kEsc, pc::keys::kEnter}, 10, 5},
+      {{pc::keys::kHome, pc::keys::kEnter}, 2, 5},
+      {{pc::keys::kEnd, pc::keys::kEnter}, 60, 5},  // columns - w - 1
+      {{pc::keys::kPgUp, pc::keys::kEnter}, 10, 3},
+      {{pc::keys::kPgDn, pc::keys::kEnter}, 10, 19},  // rows - h - 2
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    Start(m);
+    Gui& g = m.gui();
+    const std::string before = m.Cells();
+    MakeWin(g, 10, 5, 29, 9, kBlack, kCyan, kWhite, kBlue, "[0]Drag");
+    WriteText(g, "abc");
+    for (const uint16_t k : c.keys) m.front_end().Key(k);
+    DragWin(g, "[0]Drag");
+    const WinRecord& w = g.windows.at(FindWin(g, "[0]Drag"));
+    EXPECT_EQ(w.x1, c.x1) << c.keys.size();
+    EXPECT_EQ(w.y1, c.y1) << c.keys.size();
+    EXPECT_EQ(g.state.current_name, "[0]Drag");
+    EXPECT_EQ(m.Bytes(w.x1 + 1, w.y1 + 1, 3), "abc");
+    KillWin(g, "[0]Drag");
+    EXPECT_EQ(m.DiffFrom(before), "");
+  }
+}
+
+TEST(Dragging, TheWindowFollowsTheMouseWhileTheButtonIsDown) {
+  Machine m;
+  Start(m, "NOEXPLODE,MOUSE");
+  Gui& g = m.gui();
+  MakeWin(g, 10, 5, 29, 9, kBlack, kCyan, kWhite, kBlue, "[0]Drag");
+  m.front_end().Mouse(11, 5, 1);  // press on column 12, row 6: two columns, one row in
+  m.front_end().Mouse(29, 9, 1);  // drag to column 30, row 10
+  m.front_end().Mouse(29, 9, 0);
+  DragWin(g, "[0]Drag");
+  const WinRecord& w = g.windows.at(FindWin(g, "[0]Drag"));
+  EXPECT_EQ(w.x1, 28);
+  EXPECT_EQ(w.y1, 9);
 }
 
 }  // namespace
