@@ -2,26 +2,13 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <iostream>
 
 #include "platform/program.h"
 #include "platform/terminal.h"
-#include "zambios/demo_machine.h"
-#include "zambios/driver.h"
-#include "zambios/unit_config.h"
 
 namespace zambios {
 namespace {
-
-// The host environment variables a program of the suite reads, plus what DOS always has.
-std::map<std::string, std::string> DosEnvironment() {
-  std::map<std::string, std::string> env = {{"COMSPEC", "C:\\COMMAND.COM"}, {"PATH", "C:\\"}};
-  for (const char* name : {"MONO", "BW", "HIREZ"}) {
-    if (const char* v = std::getenv(name)) env[name] = v;
-  }
-  return env;
-}
 
 std::filesystem::path ExecutableFolder(const char* argv0) {
   std::error_code ec;
@@ -31,36 +18,6 @@ std::filesystem::path ExecutableFolder(const char* argv0) {
 }
 
 }  // namespace
-
-std::unique_ptr<pc::Pc> Boot(BootOptions options) {
-  pc::ConfigLocation location;
-  if (options.config.empty()) {
-    location = pc::LocateConfig();
-  } else {
-    location.path = options.config;
-  }
-  std::error_code ec;
-  if (location.demo && !std::filesystem::exists(location.path, ec)) {
-    CreateDemoMachine(location.path.parent_path());
-  }
-  // The whole configuration is read and checked before the machine exists: a bad file
-  // changes nothing.
-  const pc::IniFile ini = pc::IniFile::Parse(location.path);
-  const pc::MachineConfig machine_config = pc::MachineConfig::FromIni(ini);
-  const DriverConfig driver_config = ReadDriverConfig(machine_config);
-
-  pc::ProgramInfo info;
-  info.name = options.program_name;
-  info.folder = options.program_folder;
-  info.command_tail = options.command_tail;
-  info.cwd = options.cwd.empty() ? std::filesystem::current_path(ec) : options.cwd;
-  info.environment = DosEnvironment();
-  std::unique_ptr<pc::Clock> clock = options.clock ? std::move(options.clock) : pc::MakeRealClock();
-  auto machine =
-      std::make_unique<pc::Pc>(machine_config, std::move(clock), options.front_end, info);
-  HostAdapterDriver::Install(*machine, driver_config);
-  return machine;
-}
 
 int RunMain(int argc, char** argv, const std::string& program_name,
             const std::function<void(pc::Pc&)>& body) {

@@ -125,8 +125,11 @@ std::optional<Failure> DiskUnit::RefreshMedium() {
   const bool first = !ever_opened_;
   ever_opened_ = true;
   auto failure = OpenMedium();
-  const bool absent = failure.has_value();
-  if (!absent && was_absent_ && !first && !attention_) attention_ = MediumChanged();
+  // Only a removable drive has its medium come and go; an image in use is no medium change.
+  const bool absent = failure && failure->asc == 0x3A;
+  if (!failure && was_absent_ && !first && !attention_ && config_.removable()) {
+    attention_ = MediumChanged();
+  }
   was_absent_ = absent;
   return failure;
 }

@@ -81,7 +81,7 @@ std::optional<Failure> TapeUnit::RefreshMedium() {
   ever_opened_ = true;
   auto failure = OpenMedium();
   if (!failure && was_absent_ && !first && !attention_) attention_ = MediumChanged();
-  was_absent_ = failure.has_value();
+  was_absent_ = failure && failure->asc == 0x3A;
   return failure;
 }
 

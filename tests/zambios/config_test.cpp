@@ -1,0 +1,113 @@
+// Bad unit configurations: a clear message naming the problem, and no file made or changed.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/machine_config.h"
+#include "tests/support/test_machine.h"
+#include "zambios/driver_request.h"
+#include "zambios/unit_config.h"
+#include "zambios/unit_state.h"
+
+namespace zambios::testing {
+namespace {
+
+struct BadConfig {
+  const char* what;
+  std::string ini;
+  std::string message;  // part of the error text
+};
+
+TEST(UnitConfiguration, BadConfigurationsAreRefusedWithAClearMessage) {
+  const std::string disk = "[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 64\n";
+  const BadConfig cases[] = {
+      {"two units on one image",
+       disk + "[unit 0.1]\ntype = disk\nimage = ./a.img\nblocks = 64\n", "both use the image"},
+      {"no type", "[unit 0.0]\nimage = a.img\nblocks = 64\n", "type is missing"},
+      {"unknown type", "[unit 0.0]\ntype = floppy\nimage = a.img\n", "not disk, removable"},
+      {"no image", "[unit 0.0]\ntype = disk\nblocks = 64\n", "image is missing"},
+      {"no blocks for a new disk", "[unit 0.0]\ntype = disk\nimage = a.img\n", "blocks is not given"},
+      {"zero blocks", "[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 0\n", "blocks"},
+      {"odd block size", disk + "block_size = 500\n", "multiple of 128"},
+      {"bad block beyond the end", disk + "bad = 10, 60-70\n", "beyond the last block"},
+      {"bad block list", disk + "bad = 10-x\n", "not a block"},
+      {"unknown key", disk + "colour = red\n", "unknown key"},
+      {"mo kind on a disk", disk + "mo_kind = S\n", "only for type mo"},
+      {"vendor too long", disk + "vendor = \"TOOLONGVENDOR\"\n", "at most 8"},
+      {"unknown refusal", disk + "refuse = DANCE\n", "not a command"},
+      {"tape key on a disk", disk + "capacity = 10\n", "only for tape"},
+      {"early warning beyond capacity",
+       "[unit 0.0]\ntype = tape\nimage = t.tap\ncapacity = 10\nearly_warning = 10\n",
+       "early_warning"},
+      {"unit beyond the adapters", "[driver]\nadapters = 1\n[unit 1.0]\ntype = disk\nimage = "
+                                   "a.img\nblocks = 64\n",
+       "beyond the 1 adapters"},
+  };
+  for (const BadConfig& c : cases) {
+    SCOPED_TRACE(c.what);
+    zamtest::TestMachine rig(c.ini);
+    try {
+      rig.Boot();
+      ADD_FAILURE() << "booted";
+    } catch (const pc::ConfigError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_GT(e.line(), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(rig.Path("a.img")));
+  }
+}
+
+TEST(UnitConfiguration, ExistingImagesAreCheckedAndLeftAlone) {
+  {
+    zamtest::TestMachine rig("[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 64\n");
+    rig.CreateImage("a.img", 32 * 512);
+    EXPECT_THROW(rig.Boot(), pc::ConfigError);
+    EXPECT_EQ(std::filesystem::file_size(rig.Path("a.img")), 32u * 512);
+  }
+  {
+    zamtest::TestMachine rig("[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 64\n");
+    rig.CreateImage("a.img", 64 * 512);
+    rig.WriteFile("a.img.state", "zam unit state 1\nblocks 12\n");  // cut short
+    EXPECT_THROW(rig.Boot(), pc::ConfigError);
+    EXPECT_EQ(rig.ReadFile("a.img.state"), "zam unit state 1\nblocks 12\n");
+  }
+  if (::geteuid() != 0) {  // root reads every file
+    zamtest::TestMachine rig("[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 64\n");
+    rig.CreateImage("a.img", 64 * 512);
+    ::chmod(rig.Path("a.img").c_str(), 0);
+    EXPECT_THROW(rig.Boot(), pc::ConfigError);
+  }
+  {
+    // Blocks taken from the image's size when not given.
+    zamtest::TestMachine rig("[unit 0.0]\ntype = disk\nimage = a.img\n");
+    rig.CreateImage("a.img", 100 * 512);
+    DriverRequest r;
+    r.si = kSignature;
+    r.ax = fn::kUnitInfo << 8;
+    CallDriver(rig.machine(), r);
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(r.dx, 99);
+  }
+}
+
+TEST(UnitConfiguration, RefusalNamesAndBlockLists) {
+  EXPECT_EQ(OpcodeForName("format  unit"), 0x04);
+  EXPECT_EQ(OpcodeForName("Read (10)"), 0x28);
+  EXPECT_EQ(OpcodeForName("VERIFY"), 0x2F);
+  EXPECT_FALSE(OpcodeForName("MORV"));
+  zamtest::TestMachine rig(
+      "[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 100\nbad = 1, 0x10, 20h-22h\n"
+      "refuse = MODE SELECT 01h, REASSIGN BLOCKS\nrefuse_page = 5, 06h\n");
+  const DriverConfig config = ReadDriverConfig(rig.machine().config());
+  ASSERT_EQ(config.units.size(), 1u);
+  const UnitConfig& u = config.units[0];
+  EXPECT_TRUE(u.bad.Contains(1));
+  EXPECT_TRUE(u.bad.Contains(16));
+  EXPECT_TRUE(u.bad.Contains(0x21));
+  EXPECT_FALSE(u.bad.Contains(2));
+  EXPECT_EQ(u.refuse.select_pages.count(1), 1u);
+  EXPECT_EQ(u.refuse.opcodes.count(0x07), 1u);
+  EXPECT_EQ(u.missing_pages, (std::set<uint8_t>{5, 6}));
+}
+
+}  // namespace
+}  // namespace zambios::testing

@@ -1,0 +1,158 @@
+// FORMAT UNIT and REASSIGN BLOCKS, what survives a power cycle, and a kill during a state
+// write.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/zambios/unit_rig.h"
+#include "zambios/unit_state.h"
+
+namespace zambios::testing {
+namespace {
+
+std::vector<uint8_t> BlockList(std::initializer_list<uint32_t> blocks) {
+  std::vector<uint8_t> list(4 + 4 * blocks.size(), 0);
+  PutBe16(&list[2], static_cast<uint32_t>(4 * blocks.size()));
+  size_t at = 4;
+  for (uint32_t b : blocks) {
+    PutBe32(&list[at], b);
+    at += 4;
+  }
+  return list;
+}
+
+class Maintenance : public ::testing::Test {
+ protected:
+  UnitConfig Config() {
+    UnitConfig u = DiskConfig(folder_ / "d.img", 1024);
+    u.bad.Add(10, 12);
+    u.bad.Add(500, 500);
+    u.spares = 3;
+    return u;
+  }
+  void Open() {
+    unit_ = std::make_unique<DiskUnit>(Config(), NoLog());
+    Settle(*unit_);
+  }
+  void SetUp() override { Open(); }
+  std::string Verify(uint32_t lba, uint16_t count) {
+    return Outcome(Exec(*unit_, Cdb10(0x2F, lba, count)));
+  }
+  TempFolder folder_;
+  std::unique_ptr<DiskUnit> unit_;
+};
+
+TEST_F(Maintenance, ReassignedBlocksStopFailingKeepDataAndPersist) {
+  std::vector<uint8_t> data(512, 0xA5);
+  ASSERT_TRUE(Exec(*unit_, Cdb10(0x2A, 9, 1), &data).good());
+  auto list = BlockList({10, 11, 10});  // 10 twice: one spare
+  EXPECT_EQ(Outcome(Exec(*unit_, {0x07, 0, 0, 0, 0, 0}, &list)), "good");
+  EXPECT_EQ(Verify(9, 3), "good");
+  EXPECT_EQ(Verify(12, 1), "3/11/00");
+  std::vector<uint8_t> back(512, 0);
+  ASSERT_TRUE(Exec(*unit_, Cdb10(0x28, 9, 1), &back).good());
+  EXPECT_EQ(back, data);
+  unit_.reset();
+  Open();
+  EXPECT_EQ(Verify(10, 2), "good");
+  // Two spares used of three: two more blocks are one too many, and nothing changes.
+  auto two = BlockList({12, 500});
+  EXPECT_EQ(Outcome(Exec(*unit_, {0x07, 0, 0, 0, 0, 0}, &two)), "3/32/00");
+  EXPECT_EQ(Verify(12, 1), "3/11/00");
+  auto one = BlockList({12});
+  EXPECT_EQ(Outcome(Exec(*unit_, {0x07, 0, 0, 0, 0, 0}, &one)), "good");
+}
+
+TEST_F(Maintenance, ReassignErrors) {
+  auto beyond = BlockList({1024});
+  EXPECT_EQ(Outcome(Exec(*unit_, {0x07, 0, 0, 0, 0, 0}, &beyond)), "5/21/00");
+  std::vector<uint8_t> ragged = {0, 0, 0, 3, 0, 0, 0};
+  EXPECT_EQ(Outcome(Exec(*unit_, {0x07, 0, 0, 0, 0, 0}, &ragged)), "5/26/00");
+  auto list = BlockList({10, 11});
+  list.resize(8);  // the header promises more than the buffer holds
+  EXPECT_EQ(Outcome(Exec(*unit_, {0x07, 0, 0, 0, 0, 0}, &list)), "overrun");
+}
+
+TEST_F(Maintenance, FormatClearsDataAndTakesTheDefectList) {
+  std::vector<uint8_t> data(512, 0x77);
+  ASSERT_TRUE(Exec(*unit_, Cdb10(0x2A, 0, 1), &data).good());
+  auto list = BlockList({500});
+  EXPECT_EQ(Outcome(Exec(*unit_, {0x04, 0x10, 0, 0, 1, 0}, &list)), "good");
+  std::vector<uint8_t> back(512, 0xFF);
+  ASSERT_TRUE(Exec(*unit_, Cdb10(0x28, 0, 1), &back).good());
+  EXPECT_EQ(back, std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(Verify(500, 1), "good");
+  EXPECT_EQ(Verify(10, 1), "3/11/00");
+  // CmpLst: the list sent replaces the grown list.
+  auto other = BlockList({10, 11, 12});
+  EXPECT_EQ(Outcome(Exec(*unit_, {0x04, 0x18, 0, 0, 1, 0}, &other)), "good");
+  EXPECT_EQ(Verify(10, 3), "good");
+  EXPECT_EQ(Verify(500, 1), "3/11/00");
+}
+
+TEST_F(Maintenance, FormatErrorsChangeNothing) {
+  std::vector<uint8_t> data(512, 0x77);
+  ASSERT_TRUE(Exec(*unit_, Cdb10(0x2A, 0, 1), &data).good());
+  auto beyond = BlockList({2000});
+  EXPECT_EQ(Outcome(Exec(*unit_, {0x04, 0x10, 0, 0, 1, 0}, &beyond)), "5/26/00");
+  EXPECT_EQ(Outcome(Exec(*unit_, {0x04, 0x11, 0, 0, 1, 0}, &beyond)), "5/24/00");
+  std::vector<uint8_t> back(512);
+  ASSERT_TRUE(Exec(*unit_, Cdb10(0x28, 0, 1), &back).good());
+  EXPECT_EQ(back, data);
+}
+
+TEST(StateFile, RoundTripAndDamagedFiles) {
+  UnitState s;
+  s.block_length = 1024;
+  s.blocks = 2048;
+  s.spares_used = 2;
+  s.grown = {5, 9};
+  s.saved_pages[1] = {0x01, 0x06, 0xC0, 3, 0, 0, 0, 0};
+  std::string why;
+  const auto back = ParseState(SerializeState(s), &why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(*back, s);
+  const std::string text = SerializeState(s);
+  EXPECT_FALSE(ParseState(text.substr(0, text.size() - 4), &why));  // cut short
+  EXPECT_FALSE(ParseState("garbage\n", &why));
+  EXPECT_FALSE(ParseState("zam unit state 1\npage 0106c0\nend\n", &why));  // wrong length
+}
+
+// A child reassigns blocks one by one, each a state write, and is killed at some moment;
+// the state beside the image is whole, and the unit opens with it.
+TEST(StateFile, KillDuringStateWritesLeavesAConsistentState) {
+  for (int round = 0; round < 4; ++round) {
+    TempFolder folder;
+    UnitConfig u = DiskConfig(folder / "k.img", 100000);
+    u.spares = 100000;
+    for (uint64_t b = 0; b < 1000; ++b) u.bad.Add(b * 10, b * 10);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      DiskUnit unit(u, NoLog());
+      Settle(unit);
+      for (uint32_t b = 0; b < 10000; b += 10) {
+        auto list = BlockList({b});
+        Exec(unit, {0x07, 0, 0, 0, 0, 0}, &list);
+      }
+      ::_exit(0);
+    }
+    ::usleep(20000 + round * 15000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::string why;
+    const auto state = LoadState(folder / "k.img", &why);
+    ASSERT_TRUE(state) << why;
+    // Every grown block costs one spare: the two figures were written together.
+    EXPECT_EQ(state->grown.size(), state->spares_used);
+    DiskUnit unit(u, NoLog());
+    Settle(unit);
+    for (uint32_t b : state->grown) {
+      EXPECT_EQ(Outcome(Exec(unit, Cdb10(0x2F, b, 1))), "good");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zambios::testing

@@ -1,0 +1,145 @@
+// The tape drive through the driver's register interface: SIMH framing, filemarks, blank
+// check, early warning, end of medium, write protect, no cartridge and the CL counts.
+#include <fstream>
+
+#include "tests/zambios/unit_rig.h"
+#include "zambios/driver.h"
+
+namespace zambios::testing {
+namespace {
+
+class TapeDrive : public ::testing::Test {
+ protected:
+  void Start(UnitConfig u) {
+    DriverConfig config;
+    config.units.push_back(u);
+    driver_ = std::make_unique<HostAdapterDriver>(config);
+  }
+  void SetUp() override {
+    { std::ofstream(folder_ / "t.tap"); }  // a blank cartridge
+    Start(TapeConfig(folder_ / "t.tap"));
+  }
+  DriverRequest Call(uint8_t function, uint16_t cx = 0, uint16_t bx = 0, void* buffer = nullptr) {
+    DriverRequest r;
+    r.si = kSignature;
+    r.ax = static_cast<uint16_t>(function << 8);  // unit 0.0
+    r.cx = cx;
+    r.bx = bx;
+    r.es_bx = buffer;
+    driver_->Call(r);
+    return r;
+  }
+  // "ok" or the error code and CL.
+  std::string Result(const DriverRequest& r) {
+    if (!r.carry) return "ok";
+    char buf[24];
+    std::snprintf(buf, sizeof(buf), "%02Xh CL=%u", r.al(), r.cl());
+    return buf;
+  }
+  std::string Write(uint16_t blocks, uint8_t fill = 0x5A) {
+    std::vector<uint8_t> data(blocks * 512u, fill);
+    return Result(Call(fn::kWrite, blocks, 0, data.data()));
+  }
+  std::string Read(uint16_t blocks, std::vector<uint8_t>* out = nullptr) {
+    std::vector<uint8_t> data(blocks * 512u, 0);
+    const std::string r = Result(Call(fn::kRead, blocks, 0, data.data()));
+    if (out) *out = data;
+    return r;
+  }
+  uint64_t TapeBytes() { return std::filesystem::file_size(folder_ / "t.tap"); }
+
+  TempFolder folder_;
+  std::unique_ptr<HostAdapterDriver> driver_;
+};
+
+TEST_F(TapeDrive, RecordsAreFramedAsSimhTapes) {
+  ASSERT_EQ(Write(2, 0x11), "ok");
+  ASSERT_EQ(Result(Call(fn::kWriteFilemarks, 1)), "ok");
+  driver_->Shutdown();
+  std::ifstream in(folder_ / "t.tap", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(bytes.size(), 2u * (4 + 512 + 4) + 4);
+  const std::vector<uint8_t> length = {0x00, 0x02, 0x00, 0x00};
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), length);
+  EXPECT_EQ(bytes[4], 0x11);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 516, bytes.begin() + 520), length);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), std::vector<uint8_t>(4, 0));
+}
+
+TEST_F(TapeDrive, FilemarkAndBlankCheckGiveTheResidueInCl) {
+  ASSERT_EQ(Write(3, 0x33), "ok");
+  ASSERT_EQ(Result(Call(fn::kWriteFilemarks, 1)), "ok");
+  ASSERT_EQ(Write(2), "ok");
+  ASSERT_EQ(Result(Call(fn::kRewind)), "ok");
+  std::vector<uint8_t> data;
+  EXPECT_EQ(Read(5, &data), "05h CL=2");  // three blocks, then the mark
+  EXPECT_EQ(data[3 * 512 - 1], 0x33);
+  EXPECT_EQ(data[3 * 512], 0x00);
+  EXPECT_EQ(Read(5), "08h CL=3");  // two blocks, then the end of data
+  EXPECT_EQ(Read(1), "08h CL=1");  // the position stays at the end
+  EXPECT_EQ(Write(1), "ok");       // and a write goes on from there
+}
+
+TEST_F(TapeDrive, WriteCutsOffWhatLayBehind) {
+  ASSERT_EQ(Write(4), "ok");
+  ASSERT_EQ(Result(Call(fn::kRewind)), "ok");
+  ASSERT_EQ(Write(1), "ok");
+  EXPECT_EQ(TapeBytes(), 520u);
+  ASSERT_EQ(Result(Call(fn::kRewind)), "ok");
+  EXPECT_EQ(Read(2), "08h CL=1");
+}
+
+TEST_F(TapeDrive, EarlyWarningThenEndOfMedium) {
+  // capacity 100 records, early warning 10 before the end
+  ASSERT_EQ(Write(89), "ok");
+  EXPECT_EQ(Write(2), "87h CL=0");  // written, with the warning
+  EXPECT_EQ(Write(20), "07h CL=9");  // nine fit
+  EXPECT_EQ(TapeBytes(), 100u * 520);
+  EXPECT_EQ(Result(Call(fn::kWriteFilemarks, 1)), "07h CL=0");
+}
+
+TEST_F(TapeDrive, EraseAndRetensionEndAtTheBeginning) {
+  ASSERT_EQ(Write(3), "ok");
+  ASSERT_EQ(Result(Call(fn::kErase)), "ok");
+  EXPECT_EQ(TapeBytes(), 0u);
+  EXPECT_EQ(Read(1), "08h CL=1");
+  ASSERT_EQ(Write(2), "ok");
+  ASSERT_EQ(Result(Call(fn::kRetension, 3)), "ok");
+  EXPECT_EQ(Read(2), "ok");
+}
+
+TEST_F(TapeDrive, UnitInformationBlockSizeAndControl) {
+  DriverRequest info = Call(fn::kUnitInfo);
+  ASSERT_FALSE(info.carry);
+  EXPECT_EQ(info.ax, 512);
+  EXPECT_EQ(info.bl(), devtype::kTape);
+  EXPECT_EQ((uint32_t{info.ch()} << 16) | info.dx, 99u);
+  EXPECT_EQ(Result(Call(fn::kSetBlockSize, 0, 1024)), "ok");
+  EXPECT_EQ(Call(fn::kUnitInfo).ax, 1024);
+  EXPECT_EQ(Result(Call(fn::kSetBlockSize, 0, 0)), "0Ch CL=0");
+  EXPECT_EQ(Result(Call(fn::kControl, 0, 0x42)), "ok");  // any code: a ready check
+  EXPECT_EQ(Result(Call(fn::kFormat)), "03h CL=0");       // no such thing on a tape
+}
+
+TEST_F(TapeDrive, WriteProtectAndNoCartridge) {
+  UnitConfig wp = TapeConfig(folder_ / "t.tap");
+  wp.write_protect = true;
+  Start(wp);
+  EXPECT_EQ(Write(1), "01h CL=0");
+  EXPECT_EQ(Result(Call(fn::kWriteFilemarks, 1)), "01h CL=0");
+  EXPECT_EQ(Result(Call(fn::kErase)), "01h CL=0");
+  EXPECT_EQ(Read(1), "08h CL=1");
+
+  Start(TapeConfig(folder_ / "none.tap"));
+  EXPECT_EQ(Result(Call(fn::kControl)), "09h CL=0");
+  EXPECT_EQ(Read(1), "09h CL=0");
+  EXPECT_EQ(Result(Call(fn::kRewind)), "09h CL=0");
+  EXPECT_EQ(Call(fn::kUnitInfo, 0, 1).carry, false);  // the drive is there
+  EXPECT_EQ(Result(Call(fn::kUnitInfo)), "09h CL=0");
+  // A cartridge put in is one medium change, then the drive is ready.
+  { std::ofstream(folder_ / "none.tap"); }
+  EXPECT_EQ(Result(Call(fn::kControl)), "ok");
+}
+
+}  // namespace
+}  // namespace zambios::testing

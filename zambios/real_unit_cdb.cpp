@@ -1,0 +1,147 @@
+#include "zambios/real_unit_cdb.h"
+
+#include <algorithm>
+
+#include "zambios/sense.h"
+
+namespace zambios {
+namespace {
+
+constexpr uint8_t kInquiry = 0x12;
+constexpr uint8_t kModeSense6 = 0x1A;
+constexpr uint8_t kModeSelect6 = 0x15;
+constexpr uint8_t kReadCapacity10 = 0x25;
+
+}  // namespace
+
+void TargetFacts::Learn(std::span<const uint8_t> cdb, const uint8_t* data, size_t transferred) {
+  if (cdb.empty() || data == nullptr) return;
+  switch (cdb[0]) {
+    case kInquiry:
+      if (cdb.size() >= 2 && (cdb[1] & 0x01) == 0 && transferred >= 1) {
+        tape_ = (data[0] & 0x1F) == 0x01;
+      }
+      break;
+    case kReadCapacity10:
+      if (transferred >= 8 && Be32(data + 4) != 0) block_length_ = Be32(data + 4);
+      break;
+    case kModeSense6:
+    case kModeSelect6:
+      // Header of 4 bytes, then an 8-byte block descriptor with the length in bytes 5-7. A
+      // tape may report 0 there (variable blocks), which leaves the length unknown.
+      if (transferred >= 12 && data[3] >= 8 && Be24(data + 9) != 0) {
+        block_length_ = Be24(data + 9);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+std::optional<size_t> DataOutLength(std::span<const uint8_t> cdb, const uint8_t* data,
+                                    size_t capacity, const TargetFacts& facts) {
+  if (cdb.empty()) return 0;
+  const uint8_t* c = cdb.data();
+  const size_t n = cdb.size();
+  auto blocks = [&](uint64_t count) -> std::optional<size_t> {
+    if (facts.block_length() == 0) return std::nullopt;
+    return static_cast<size_t>(count * facts.block_length());
+  };
+  switch (c[0]) {
+    case 0x04:  // FORMAT UNIT: a defect list only with FmtData; its header gives its length
+      if ((c[1] & 0x10) == 0) return 0;
+      if (capacity < 4 || data == nullptr) return std::nullopt;
+      return 4 + size_t{Be16(data + 2)};
+    case 0x07:  // REASSIGN BLOCKS: the list header gives the length
+      if (capacity < 4 || data == nullptr) return std::nullopt;
+      return 4 + size_t{Be16(data + 2)};
+    case 0x0A:  // WRITE(6)
+      if (facts.tape()) {
+        const uint32_t count = Be24(c + 2);
+        if ((c[1] & 0x01) == 0) return count;  // variable block: the length in bytes
+        return blocks(count);
+      }
+      return blocks(c[4] == 0 ? 256 : c[4]);
+    case 0x10:  // WRITE FILEMARKS
+    case 0x19:  // ERASE
+    case 0x01:  // REWIND
+    case 0x11:  // SPACE
+    case 0x1B:  // START STOP UNIT / LOAD UNLOAD
+    case 0x1E:  // PREVENT ALLOW MEDIUM REMOVAL
+    case 0x00:  // TEST UNIT READY
+    case 0x2B:  // SEEK(10)
+      return 0;
+    case kModeSelect6:
+      return c[4];
+    case 0x1D:  // SEND DIAGNOSTIC
+      return Be16(c + 3);
+    case 0x2A:  // WRITE(10)
+    case 0x2E:  // WRITE AND VERIFY(10)
+      if (n < 10) return std::nullopt;
+      return blocks(Be16(c + 7));
+    case 0x2F:  // VERIFY(10): data only with BYTCHK
+      if (n < 10) return std::nullopt;
+      if ((c[1] & 0x02) == 0) return 0;
+      return blocks(Be16(c + 7));
+    case 0x3B:  // WRITE BUFFER
+      if (n < 10) return std::nullopt;
+      return Be24(c + 6);
+    case 0x55:  // MODE SELECT(10)
+      if (n < 10) return std::nullopt;
+      return Be16(c + 7);
+    case 0xAA:  // WRITE(12)
+      if (n < 12) return std::nullopt;
+      return blocks(Be32(c + 6));
+    default:
+      return std::nullopt;
+  }
+}
+
+bool IsLongCommand(std::span<const uint8_t> cdb) {
+  return !cdb.empty() && (cdb[0] == 0x04 || cdb[0] == 0x19);
+}
+
+SenseData FixedSense(std::span<const uint8_t> raw) {
+  SenseData out{};
+  const uint8_t code = raw.empty() ? 0 : raw[0] & 0x7F;
+  if ((code == 0x70 || code == 0x71) && raw.size() >= 3) {
+    std::copy_n(raw.begin(), std::min(raw.size(), out.size()), out.begin());
+    out[7] = static_cast<uint8_t>(out.size() - 8);  // what this copy holds, not the original
+    return out;
+  }
+  if ((code == 0x72 || code == 0x73) && raw.size() >= 4) {
+    // Descriptor format: key, ASC, ASCQ in bytes 1-3; descriptors from byte 8 (type, length,
+    // body). Type 00h carries the information field, 04h the stream flags of a tape.
+    out[0] = code == 0x72 ? 0x70 : 0x71;
+    out[2] = raw[1] & 0x0F;
+    out[7] = 0x0A;
+    out[12] = raw[2];
+    out[13] = raw[3];
+    const size_t total = raw.size() >= 8 ? std::min(raw.size(), 8 + size_t{raw[7]}) : raw.size();
+    for (size_t at = 8; at + 2 <= total;) {
+      const uint8_t type = raw[at];
+      const size_t length = raw[at + 1];
+      if (at + 2 + length > total) break;
+      const uint8_t* body = raw.data() + at + 2;
+      if (type == 0x00 && length >= 10) {
+        // 64-bit information; the fixed format holds its low 32 bits.
+        if ((body[0] & 0x80) != 0) out[0] |= 0x80;
+        std::copy_n(body + 6, 4, out.begin() + 3);
+      } else if (type == 0x04 && length >= 2) {
+        out[2] |= body[1] & 0xE0;  // FILEMARK, EOM, ILI
+      } else if (type == 0x02 && length >= 6) {
+        std::copy_n(body + 2, 3, out.begin() + 15);  // sense-key specific
+      }
+      at += 2 + length;
+    }
+    return out;
+  }
+  return BuildSense(SenseOf(0x04));
+}
+
+ScsiResult TransportFailed(TransportFailure failure) {
+  return CheckCondition(
+      SenseOf(key::kNotReady, 0x08, failure == TransportFailure::kTimeout ? 0x01 : 0x00));
+}
+
+}  // namespace zambios
