@@ -1,6 +1,7 @@
 // Streams a 256 MiB file to a tape image and back through the resident module and tapehost in
 // 32 KB requests, and compares each direction with dd copying the same file with bs=32768.
-// Prints MB/s each way, dd's MB/s and the ratios (ours over dd's; higher is better).
+// Prints MB/s each way, dd's MB/s and the ratios (ours over dd's; higher is better), each the
+// best of a few rounds.
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t kFileBytes = 256ull << 20;
+constexpr int kRounds = 3;
 
 double SecondsOf(const std::string& command) {
   const auto start = std::chrono::steady_clock::now();
@@ -79,13 +81,18 @@ int main(int, char** argv) {
   const std::string dd =
       "dd if=" + file.string() + " of=" + (dir / "copy.bin").string() + " bs=32768 status=none";
   SecondsOf(dd);  // warms the page cache for everyone alike
-  const double dd_seconds = SecondsOf(dd);
   SecondsOf(qtape + " 9");
   SecondsOf(host + "init" + quiet);
-  const double write_seconds = SecondsOf(host + "write " + file.string() + quiet);
-  SecondsOf(host + "rewind" + quiet);
-  const double read_seconds = SecondsOf(host + "read " + back.string() + quiet);
-  SecondsOf("cmp -s " + file.string() + " " + back.string());
+  // The best of a few rounds: the page cache and the disk make single runs noisy.
+  double dd_seconds = 1e9, write_seconds = 1e9, read_seconds = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    dd_seconds = std::min(dd_seconds, SecondsOf(dd));
+    SecondsOf(host + "rewind" + quiet);
+    write_seconds = std::min(write_seconds, SecondsOf(host + "write " + file.string() + quiet));
+    SecondsOf(host + "rewind" + quiet);
+    read_seconds = std::min(read_seconds, SecondsOf(host + "read " + back.string() + quiet));
+    SecondsOf("cmp -s " + file.string() + " " + back.string());
+  }
   SecondsOf(host + "unload" + quiet);
 
   const double mb = static_cast<double>(kFileBytes) / 1e6;
