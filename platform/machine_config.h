@@ -1,5 +1,7 @@
 // The machine configuration: one INI-style file describing the emulated PC.
-//   [machine]   video, mouse, dos, heap, memory, lpt1, bell, a..z (drive folders), ...
+//   [machine]   video (vga, ega, mono), mouse, dos ("6.22"), heap (free bytes), memory
+//               (conventional bytes or "512K", 64K..640K), lpt1, bell, c..z (drive folders,
+//               which must exist; a: and b: are refused)
 //   [driver]    the host-adapter driver's keys (read by zambios/)
 //   [unit C.T]  one device on channel C, target T (read by zambios/)
 // Comments start with ';' or '#'. Relative paths are relative to the file's folder.
