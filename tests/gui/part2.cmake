@@ -11,3 +11,11 @@ if(TARGET zam_gui)
   zam_test(gui2_test ${gui2_tests})
   target_link_libraries(gui2_test PRIVATE zam_gui)
 endif()
+
+# vxdemo's second part in a real terminal: keys, F1, F9 and SGR mouse clicks through tmux.
+find_program(ZAM_GUI2_TMUX tmux)
+if(TARGET vxdemo AND ZAM_GUI2_TMUX AND ZAM_TESTS)
+  add_test(NAME gui2_vxdemo_tmux
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/vxdemo_tmux.sh $<TARGET_FILE:vxdemo>)
+  set_tests_properties(gui2_vxdemo_tmux PROPERTIES TIMEOUT 180 LABELS e2e)
+endif()
