@@ -123,6 +123,18 @@ TEST_F(ResidentTest, InstalledOnceServesUntilFunction10) {
   EXPECT_EQ(RunProgram("tapehost", "4 status").exit_code, 1);
 }
 
+TEST_F(ResidentTest, ATapeImageServedByOneModuleIsNotFoundByAnother) {
+  ASSERT_EQ(RunProgram("qtape", "1").exit_code, 0);
+  ASSERT_EQ(RunProgram("qtape", "2").exit_code, 0);
+  EXPECT_EQ(RunProgram("tapehost", "1 init").output, "status 8000h\n");
+  // The first module keeps the image open, and the driver's lock on it keeps the second off.
+  const RunResult second = RunProgram("tapehost", "2 init");
+  EXPECT_EQ(second.exit_code, 2);
+  EXPECT_NE(second.output.find("status A000h"), std::string::npos) << second.output;
+  EXPECT_EQ(RunProgram("tapehost", "2 rewind").output, "status A000h\n");
+  EXPECT_EQ(RunProgram("tapehost", "1 rewind").output, "status 8400h\n");
+}
+
 TEST_F(ResidentTest, SigtermEndsTheModuleAndAStaleSocketIsReplaced) {
   const auto paths = PathsFor(0x65);
   ASSERT_TRUE(paths.ok());
