@@ -127,7 +127,8 @@ class Dos {
   std::string console_pending_;  // the rest of a console line not yet read
 };
 
-// A file being written to replace another in one step (see Dos::BeginReplace).
+// A file being written to replace another in one step (see Dos::BeginReplace). It must not
+// outlive the Dos that made it. Closing its handle before Commit is allowed: the data is kept.
 class Dos::Replacement {
  public:
   virtual ~Replacement() = default;  // abandons (removes the temporary) unless committed
