@@ -1,5 +1,5 @@
-// Main-menu item 4: a run of blocks of the current unit saved to a block file,
-// and a block file written back onto the unit at the block recorded in it.
+// Main-menu item 4: a run of blocks of the current unit saved to a block file, and a block file
+// written back onto the unit at the block recorded in it.
 #include <memory>
 #include <string>
 
@@ -17,9 +17,8 @@ namespace dos_error = pc::dos_error;
 // Where the program goes after a step of Save or Load.
 enum class Next { kItemStart, kMainMenu };
 
-// The file a save writes: a new file, or a replacement that takes the old
-// file's place only once everything is written (so a failed save leaves an
-// existing file as it was).
+// The file a save writes: a new file, or a replacement that takes the old file's place only once
+// everything is written (so a failed save leaves an existing file as it was).
 class SaveTarget {
  public:
   SaveTarget(pc::Dos& dos, std::string name) : dos_(dos), name_(std::move(name)) {}
@@ -102,8 +101,7 @@ void BlockFiles::Run() {
       return;
     }
     if (s_.block_size != kTableBlockSize) {
-      // A block file carries 512-byte blocks; other units would get data the
-      // file lacks.
+      // A block file carries 512-byte blocks; other units would get data the file lacks.
       con_.TextAt(6, 15, "Block Files Need a Unit with 512 Byte Blocks.");
       con_.WaitForEsc();
       return;
@@ -173,8 +171,7 @@ void BlockFiles::WriteFile(SaveTarget& target, const BlockFileHeader& header) {
   const uint16_t data_bytes = static_cast<uint16_t>(header.count * kTableBlockSize);
   if (!target.Write(bytes.data(), static_cast<uint16_t>(bytes.size())) ||
       !target.Write(s_.buffer.data(), data_bytes) || !target.Finish()) {
-    // A short or failed write (a full disk, say): nothing half-written is left
-    // behind.
+    // A short or failed write (a full disk, say): nothing half-written is left behind.
     target.Abandon();
     con_.TextAt(22, 18, "ERROR - Writing File Failed, File not written.");
     return;

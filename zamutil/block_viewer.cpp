@@ -1,6 +1,5 @@
-// Main-menu item 3: one block of the current unit as a hex and character dump,
-// 256 bytes at a time, with the editor that changes the block in the buffer and
-// writes it back.
+// Main-menu item 3: one block of the current unit as a hex and character dump, 256 bytes at a time,
+// with the editor that changes the block in the buffer and writes it back.
 #include "zamutil/figures.h"
 #include "zamutil/items.h"
 #include "zamutil/scsi_commands.h"
@@ -108,8 +107,7 @@ void BlockViewer::Edit() {
   bool prompt = true;
   bool high_nibble = true;
 
-  // Moves the edit position by delta bytes (±1 or ±16), scrolling at the
-  // window's edges.
+  // Moves the edit position by delta bytes (±1 or ±16), scrolling at the window's edges.
   auto move = [&](int delta) {
     const int64_t target = static_cast<int64_t>(offset) + delta;
     if (target < 0 || target >= static_cast<int64_t>(block_size_)) return;
@@ -215,8 +213,7 @@ void BlockViewer::Run() {
   con_.Clear(Region::kWork);
   con_.Clear(Region::kMessages);
   if (block_size_ < kWindowBytes || block_size_ % 16 != 0) {
-    // The window shows 256 bytes in rows of 16; other block sizes cannot be
-    // laid out.
+    // The window shows 256 bytes in rows of 16; other block sizes cannot be laid out.
     con_.TextAt(8, 10, "Block Viewer Needs a Block Size of 256 or More, a Multiple of 16.");
     con_.WaitForEsc();
     return;

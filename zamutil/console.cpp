@@ -38,9 +38,8 @@ Rows RowsOf(Region region) {
   return {0, 24, kNormalAttr};
 }
 
-// Shared input loop of ReadDigits and ReadText: echoes accepted characters,
-// Backspace takes the last one back, ESC cancels, Enter ends a non-empty field;
-// everything else beeps.
+// Shared input loop of ReadDigits and ReadText: echoes accepted characters, Backspace takes the
+// last one back, ESC cancels, Enter ends a non-empty field; everything else beeps.
 std::optional<std::string> ReadField(Console& con, int max_chars,
                                      const std::function<bool(uint8_t)>& accepts) {
   std::string field;

@@ -1,7 +1,7 @@
-// Screen output and keyboard input of the block utility: text through the video
-// BIOS teletype or at a position, numbers, rectangle clears, cursor shapes and
-// the small prompts (digits, text, yes/no, wait for ESC) that every function
-// uses. Keys are read from the keyboard BIOS and told apart by scan code.
+// Screen output and keyboard input of the block utility: text through the video BIOS teletype or at
+// a position, numbers, rectangle clears, cursor shapes and the small prompts (digits, text, yes/no,
+// wait for ESC) that every function uses. Keys are read from the keyboard BIOS and told apart by
+// scan code.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -79,39 +79,34 @@ class Console {
  public:
   explicit Console(pc::Pc& machine) : pc_(machine) {}
 
-  // Teletype output of every character (control characters act as the BIOS
-  // defines).
+  // Teletype output of every character (control characters act as the BIOS defines).
   void PrintText(std::string_view text);
   // Characters written at a position in an attribute, without control handling.
   void PrintTextAt(int row, int col, std::string_view text, uint8_t attr);
   // Decimal, no leading blanks or zeros.
   void PrintNumber(uint64_t value);
-  // The cursor to a position, then teletype output (the cells keep their
-  // attributes).
+  // The cursor to a position, then teletype output (the cells keep their attributes).
   void TextAt(int row, int col, std::string_view text) {
     SetCursor(row, col);
     PrintText(text);
   }
   void Blanks(int count);
-  // Bytes read from a unit, up to the first zero: written as characters (never
-  // acted on as teletype controls), the cursor moving on; stops at the row's
-  // end.
+  // Bytes read from a unit, up to the first zero: written as characters (never acted on as teletype
+  // controls), the cursor moving on; stops at the row's end.
   void PrintBytes(std::span<const uint8_t> bytes);
   void CrLf() { PrintText("\r\n"); }
   void Beep() { pc_.video().Teletype(0x07); }
   void SetCursor(int row, int col) { pc_.video().SetCursorPos(row, col); }
   void Cursor(CursorShape shape);
   void Clear(Region region);
-  // A row of count C4h characters at the cursor in the attribute; the cursor
-  // does not move.
+  // A row of count C4h characters at the cursor in the attribute; the cursor does not move.
   void Rule(int count, uint8_t attr) { pc_.video().WriteCharAttr(0xC4, attr, count); }
 
   uint16_t ReadKey() { return pc_.keyboard().ReadKey(); }
 
   // Digits until Enter, at most max_digits of them; nullopt when ESC cancels.
   std::optional<uint32_t> ReadDigits(int max_digits);
-  // Printable characters (20h-7Eh) until Enter, 1 to max_chars; nullopt when
-  // ESC cancels.
+  // Printable characters (20h-7Eh) until Enter, 1 to max_chars; nullopt when ESC cancels.
   std::optional<std::string> ReadText(int max_chars);
   // Y or N by scan code; Y echoes the typed character.
   bool AskYesNo();
@@ -129,8 +124,7 @@ class Console {
   pc::Pc& pc_;
 };
 
-// The driver error text of a code, with its two leading blanks and its closing
-// CR LF.
+// The driver error text of a code, with its two leading blanks and its closing CR LF.
 std::string DriverErrorText(uint8_t code);
 
 }  // namespace zamutil

@@ -1,6 +1,5 @@
-// Main-menu item 6: the current unit's identification (INQUIRY) and its
-// geometry from the format device page (3) and the rigid disk geometry page
-// (4).
+// Main-menu item 6: the current unit's identification (INQUIRY) and its geometry from the format
+// device page (3) and the rigid disk geometry page (4).
 #include <array>
 #include <string_view>
 
@@ -40,9 +39,8 @@ constexpr std::array<Field, 6> kPage4 = {{
     {14, 3, "Landing Zone Cylinder : "},
 }};
 
-// The page starts behind the 4-byte header and the block descriptor whose
-// length the header gives (8 on most devices); bytes past the data transferred
-// count as 0.
+// The page starts behind the 4-byte header and the block descriptor whose length the header gives
+// (8 on most devices); bytes past the data transferred count as 0.
 uint32_t PageValue(std::span<const uint8_t> data, const Field& f) {
   const size_t page = 4u + data[3];
   uint32_t value = 0;

@@ -37,8 +37,7 @@ bool CopyDrive(Session& s) {
     con.PrintText("Destination Drive to Small");
     go = false;
   } else if (info.block_size != s.block_size) {
-    // Blocks of one size written as blocks of another would scramble the
-    // destination.
+    // Blocks of one size written as blocks of another would scramble the destination.
     con.PrintText("Destination Block Size Differs");
     go = false;
   }

@@ -17,8 +17,8 @@ uint8_t Result(const zambios::DriverRequest& r) { return r.carry ? r.al() : 0; }
 
 uint8_t BlockCall(pc::Pc& machine, uint8_t function, uint8_t unit, std::span<uint8_t> buffer,
                   uint16_t block_size, uint32_t count, uint32_t first) {
-  // The driver takes 1..128 blocks and 24-bit block numbers; a range that does
-  // not fit, or a transfer the buffer cannot hold, never reaches it.
+  // The driver takes 1..128 blocks and 24-bit block numbers; a range that does not fit, or a
+  // transfer the buffer cannot hold, never reaches it.
   if (count == 0 || count > 128 || first >= (1u << 24) || count > (1u << 24) - first ||
       static_cast<uint64_t>(count) * block_size > buffer.size()) {
     return kRefused;

@@ -1,7 +1,6 @@
-// The driver calls of the block utility, issued with the registers of INT 11h.
-// Each answers 0 on success or the driver error code of AL. The block calls
-// take the full unit address (channel bits included) and check the transfer
-// against the buffer before calling.
+// The driver calls of the block utility, issued with the registers of INT 11h. Each answers 0 on
+// success or the driver error code of AL. The block calls take the full unit address (channel bits
+// included) and check the transfer against the buffer before calling.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -10,9 +9,9 @@
 
 namespace zamutil {
 
-// Answered by the block calls for a request that is refused before the driver
-// is called (count outside 1..128, range past 24 bits, or a transfer larger
-// than the buffer): the driver's own "invalid command".
+// Answered by the block calls for a request that is refused before the driver is called (count
+// outside 1..128, range past 24 bits, or a transfer larger than the buffer): the driver's own
+// "invalid command".
 constexpr uint8_t kRefused = 0x03;
 
 struct DriverInfo {

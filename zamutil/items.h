@@ -1,6 +1,5 @@
-// The main menu's functions. Each starts from the drawn menu screen, runs until
-// the user goes back, and leaves the program state of the current unit as the
-// program rules say.
+// The main menu's functions. Each starts from the drawn menu screen, runs until the user goes back,
+// and leaves the program state of the current unit as the program rules say.
 #pragma once
 #include "zamutil/session.h"
 

@@ -1,5 +1,5 @@
-// Start of the program, the screen frame with its status lines, the main menu,
-// the choice of the current unit and the end of the program.
+// Start of the program, the screen frame with its status lines, the main menu, the choice of the
+// current unit and the end of the program.
 #include <array>
 #include <string>
 
@@ -29,8 +29,7 @@ constexpr std::array<std::string_view, 7> kItems = {
 
 constexpr int kExitError = 1;
 
-// Ends the program through DOS: channel 0 selected again, normal cursor, buffer
-// given back.
+// Ends the program through DOS: channel 0 selected again, normal cursor, buffer given back.
 [[noreturn]] void EndProgram(Session& s, bool clear_screen, uint8_t code) {
   if (clear_screen) {
     s.con.Clear(Region::kScreen);
@@ -81,8 +80,8 @@ void DrawStatus(Session& s) {
   con.PrintNumber(s.last_block);
   con.SetCursor(2, 47);
   con.PrintNumber(s.block_size);
-  // The true total even above 4 GiB; a figure too long for the line ends at
-  // column 78 so the frame stays whole.
+  // The true total even above 4 GiB; a figure too long for the line ends at column 78 so the frame
+  // stays whole.
   const std::string total =
       std::to_string((static_cast<uint64_t>(s.last_block) + 1) * s.block_size);
   const int col = std::max(67, std::min(68, 79 - static_cast<int>(total.size())));
@@ -125,8 +124,7 @@ void TakeUnit(Session& s, uint8_t unit, const CheckedUnit& checked) {
   if (s.current_block > s.last_block) s.current_block = 0;
 }
 
-// The start-up prompt: asked while unit 0 (and then each unit typed) fails the
-// check.
+// The start-up prompt: asked while unit 0 (and then each unit typed) fails the check.
 void ChooseFirstUnit(Session& s) {
   std::optional<CheckedUnit> checked = CheckUnit(s, 0);
   uint8_t unit = 0;
@@ -152,7 +150,8 @@ void ChooseFirstUnit(Session& s) {
   TakeUnit(s, unit, *checked);
 }
 
-// Answers true when a new unit was chosen and the full screen redrawn.
+// Main-menu item 1. A unit that passes the check becomes the current unit and the full screen is
+// drawn again with its status; ESC leaves everything as it was.
 void ChangeTargetId(Session& s) {
   for (;;) {
     s.con.Clear(Region::kWork);
@@ -236,8 +235,7 @@ void MainMenu(Session& s) {
       chosen = 6;
     }
     if (chosen < 0) continue;
-    // Change Target ID leaves the menu drawn itself: redrawn with the new
-    // status, or untouched status with the menu redrawn below.
+    // Every item returns to the menu drawn again with item 1 highlighted.
     RunItem(s, chosen);
     DrawMenu(s);
     highlighted = 0;

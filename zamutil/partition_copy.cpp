@@ -1,6 +1,5 @@
-// Copy of one partition of the current unit over a partition of the same size
-// on another (or the same) unit, or behind the destination's last partition
-// with a new table entry.
+// Copy of one partition of the current unit over a partition of the same size on another (or the
+// same) unit, or behind the destination's last partition with a new table entry.
 #include <algorithm>
 
 #include "drive/partition.h"
@@ -32,11 +31,9 @@ class PartitionCopy {
  private:
   // Step 4 on: the destination; false when ESC asks for the source again.
   bool CopyToDestination(const Extent& source);
-  // A table entry read from block 0 of a unit; nullopt after a read failure was
-  // shown.
+  // A table entry read from block 0 of a unit; nullopt after a read failure was shown.
   std::optional<drive::PartitionEntry> ReadEntry(uint8_t unit, int slot);
-  // Refuses parts of spanned partitions and entries that do not describe blocks
-  // of the unit.
+  // Refuses parts of spanned partitions and entries that do not describe blocks of the unit.
   bool EntryUsable(const drive::PartitionEntry& e, uint32_t last_block, int row, int spanned_col);
   void ShowDescription(uint8_t unit, int number);
   Outcome CopyData(const Extent& source, uint8_t destination, uint32_t to, int to_number);
@@ -75,8 +72,8 @@ bool PartitionCopy::EntryUsable(const drive::PartitionEntry& e, uint32_t last_bl
     con_.WaitForEsc();
     return false;
   }
-  // An entry from outside may be empty, reversed or reach past the unit:
-  // copying it would read or write blocks that are not the partition's.
+  // An entry from outside may be empty, reversed or reach past the unit: copying it would read or
+  // write blocks that are not the partition's.
   if (!e.has_valid_range() || e.end_block() > static_cast<uint64_t>(last_block) + 1) {
     con_.TextAt(row, spanned_col, "ERROR - partition entry not valid can't copy.");
     con_.WaitForEsc();
@@ -141,8 +138,7 @@ Outcome PartitionCopy::UpdateEntry(const Extent& source, uint8_t destination, in
 
 Outcome PartitionCopy::AddBehindLast(const Extent& source, uint8_t destination, uint8_t count,
                                      uint32_t last_block) {
-  // A table from outside may already hold 31 entries; slot 31 and beyond are
-  // never written.
+  // A table from outside may already hold 31 entries; slot 31 and beyond are never written.
   if (count >= drive::kMaxWrittenSlots) {
     con_.TextAt(20, 17, "The Maximum Number of Partitions Already Exist");
     return Outcome::kFailed;
@@ -155,8 +151,8 @@ Outcome PartitionCopy::AddBehindLast(const Extent& source, uint8_t destination, 
       con_.TextAt(20, 17, "Unable to copy to First Drive of a spanned pair");
       return Outcome::kFailed;
     }
-    // A continuation entry (kind FFh) also ends where its end group says: the
-    // new partition goes behind it like behind any other entry.
+    // A continuation entry (kind FFh) also ends where its end group says: the new partition goes
+    // behind it like behind any other entry.
     new_start = static_cast<uint32_t>(std::min<uint64_t>(last->end_block(), UINT32_MAX));
   }
   const int number = count + 1;

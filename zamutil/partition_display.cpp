@@ -1,5 +1,5 @@
-// Main-menu item 2: the current unit's partition table, eleven lines a page,
-// and the free space behind the last partition.
+// Main-menu item 2: the current unit's partition table, eleven lines a page, and the free space
+// behind the last partition.
 #include <algorithm>
 #include <string>
 
@@ -22,8 +22,7 @@ void WritePartitionLine(Session& s, int n, const drive::PartitionEntry& e,
   if (n < 10) con.PrintText(" ");
   con.PrintNumber(static_cast<uint32_t>(n));
   con.Blanks(4);
-  // The description comes from the unit: a stray CR or LF in it cannot move the
-  // listing.
+  // The description comes from the unit: a stray CR or LF in it cannot move the listing.
   con.PrintBytes(description);
   if (e.kind == 0xFF) con.PrintText("(Spanned from previous unit)");
   const int row = s.pc.video().GetCursor().row;
@@ -52,8 +51,7 @@ void ShowPartitions(Session& s) {
   con.Clear(Region::kWork);
   con.Clear(Region::kMessages);
   if (s.block_size != kTableBlockSize) {
-    // The table format counts 512-byte blocks; on other units its figures would
-    // be wrong.
+    // The table format counts 512-byte blocks; on other units its figures would be wrong.
     con.TextAt(8, 14, "Partition Tables Need a Unit with 512 Byte Blocks.");
     con.WaitForEsc();
     return;
@@ -82,8 +80,8 @@ void ShowPartitions(Session& s) {
     return;
   }
   for (int n = 1; n <= count; ++n) {
-    // Slot 31's description lies past the blocks read: it is shown empty, never
-    // from whatever the buffer held before.
+    // Slot 31's description lies past the blocks read: it is shown empty, never from whatever the
+    // buffer held before.
     std::span<const uint8_t> description;
     if (static_cast<uint32_t>(n) < kBlocksRead) {
       description = s.buffer.subspan(static_cast<size_t>(n) * kTableBlockSize, kDescriptionChars);

@@ -1,7 +1,5 @@
 #include "zamutil/scsi_commands.h"
 
-#include <algorithm>
-
 #include "drive/scsi.h"
 #include "zamutil/figures.h"
 

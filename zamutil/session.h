@@ -1,7 +1,6 @@
-// The block utility's program state for one run: the driver's adapter count,
-// the current unit with its block size, last block and partition count, the 64
-// KB transfer buffer, the colours, and the shared routines that work on the
-// current unit (CheckUnit, CountPartitions).
+// The block utility's program state for one run: the driver's adapter count, the current unit with
+// its block size, last block and partition count, the 64 KB transfer buffer, the colours, and the
+// shared routines that work on the current unit (CheckUnit, CountPartitions).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -42,16 +41,14 @@ struct CheckedUnit {
   uint16_t block_size = 0;
   uint32_t last_block = 0;
 };
-// Asks the driver for the unit; reports a failure in the message area and
-// answers nullopt.
+// Asks the driver for the unit; reports a failure in the message area and answers nullopt.
 std::optional<CheckedUnit> CheckUnit(Session& s, uint8_t unit);
 
 struct PartitionCount {
   uint8_t count = 0;
   bool dos_signature = false;  // block 0 ends with 55h AAh
 };
-// Reads block 0 of the unit into the buffer (a read error is not reported) and
-// counts entries.
+// Reads block 0 of the unit into the buffer (a read error is not reported) and counts entries.
 PartitionCount CountPartitions(Session& s, uint8_t unit);
 
 }  // namespace zamutil

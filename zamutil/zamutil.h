@@ -1,6 +1,5 @@
-// The block utility program: runs on the machine until the user quits, and ends
-// through DOS function 4Ch with 0 on a normal end and 1 on the error ends of
-// the start.
+// The block utility program: runs on the machine until the user quits, and ends through DOS
+// function 4Ch with 0 on a normal end and 1 on the error ends of the start.
 #pragma once
 #include "platform/pc.h"
 

@@ -1,6 +1,6 @@
 // Copies a 1 GiB unit onto another with the block utility's drive copy (driven by keys on the
-// headless machine, image files in the page cache) and then with dd over the same files, and
-// prints both rates and their ratio (ours over dd's).
+// headless machine, image files in the page cache) and then with dd over the same files, and prints
+// both rates and their ratio (ours over dd's).
 #include <unistd.h>
 
 #include <chrono>

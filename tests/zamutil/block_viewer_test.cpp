@@ -8,8 +8,8 @@ namespace {
 
 using namespace pc::keys;
 
-// A unit of 8 blocks whose bytes are their offset in the block (low byte) and block 1 starts
-// with "BLK1".
+// A unit of 8 blocks whose bytes are their offset in the block (low byte) and block 1 starts with
+// "BLK1".
 FakeUnit& PatternUnit(Rig& rig, uint8_t address = 0, uint16_t block_size = 512) {
   FakeUnit& u = rig.driver.AddUnit(address, 8, block_size);
   for (uint32_t b = 0; b < 8; ++b) {

@@ -1,7 +1,7 @@
-// A small host-adapter driver for the block utility's tests: in-memory units on INT 11h with
-// the registers of the driver interface, the block calls, unit information, the channel
-// selection and a pass-through that knows READ/WRITE (6 and 10), INQUIRY and MODE SENSE.
-// Every call is recorded so a test can check what reached the driver.
+// A small host-adapter driver for the block utility's tests: in-memory units on INT 11h with the
+// registers of the driver interface, the block calls, unit information, the channel selection and a
+// pass-through that knows READ/WRITE (6 and 10), INQUIRY and MODE SENSE. Every call is recorded so
+// a test can check what reached the driver.
 #pragma once
 #include <cstdint>
 #include <map>

@@ -1,5 +1,5 @@
-// The pure pieces of the block utility: free space, block file headers, dump rows, driver
-// error texts and block commands.
+// The pure pieces of the block utility: free space, block file headers, dump rows, driver error
+// texts and block commands.
 
 #include "zamutil/figures.h"
 

@@ -1,5 +1,5 @@
-// The block utility on the emulated driver with image-backed units: the bytes that reach the
-// images and the files, end to end.
+// The block utility on the emulated driver with image-backed units: the bytes that reach the images
+// and the files, end to end.
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -13,8 +13,8 @@ std::string Snapshot::At(int row, int col, int count) const {
 }
 
 void Rig::Front::Snap(pc::Pc& machine) {
-  // Taken at every poll while the step after the mark is not yet taken: the last one is the
-  // screen as the program waits for that key.
+  // Taken at every poll while the step after the mark is not yet taken: the last one is the screen
+  // as the program waits for that key.
   const auto it = marks.find(queued - StepsLeft());
   if (it == marks.end() || !machine.keyboard().Empty()) return;
   Snapshot& s = snaps[it->second];

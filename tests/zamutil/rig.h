@@ -1,8 +1,7 @@
 // A machine for the block utility's tests: the headless front end with a key script, a virtual
-// clock, a folder of its own as drive C: and the current directory, and the fake driver on
-// INT 11h. A test queues the whole script, may mark points in it, runs the program once, and
-// then reads the final screen or the screen as it was when the program waited for the key
-// after a mark.
+// clock, a folder of its own as drive C: and the current directory, and the fake driver on INT 11h.
+// A test queues the whole script, may mark points in it, runs the program once, and then reads the
+// final screen or the screen as it was when the program waited for the key after a mark.
 #pragma once
 #include <filesystem>
 #include <map>
@@ -50,8 +49,8 @@ class Rig {
   // Screen when the program waited for the first key queued after Mark(name).
   const Snapshot& Snap(const std::string& name) const { return front_.snaps.at(name); }
   bool HasSnap(const std::string& name) const { return front_.snaps.count(name) != 0; }
-  // Whether a text appeared on any screen shown during the run (messages that a pause shows
-  // and a clear takes away again).
+  // Whether a text appeared on any screen shown during the run (messages that a pause shows and a
+  // clear takes away again).
   bool Seen(const std::string& text) const;
 
   void Key(uint16_t key);

@@ -1,6 +1,6 @@
-// The block utility as a user runs it: build/bin/zamutil in a tmux window of 80 × 25 on a
-// small machine of its own (ZAM_CONFIG), through the partition display and out again, with
-// the terminal given back.
+// The block utility as a user runs it: build/bin/zamutil in a tmux window of 80 × 25 on a small
+// machine of its own (ZAM_CONFIG), through the partition display and out again, with the terminal
+// given back.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
