@@ -349,3 +349,21 @@ TEST(Dragging, TheWindowFollowsTheMouseWhileTheButtonIsDown) {
 
 }  // namespace
 }  // namespace gui_test
+
+namespace gui_test {
+namespace {
+
+TEST(Windows, AHeapTooSmallForARecordEndsWithTheHeapError) {
+  MachineSetup setup;
+  setup.heap_bytes = 2600;  // the free record and the first state block, little more
+  Machine m(setup);
+  Start(m);
+  const auto outcome = m.Run([&] {
+    gui::MakeWin(m.gui(), 5, 5, 9, 7, gui::kBlack, gui::kCyan, gui::kWhite, gui::kBlue, "[0]W");
+  });
+  EXPECT_EQ(outcome.exit_code, 203);
+  EXPECT_NE(m.Screen().find("Runtime error 203: heap overflow"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gui_test
