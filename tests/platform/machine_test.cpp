@@ -2,6 +2,8 @@
 // printer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "machine_fixture.h"
 #include "platform/keys.h"
 #include "platform/program.h"
@@ -253,6 +255,23 @@ TEST(MouseTest, AbsentMouseLeavesTheRegistersAndShowIsACounter) {
   EXPECT_TRUE(mouse.PointerShown());
   mouse.Hide();
   EXPECT_FALSE(mouse.PointerShown());
+}
+
+TEST(ScreenReadingTest, RowsAsTextBytesAndAttributes) {
+  TestMachine m;
+  VideoMemory& mem = m.pc().video_memory();
+  mem.Set(2, 0, 0xC9, 0x1F);
+  mem.Set(2, 1, 0xCD, 0x1F);
+  mem.Set(2, 79, 0xBB, 0x4E);
+  EXPECT_EQ(ScreenRow(m.pc(), 2), "╔═" + std::string(77, ' ') + "╗");
+  EXPECT_EQ(ScreenBytes(m.pc(), 2, 0, 2), "\xC9\xCD");
+  EXPECT_EQ(ScreenBytes(m.pc(), 2, 78, 10), " \xBB");  // cut at the end of the row
+  EXPECT_EQ(ScreenBytes(m.pc(), 25, 0, 5), "");        // below the screen
+  EXPECT_EQ(AttrRow(m.pc(), 2).substr(0, 6), "1F1F07");
+  EXPECT_EQ(AttrRow(m.pc(), 2).substr(158), "4E");
+  EXPECT_EQ(ScreenRow(m.pc(), -1), "");
+  const std::string text = ScreenText(m.pc());
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
 }
 
 TEST(SpeakerTest, TonesAreRecordedAndTakeTheirTime) {
