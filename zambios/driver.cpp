@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "zambios/disk_unit.h"
+#include "zambios/real_units.h"
 #include "zambios/sense.h"
 #include "zambios/tape_unit.h"
 
@@ -43,7 +44,9 @@ HostAdapterDriver::HostAdapterDriver(const DriverConfig& config)
   LogLine line = [this](const std::string& text) { log_.Line(text); };
   for (const UnitConfig& u : config.units) {
     std::unique_ptr<ScsiUnit> unit;
-    if (u.type == DeviceType::kTape) {
+    if (u.real.kind != RealUnitKind::kNone) {
+      unit = MakeRealUnit(u.real, line);
+    } else if (u.type == DeviceType::kTape) {
       unit = std::make_unique<TapeUnit>(u, line);
     } else {
       unit = std::make_unique<DiskUnit>(u, line);
@@ -115,11 +118,13 @@ ScsiResult HostAdapterDriver::Run(Slot& slot, std::initializer_list<uint8_t> cdb
   uint8_t bytes[12] = {};
   std::copy(cdb.begin(), cdb.end(), bytes);
   const std::span<const uint8_t> span(bytes, cdb.size());
-  trace_.cdb = HexBytes(span);
-  trace_.length = capacity;
+  if (log_.enabled()) {
+    trace_.cdb = HexBytes(span);
+    trace_.length = capacity;
+  }
   ScsiResult r = slot.unit->Execute(ScsiCommand{span, data, capacity, direction, origin});
   slot.pending_sense.reset();  // the driver's own calls fetch their sense themselves
-  if (r.status == kStatusCheckCondition) trace_.sense = SenseText(r.sense);
+  if (log_.enabled() && r.status == kStatusCheckCondition) trace_.sense = SenseText(r.sense);
   return r;
 }
 
@@ -174,7 +179,7 @@ void HostAdapterDriver::Call(DriverRequest& r) {
   }
   const uint8_t function = r.ah();
   const uint8_t unit = r.al();
-  trace_ = Trace{};
+  if (log_.enabled()) trace_ = Trace{};
   if (!present_) {
     if (function == fn::kPresent) {
       if (previous_) previous_(r);
@@ -446,8 +451,10 @@ void HostAdapterDriver::PassThrough(DriverRequest& r) {
   const std::span<const uint8_t> span(cdb, cdb_length);
   auto* buffer = static_cast<uint8_t*>(r.es_bx);
   const size_t capacity = buffer ? r.cx : 0;
-  trace_.cdb = HexBytes(span);
-  trace_.length = capacity;
+  if (log_.enabled()) {
+    trace_.cdb = HexBytes(span);
+    trace_.length = capacity;
+  }
   if (cdb[0] == 0x03 && slot->pending_sense) {
     // REQUEST SENSE after a CHECK CONDITION: the sense kept for this unit, then cleared.
     const SenseData sense = *slot->pending_sense;
@@ -466,7 +473,7 @@ void HostAdapterDriver::PassThrough(DriverRequest& r) {
   if (t.good()) return Succeed(r);
   if (t.status == kStatusCheckCondition) {
     slot->pending_sense = t.sense;
-    trace_.sense = SenseText(t.sense);
+    if (log_.enabled()) trace_.sense = SenseText(t.sense);
     return Fail(r, err::kNotReady);  // 02h: sense data is waiting
   }
   Fail(r, ErrorCode(t, slot->tape));
