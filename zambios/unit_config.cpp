@@ -162,6 +162,10 @@ UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
   }
   const pc::IniEntry* type = section.Find("type");
   if (!type) ini.Fail(section.line, "[" + section.name + "]: type is missing");
+  if (IsRealUnitType(type->value)) {
+    u.real = ReadRealUnit(ini, section);
+    return u;
+  }
   u.type = ParseType(r, *type);
   const bool tape = u.type == DeviceType::kTape;
   u.block_size = tape ? 512 : 512;
@@ -348,6 +352,11 @@ DriverConfig ReadDriverConfig(const pc::MachineConfig& machine) {
                            std::to_string(it->second));
     }
     seen_addresses[u.address()] = s.line;
+    if (u.real.kind != RealUnitKind::kNone) {  // no image to share
+      highest_channel = std::max(highest_channel, u.channel);
+      config.units.push_back(std::move(u));
+      continue;
+    }
     std::error_code ec;
     const auto canonical = std::filesystem::weakly_canonical(u.image, ec);
     const auto key = ec ? u.image : canonical;

@@ -20,6 +20,7 @@
 
 #include "platform/machine_config.h"
 #include "zambios/block_ranges.h"
+#include "zambios/real_unit_config.h"
 
 namespace zambios {
 
@@ -57,6 +58,7 @@ struct UnitConfig {
   std::optional<uint32_t> read_capacity;
   uint64_t tape_capacity = 100000;  // records until the end of the medium
   uint64_t early_warning = 20;
+  RealUnitConfig real;  // type iscsi or sg: a real target (no image; the keys above unused)
 
   bool removable() const { return type != DeviceType::kDisk; }
   uint8_t address() const { return static_cast<uint8_t>(channel * 64 + target * 8); }
