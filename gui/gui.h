@@ -30,7 +30,7 @@ class LimitedText {
  public:
   static constexpr size_t kMax = N;
   LimitedText() = default;
-  LimitedText(std::string_view s) : text_(s.substr(0, N)) {}  // NOLINT: implicit on purpose
+  LimitedText(std::string_view s) : text_(s.substr(0, N)) {}        // NOLINT: implicit on purpose
   LimitedText(const char* s) : LimitedText(std::string_view(s)) {}  // NOLINT
   LimitedText(const std::string& s) : LimitedText(std::string_view(s)) {}  // NOLINT
   LimitedText& operator=(std::string_view s) {
@@ -78,36 +78,50 @@ constexpr std::string_view kFreeSlotName = "0000";
 
 // Colour numbers (ColorIndex order).
 enum Color : int {
-  kBlack = 0, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kLightGray,
-  kDarkGray, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite
+  kBlack = 0,
+  kBlue,
+  kGreen,
+  kCyan,
+  kRed,
+  kMagenta,
+  kBrown,
+  kLightGray,
+  kDarkGray,
+  kLightBlue,
+  kLightGreen,
+  kLightCyan,
+  kLightRed,
+  kLightMagenta,
+  kYellow,
+  kWhite
 };
 
 // ---------------------------------------------------------------------------------------------
 // The global options of WOptions and the start-only settings of InitGui.
 struct GuiOptions {
-  bool no_active = false;   // NOACTIVE: every frame in its own colours
-  bool no_explode = false;  // NOEXPLODE: no opening animation
-  int border = 2;           // BORDER=n, 1..10
-  bool moveable = false;    // MOVEABLE: a click on the current frame drags the window
-  bool shadow = false;      // SHADOW: new windows get a shadow
-  bool no_esc = false;      // NOESC: menus ignore ESC
-  bool read_esc = false;    // READESC: ESC ends input and option fields
-  bool events = false;      // EVENTS: form mode
-  bool lock_shadow = false; // LOCKSHADOW: shadows stay when their window is left
-  bool mouse = false;       // MOUSE: mouse input on
-  int mclicks = 2;          // MCLICKS=1/2
-  int khits = 2;            // KHITS=1/2
-  int ml_back = kWhite;     // menu highlight bar
+  bool no_active = false;    // NOACTIVE: every frame in its own colours
+  bool no_explode = false;   // NOEXPLODE: no opening animation
+  int border = 2;            // BORDER=n, 1..10
+  bool moveable = false;     // MOVEABLE: a click on the current frame drags the window
+  bool shadow = false;       // SHADOW: new windows get a shadow
+  bool no_esc = false;       // NOESC: menus ignore ESC
+  bool read_esc = false;     // READESC: ESC ends input and option fields
+  bool events = false;       // EVENTS: form mode
+  bool lock_shadow = false;  // LOCKSHADOW: shadows stay when their window is left
+  bool mouse = false;        // MOUSE: mouse input on
+  int mclicks = 2;           // MCLICKS=1/2
+  int khits = 2;             // KHITS=1/2
+  int ml_back = kWhite;      // menu highlight bar
   int ml_fore = kBlack;
   int gem_icolor = kBlack;  // dialog icon
   int gem_fore = kBlack;    // dialog text
   int gem_back = kWhite;
-  int gem_hfore = kWhite;   // highlighted dialog button
+  int gem_hfore = kWhite;  // highlighted dialog button
   int gem_hback = kBlack;
-  int gem_nfore = kBlack;   // other dialog buttons
+  int gem_nfore = kBlack;  // other dialog buttons
   int gem_nback = kWhite;
-  int gem_button = 1;       // GEMBUTTON=1..6
-  int gem_hbutton = 1;      // GEMHBUTTON=1..6
+  int gem_button = 1;   // GEMBUTTON=1..6
+  int gem_hbutton = 1;  // GEMHBUTTON=1..6
 
   // Start-only settings (InitGui).
   bool keep_screen = false;  // KEEPSCREEN
@@ -132,34 +146,34 @@ struct FunctionKeyBinding {
 
 // The library's whole global state: one value, copied whole by PushWinState/PopWinState.
 struct GuiState {
-  LongText base_path;             // the program's path up to its first "."
-  int current_slot = -1;          // current window's slot, -1 when none
-  NameText current_name;          // and its name
+  LongText base_path;     // the program's path up to its first "."
+  int current_slot = -1;  // current window's slot, -1 when none
+  NameText current_name;  // and its name
 
-  int screen_cols = 80;           // ScreenCols
-  int screen_rows = 25;           // ScreenRows
-  int mid_col = 40;               // MidCol = ScreenCols div 2
-  int mid_row = 12;               // MidRow = ScreenRows div 2
-  bool mono_screen = false;       // MonoScreen: a monochrome adapter was found
-  uint8_t start_video_mode = 3;   // the mode CloseGui goes back to
+  int screen_cols = 80;          // ScreenCols
+  int screen_rows = 25;          // ScreenRows
+  int mid_col = 40;              // MidCol = ScreenCols div 2
+  int mid_row = 12;              // MidRow = ScreenRows div 2
+  bool mono_screen = false;      // MonoScreen: a monochrome adapter was found
+  uint8_t start_video_mode = 3;  // the mode CloseGui goes back to
 
   GuiOptions options;
 
-  int fore = 0;                   // current colours
+  int fore = 0;  // current colours
   int back = 0;
-  uint8_t text_attr = 0x07;       // the text attribute in force
-  OutputArea area;                // the output area
+  uint8_t text_attr = 0x07;  // the text attribute in force
+  OutputArea area;           // the output area
 
   // Cursor and attribute remembered by PushWinState for PopWinState (window-relative cursor).
   int pushed_cursor_x = 1;
   int pushed_cursor_y = 1;
   uint8_t pushed_attr = 0x07;
 
-  NameText desk_pattern;          // the desktop
+  NameText desk_pattern;  // the desktop
   int desk_fore = kLightGray;
   int desk_back = kBlack;
 
-  uint8_t left_click_key = 13;    // keys that mouse clicks stand for
+  uint8_t left_click_key = 13;  // keys that mouse clicks stand for
   uint8_t right_click_key = 27;
 
   // The last screen row and the row above it (80 cells of character and attribute each),
@@ -167,24 +181,24 @@ struct GuiState {
   std::array<uint8_t, 160> saved_status_row{};
   std::array<uint8_t, 160> saved_hint_row{};
 
-  int start_cursor_row = 0;       // the BIOS cursor (0-based) and attribute found at start-up
+  int start_cursor_row = 0;  // the BIOS cursor (0-based) and attribute found at start-up
   int start_cursor_col = 0;
   uint8_t start_attr = 0x07;
 
   // Key recording and playback.
-  int keys_file_handle = -1;      // DOS handle of the keys file, -1 when closed
+  int keys_file_handle = -1;  // DOS handle of the keys file, -1 when closed
   LongText keys_file_name;
   bool recording = false;
   bool playback = false;
   uint32_t playback_delay_ms = 500;
 
-  LongText key_queue;             // KeyQueue: 0 introduces an extended key's scan code
+  LongText key_queue;  // KeyQueue: 0 introduces an extended key's scan code
 
-  int title_fore = kLightGray;    // title-line colours, also the clock's
+  int title_fore = kLightGray;  // title-line colours, also the clock's
   int title_back = kBlack;
 
   std::array<FunctionKeyBinding, kFunctionKeys> function_keys;  // F1..F10
-  std::function<void()> help_procedure;                          // none at start
+  std::function<void()> help_procedure;                         // none at start
 
   bool cursor_visible = true;
   bool pointer_visible = false;
@@ -202,8 +216,8 @@ struct WinRecord {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // frame corners, screen cells from 1
   int fore = 0, back = 0;              // interior colours
   int border_fore = 0, border_back = 0;
-  int cursor_x = 1, cursor_y = 1;      // cursor inside the interior, saved by ExitWin
-  uint8_t* saved = nullptr;            // the rectangle under the window (heap block)
+  int cursor_x = 1, cursor_y = 1;           // cursor inside the interior, saved by ExitWin
+  uint8_t* saved = nullptr;                 // the rectangle under the window (heap block)
   std::array<uint8_t, 80> shadow_bottom{};  // attributes under the shadow
   std::array<uint8_t, 50> shadow_right1{};
   std::array<uint8_t, 50> shadow_right2{};
@@ -260,10 +274,10 @@ class Gui {
   uint16_t event_key = 0;  // EventKey, EventScan, EventButton
   uint16_t event_scan = 0;
   int event_button = 0;
-  TaskTable tasks;                         // the 16 timed tasks
-  ResourceTable resources{pc.heap()};      // the resource file's lines (LoadMenuFile)
-  bool hot_menu_open = false;              // HotMenu does not open itself again
-  int pending_scan = -1;                   // scan code of an extended key read, not yet taken
+  TaskTable tasks;                     // the 16 timed tasks
+  ResourceTable resources{pc.heap()};  // the resource file's lines (LoadMenuFile)
+  bool hot_menu_open = false;          // HotMenu does not open itself again
+  int pending_scan = -1;               // scan code of an extended key read, not yet taken
   // Key recording and playback. InitGui's switches fill the fields of GuiState; the first key
   // read takes them over into this block, which PopWinState does not undo (a recording started
   // from the control panel inside a menu must outlive the menu's pushed state).
@@ -364,8 +378,8 @@ int WhereX(Gui& g);
 int WhereY(Gui& g);
 void WriteText(Gui& g, std::string_view text);  // CR, LF, BS and BEL act as on a terminal
 void WriteLine(Gui& g, std::string_view text = {});
-void ClearArea(Gui& g);    // the whole output area in the text attribute, cursor to 1,1
-void ClearToEol(Gui& g);   // from the cursor to the area's right edge
+void ClearArea(Gui& g);   // the whole output area in the text attribute, cursor to 1,1
+void ClearToEol(Gui& g);  // from the cursor to the area's right edge
 
 // ---------------------------------------------------------------------------------------------
 // Mouse pointer (gui/screen): functions 1 and 2 of the mouse driver, only when the mouse is on;

@@ -74,17 +74,24 @@ Next WaitOnPage(Gui& g, std::string_view hint) {
       continue;
     }
     switch (key) {
-      case 13: return Next::kPage;
-      case 27: return Next::kQuit;
-      case 'd': case 'D':
+      case 13:
+        return Next::kPage;
+      case 27:
+        return Next::kQuit;
+      case 'd':
+      case 'D':
         if (g.state.current_slot > 0) {
           StatusLine(g, "Arrows, Home, End, PgUp, PgDn move|Enter=done  Esc=back", kWhite, kRed);
           DragWin(g, g.state.current_name.view());
           StatusLine(g, "Enter=next page  D=drag window  M=move window|Esc=end", kWhite, kBlue);
         }
         break;
-      case 'm': case 'M': MoveAround(g); break;
-      default: break;
+      case 'm':
+      case 'M':
+        MoveAround(g);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -136,8 +143,9 @@ Next TextOutput(Gui& g) {
   WOptions(g, "SHADOW,EXPLODE,BORDER=1");
   page.Make(5, 4, 50, 18, kLightGray, kBlack, kLightGreen, kBlue, "[2]Output");
   for (int i = 1; i <= 20; ++i) {
-    WriteLine(g, "Line " + std::to_string(i) + ": text wraps at the right edge of the "
-                 "interior and scrolls inside it");
+    WriteLine(g, "Line " + std::to_string(i) +
+                     ": text wraps at the right edge of the "
+                     "interior and scrolls inside it");
     g.pc.DelayMs(60);
   }
   CenterLine(g, "-- centred --");

@@ -28,9 +28,7 @@ double Seconds(Clock::time_point start) {
 void BiosWindow(pc::BiosVideo& video) {
   std::vector<uint16_t> saved;
   saved.reserve(static_cast<size_t>((kX2 - kX1 + 3) * (kY2 - kY1 + 2)));
-  const auto cell = [&video](int col, int row) {
-    video.SetCursorPos(row - 1, col - 1);
-  };
+  const auto cell = [&video](int col, int row) { video.SetCursorPos(row - 1, col - 1); };
   for (int r = kY1; r <= kY2 + 1; ++r) {
     for (int c = kX1; c <= kX2 + 2; ++c) {
       cell(c, r);

@@ -84,8 +84,10 @@ void DrawFrame(Gui& g, int x1, int y1, int x2, int y2, int fore, int back, std::
     case 5: {
       // Before the first bar on top, after it at the bottom (no bar: all of it at the bottom).
       const size_t bar = style.title.find('|');
-      const std::string_view upper = bar == std::string_view::npos ? std::string_view() : style.title.substr(0, bar);
-      const std::string_view lower = bar == std::string_view::npos ? style.title : style.title.substr(bar + 1);
+      const std::string_view upper =
+          bar == std::string_view::npos ? std::string_view() : style.title.substr(0, bar);
+      const std::string_view lower =
+          bar == std::string_view::npos ? style.title : style.title.substr(bar + 1);
       Edge(g, set, x1, x2, y1, attr, tl, top, tr, CentreLead(w, upper.size()), true, upper);
       Edge(g, set, x1, x2, y2, attr, bl, bottom, br, CentreLead(w, lower.size()), true, lower);
       bottom_edge = false;

@@ -79,7 +79,8 @@ void SetMark(Gui& g, int slot, int kind, int position) {
 void DrawMarks(Gui& g) {
   if (g.state.current_slot < 1) return;
   const WinRecord& w = g.windows.at(g.state.current_slot);
-  const BorderSet& set = g.borders[static_cast<size_t>(std::clamp(g.state.options.border, 1, kBorderSets) - 1)];
+  const BorderSet& set =
+      g.borders[static_cast<size_t>(std::clamp(g.state.options.border, 1, kBorderSets) - 1)];
   const int fore = g.state.options.no_active ? w.border_fore : kWhite;
   const uint8_t attr = MapAttr(g, fore, w.border_back & 7);
   MouseHide(g);
@@ -88,11 +89,32 @@ void DrawMarks(Gui& g) {
     const int p = m.position;
     int col = 0, row = 0, item = 0;
     switch (m.kind) {
-      case 1: case 11: col = w.x1; row = w.y1 + p - 1; item = m.kind == 1 ? 11 : 15; break;
-      case 2: case 12: col = w.x2; row = w.y1 + p - 1; item = m.kind == 2 ? 12 : 16; break;
-      case 3: case 13: col = w.x1 + p - 1; row = w.y2; item = m.kind == 3 ? 13 : 17; break;
-      case 4: case 14: col = w.x1 + p - 1; row = w.y1; item = m.kind == 4 ? 14 : 18; break;
-      default: continue;
+      case 1:
+      case 11:
+        col = w.x1;
+        row = w.y1 + p - 1;
+        item = m.kind == 1 ? 11 : 15;
+        break;
+      case 2:
+      case 12:
+        col = w.x2;
+        row = w.y1 + p - 1;
+        item = m.kind == 2 ? 12 : 16;
+        break;
+      case 3:
+      case 13:
+        col = w.x1 + p - 1;
+        row = w.y2;
+        item = m.kind == 3 ? 13 : 17;
+        break;
+      case 4:
+      case 14:
+        col = w.x1 + p - 1;
+        row = w.y1;
+        item = m.kind == 4 ? 14 : 18;
+        break;
+      default:
+        continue;
     }
     // Only inside the frame rectangle.
     if (col < w.x1 || col > w.x2 || row < w.y1 || row > w.y2) continue;

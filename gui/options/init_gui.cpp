@@ -85,7 +85,8 @@ void ReadSwitches(Gui& g) {
 
 void ClockTask(Gui& g) {
   int id = 0, status = 0;
-  AddTask(g, [&g] { ShowClock(g); }, 100, 1, "Zodezi Clock 1.0", id, status);
+  AddTask(
+      g, [&g] { ShowClock(g); }, 100, 1, "Zodezi Clock 1.0", id, status);
 }
 
 }  // namespace
@@ -159,8 +160,10 @@ void InitGui(Gui& g, std::string_view pattern, int fore, int back, std::string_v
   InitWindowTable(g);
 
   // 3. Start-only switches.
-  if (HasOption(opts, "NOREADESC")) o.read_esc = false;
-  else if (HasOption(opts, "READESC")) o.read_esc = true;
+  if (HasOption(opts, "NOREADESC"))
+    o.read_esc = false;
+  else if (HasOption(opts, "READESC"))
+    o.read_esc = true;
   o.keep_screen = HasOption(opts, "KEEPSCREEN");
   o.super_rez = HasOption(opts, "SUPER-REZ");
 

@@ -10,9 +10,9 @@ namespace gui {
 namespace {
 
 constexpr std::array<std::string_view, 16> kColorNames = {
-    "BLACK",   "BLUE",      "GREEN",      "CYAN",      "RED",      "MAGENTA",
-    "BROWN",   "LIGHTGRAY", "DARKGRAY",   "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN",
-    "LIGHTRED", "LIGHTMAGENTA", "YELLOW", "WHITE"};
+    "BLACK",    "BLUE",         "GREEN",    "CYAN",      "RED",        "MAGENTA",
+    "BROWN",    "LIGHTGRAY",    "DARKGRAY", "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN",
+    "LIGHTRED", "LIGHTMAGENTA", "YELLOW",   "WHITE"};
 
 // The colour named right after keyword, when the keyword occurs; the value stays otherwise.
 void ColorOption(std::string_view options, std::string_view keyword, int& value) {
@@ -38,29 +38,53 @@ void WOptions(Gui& g, std::string_view options_in) {
   const std::string_view s = options_in.substr(0, NameText::kMax);
   GuiOptions& o = g.state.options;
   // Each keyword is a substring test in this fixed order; the negative form is tested first.
-  if (HasOption(s, "NOACTIVE")) o.no_active = true;
-  else if (HasOption(s, "ACTIVE")) o.no_active = false;
-  if (HasOption(s, "NOEXPLODE")) o.no_explode = true;
-  else if (HasOption(s, "EXPLODE")) o.no_explode = false;
-  static constexpr std::array<std::pair<std::string_view, int>, 10> kBorders = {{
-      {"BORDER=2", 2}, {"BORDER=1", 1}, {"BORDER=3", 3}, {"BORDER=4", 4}, {"BORDER=5", 5},
-      {"BORDER=6", 6}, {"BORDER=7", 7}, {"BORDER=8", 8}, {"BORDER=9", 9}, {"BORDER=10", 10}}};
+  if (HasOption(s, "NOACTIVE"))
+    o.no_active = true;
+  else if (HasOption(s, "ACTIVE"))
+    o.no_active = false;
+  if (HasOption(s, "NOEXPLODE"))
+    o.no_explode = true;
+  else if (HasOption(s, "EXPLODE"))
+    o.no_explode = false;
+  static constexpr std::array<std::pair<std::string_view, int>, 10> kBorders = {
+      {{"BORDER=2", 2},
+       {"BORDER=1", 1},
+       {"BORDER=3", 3},
+       {"BORDER=4", 4},
+       {"BORDER=5", 5},
+       {"BORDER=6", 6},
+       {"BORDER=7", 7},
+       {"BORDER=8", 8},
+       {"BORDER=9", 9},
+       {"BORDER=10", 10}}};
   for (const auto& [keyword, set] : kBorders) {
     if (HasOption(s, keyword)) o.border = set;
   }
-  if (HasOption(s, "NOMOVEABLE")) o.moveable = false;
-  else if (HasOption(s, "MOVEABLE")) o.moveable = true;
-  if (HasOption(s, "NOSHADOW")) o.shadow = false;
-  else if (HasOption(s, "SHADOW")) o.shadow = true;
+  if (HasOption(s, "NOMOVEABLE"))
+    o.moveable = false;
+  else if (HasOption(s, "MOVEABLE"))
+    o.moveable = true;
+  if (HasOption(s, "NOSHADOW"))
+    o.shadow = false;
+  else if (HasOption(s, "SHADOW"))
+    o.shadow = true;
   // CONTROL / NOCONTROL are accepted and do nothing.
-  if (HasOption(s, "NOESC")) o.no_esc = true;
-  else if (HasOption(s, "ESC")) o.no_esc = false;
-  if (HasOption(s, "NOREADESC")) o.read_esc = false;
-  else if (HasOption(s, "READESC")) o.read_esc = true;
-  if (HasOption(s, "NOEVENTS")) o.events = false;
-  else if (HasOption(s, "EVENTS")) o.events = true;
-  if (HasOption(s, "NOLOCKSHADOW")) o.lock_shadow = false;
-  else if (HasOption(s, "LOCKSHADOW")) o.lock_shadow = true;
+  if (HasOption(s, "NOESC"))
+    o.no_esc = true;
+  else if (HasOption(s, "ESC"))
+    o.no_esc = false;
+  if (HasOption(s, "NOREADESC"))
+    o.read_esc = false;
+  else if (HasOption(s, "READESC"))
+    o.read_esc = true;
+  if (HasOption(s, "NOEVENTS"))
+    o.events = false;
+  else if (HasOption(s, "EVENTS"))
+    o.events = true;
+  if (HasOption(s, "NOLOCKSHADOW"))
+    o.lock_shadow = false;
+  else if (HasOption(s, "LOCKSHADOW"))
+    o.lock_shadow = true;
   if (HasOption(s, "NOMOUSE")) {
     MouseHide(g);
     o.mouse = false;

@@ -15,11 +15,10 @@ constexpr uint8_t kBlankAttr = 0x07;
 
 // The rows and columns that video memory really holds (the screen size, never beyond it).
 inline int Rows(const Gui& g) {
-  return std::clamp(g.state.screen_rows, 0, std::min(g.pc.video_memory().rows(), pc::VideoMemory::kMaxRows));
+  return std::clamp(g.state.screen_rows, 0,
+                    std::min(g.pc.video_memory().rows(), pc::VideoMemory::kMaxRows));
 }
-inline int Cols(const Gui& g) {
-  return std::clamp(g.state.screen_cols, 0, pc::VideoMemory::kCols);
-}
+inline int Cols(const Gui& g) { return std::clamp(g.state.screen_cols, 0, pc::VideoMemory::kCols); }
 inline bool OnScreen(const Gui& g, int col, int row) {
   return col >= 1 && row >= 1 && col <= Cols(g) && row <= Rows(g);
 }

@@ -51,8 +51,8 @@ void ShowClock(Gui& g) {
   // 12-hour time: midnight and noon show 12; the afternoon is PM from noon on.
   const int hour = t.hour % 12 == 0 ? 12 : t.hour % 12;
   char time_text[16];
-  std::snprintf(time_text, sizeof time_text, "%2d:%02d:%02d %s", hour, t.minute % 60,
-                t.second % 60, t.hour >= 12 ? "PM" : "AM");
+  std::snprintf(time_text, sizeof time_text, "%2d:%02d:%02d %s", hour, t.minute % 60, t.second % 60,
+                t.hour >= 12 ? "PM" : "AM");
   char date_text[16];
   std::snprintf(date_text, sizeof date_text, "%2d/%02d/%02d", d.month % 100, d.day % 100,
                 d.year % 100);

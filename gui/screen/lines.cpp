@@ -87,7 +87,7 @@ void WinFootLine(Gui& g, std::string_view text_in, int fore, int back) {
   if (text_in.empty() || g.state.current_slot < 1) return;
   const WinRecord& w = g.windows.at(g.state.current_slot);
   if (w.y2 - w.y1 < 2 || w.x2 - w.x1 < 2) return;  // no interior row to write into
-  const int inner = w.x2 - w.x1 - 1;  // interior width
+  const int inner = w.x2 - w.x1 - 1;               // interior width
   const size_t fill_to = static_cast<size_t>(std::max(inner - 2, 0));  // w - 1
   std::string text(LongText(text_in).view());
   const size_t bar = text.find('|');
@@ -96,7 +96,8 @@ void WinFootLine(Gui& g, std::string_view text_in, int fore, int back) {
     if (text.size() < fill_to) text.insert(bar, fill_to - text.size(), ' ');
   }
   std::string line = " " + text;
-  if (line.size() < static_cast<size_t>(std::max(inner, 0))) line.append(static_cast<size_t>(inner) - line.size(), ' ');
+  if (line.size() < static_cast<size_t>(std::max(inner, 0)))
+    line.append(static_cast<size_t>(inner) - line.size(), ' ');
   MouseHide(g);
   cells::PutText(g, w.x1 + 1, w.y2 - 1, line, MapAttr(g, fore, back), w.x2 - 1);
   MouseShow(g);

@@ -45,8 +45,10 @@ void HLine(Gui& g, int row, int style) {
   const int screen_row = a.y1 + row - 1;
   if (row < 1 || screen_row > a.y2 || width <= 0) return;
   MouseHide(g);
-  cells::PutText(g, a.x1, screen_row, std::string(static_cast<size_t>(width), static_cast<char>(BorderItem(g, 18 + style))),
-                 g.state.text_attr, a.x2);
+  cells::PutText(
+      g, a.x1, screen_row,
+      std::string(static_cast<size_t>(width), static_cast<char>(BorderItem(g, 18 + style))),
+      g.state.text_attr, a.x2);
   MouseShow(g);
 }
 

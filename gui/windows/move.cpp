@@ -97,15 +97,32 @@ void DragWin(Gui& g, std::string_view name_in) {
         done = true;
       } else if (key == 0) {
         switch (GetKey(g)) {
-          case kScanRight: if (x < s.screen_cols - width) ++x; break;
-          case kScanLeft: if (x > 1) --x; break;
-          case kScanUp: if (y > 1) --y; break;
-          case kScanDown: if (y < s.screen_rows - height) ++y; break;
-          case kScanHome: Slide(g, name, x, y, 2, y); break;
-          case kScanEnd: Slide(g, name, x, y, s.screen_cols - width - 1, y); break;
-          case kScanPgUp: Slide(g, name, x, y, x, 3); break;
-          case kScanPgDn: Slide(g, name, x, y, x, s.screen_rows - height - 2); break;
-          default: break;
+          case kScanRight:
+            if (x < s.screen_cols - width) ++x;
+            break;
+          case kScanLeft:
+            if (x > 1) --x;
+            break;
+          case kScanUp:
+            if (y > 1) --y;
+            break;
+          case kScanDown:
+            if (y < s.screen_rows - height) ++y;
+            break;
+          case kScanHome:
+            Slide(g, name, x, y, 2, y);
+            break;
+          case kScanEnd:
+            Slide(g, name, x, y, s.screen_cols - width - 1, y);
+            break;
+          case kScanPgUp:
+            Slide(g, name, x, y, x, 3);
+            break;
+          case kScanPgDn:
+            Slide(g, name, x, y, x, s.screen_rows - height - 2);
+            break;
+          default:
+            break;
         }
       }
       if (y == 1 && s.options.clock) y = 2;  // row 1 holds the clock

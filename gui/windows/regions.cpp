@@ -32,12 +32,15 @@ void WSaveRegion(Gui& g, int x1, int y1, int x2, int y2, uint8_t*& block) {
   uint8_t* out = block;
   for (int r = y1; r <= y2; ++r, out += static_cast<size_t>(width) * 2) {
     if (r < 1 || r > rows || c2 < c1) {
-      for (int i = 0; i < width; ++i) out[2 * i] = cells::kBlank, out[2 * i + 1] = cells::kBlankAttr;
+      for (int i = 0; i < width; ++i)
+        out[2 * i] = cells::kBlank, out[2 * i + 1] = cells::kBlankAttr;
       continue;
     }
-    for (int c = x1; c < c1; ++c) out[2 * (c - x1)] = cells::kBlank, out[2 * (c - x1) + 1] = cells::kBlankAttr;
+    for (int c = x1; c < c1; ++c)
+      out[2 * (c - x1)] = cells::kBlank, out[2 * (c - x1) + 1] = cells::kBlankAttr;
     std::copy_n(cells::Cell(g, c1, r), static_cast<size_t>(c2 - c1 + 1) * 2, out + 2 * (c1 - x1));
-    for (int c = c2 + 1; c <= x2; ++c) out[2 * (c - x1)] = cells::kBlank, out[2 * (c - x1) + 1] = cells::kBlankAttr;
+    for (int c = c2 + 1; c <= x2; ++c)
+      out[2 * (c - x1)] = cells::kBlank, out[2 * (c - x1) + 1] = cells::kBlankAttr;
   }
   if (g.memory_line) ShowMem(g);
 }

@@ -183,7 +183,11 @@ void KillWin(Gui& g, std::string_view name_in) {
   // A window in the background is killed without disturbing the current one.
   if (!current) PushWinState(g);
   MouseHide(g);
-  SetColors(g, s.desk_fore, s.desk_back);
+  // The desktop colours are set in the state only: a setter would also store them in the record
+  // of the current window, which keeps its own colours when a background window goes.
+  s.fore = s.desk_fore;
+  s.back = s.desk_back;
+  s.text_attr = MapAttr(g, s.desk_fore, s.desk_back & 7);
   SetOutputToScreen(g);
   WinRecord* w = g.windows.slots[static_cast<size_t>(slot - 1)];
   WRestoreRegion(g, w->x1, w->y1, w->x2, w->y2, w->saved);

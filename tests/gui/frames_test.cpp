@@ -61,7 +61,7 @@ TEST(Frames, ShadowAttributesFollowTheCharactersUnderThem) {
     m.pc().video_memory().Set(r - 1, 30, 0xDB, 0x1E);  // column 31
   }
   m.pc().video_memory().Set(9, 11, 0xB1, 0x1E);  // column 12, row 10
-  m.pc().video_memory().Set(7, 31, 'x', 0x10);    // column 32, row 8: low bits clear
+  m.pc().video_memory().Set(7, 31, 'x', 0x10);   // column 32, row 8: low bits clear
   MakeWin(g, 10, 5, 30, 9, kBlack, kCyan, kWhite, kBlue, "[0]S");
   EXPECT_EQ(m.Attr(31, 6), 0x00);  // block: black on black
   EXPECT_EQ(m.Attr(32, 6), 0x00);  // beside a block
@@ -73,7 +73,7 @@ TEST(Frames, ShadowAttributesFollowTheCharactersUnderThem) {
   EXPECT_EQ(m.Attr(11, 10), 0x17);  // the bottom shadow starts two columns in
   EXPECT_EQ(m.Attr(31, 5), 0x17);   // and the right shadow one row down
   EXPECT_EQ(m.Char(31, 6), 0xDB);   // characters stay visible
-  ExitWin(g);  // leaving the window removes its shadow
+  ExitWin(g);                       // leaving the window removes its shadow
   EXPECT_EQ(m.Attr(31, 6), 0x1E);
   EXPECT_EQ(m.Attr(32, 8), 0x10);
   EnterWin(g, "[0]S");
@@ -112,14 +112,8 @@ TEST(Frames, MarksSitOnTheFrame) {
   // A window from (10, 5) to (30, 14): 10 rows high, 21 columns wide.
   const Case cases[] = {
       {1, -1, 10, 14, 0xC7},  // single left junction on frame row 10
-      {1, 3, 10, 7, 0xC7},
-      {2, 3, 30, 7, 0xB6},
-      {3, 5, 14, 14, 0xCF},
-      {4, -1, 30, 5, 0xD1},
-      {11, 2, 10, 6, 0xCC},
-      {12, 2, 30, 6, 0xB9},
-      {13, 2, 11, 14, 0xCA},
-      {14, 2, 11, 5, 0xCB},
+      {1, 3, 10, 7, 0xC7},   {2, 3, 30, 7, 0xB6},  {3, 5, 14, 14, 0xCF},  {4, -1, 30, 5, 0xD1},
+      {11, 2, 10, 6, 0xCC},  {12, 2, 30, 6, 0xB9}, {13, 2, 11, 14, 0xCA}, {14, 2, 11, 5, 0xCB},
   };
   for (const Case& c : cases) {
     Machine m;

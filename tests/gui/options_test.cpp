@@ -18,14 +18,19 @@ TEST(Options, SubstringMatchingInItsFixedOrder) {
       {"LOCKSHADOW", [](const GuiOptions& o) { return o.shadow && o.lock_shadow; }},
       {"NOREADESC", [](const GuiOptions& o) { return !o.no_esc && !o.read_esc; }},
       {"NOESC,READESC", [](const GuiOptions& o) { return o.no_esc && o.read_esc; }},
-      {"BORDER=10,GEMNBACK=BLUE", [](const GuiOptions& o) { return o.border == 10 && o.gem_nback == kBlue; }},
-      {"GEMHBACK=GREEN", [](const GuiOptions& o) { return o.gem_hback == kGreen && o.gem_back == kWhite; }},
+      {"BORDER=10,GEMNBACK=BLUE",
+       [](const GuiOptions& o) { return o.border == 10 && o.gem_nback == kBlue; }},
+      {"GEMHBACK=GREEN",
+       [](const GuiOptions& o) { return o.gem_hback == kGreen && o.gem_back == kWhite; }},
       {"GEMFORE=PURPLE", [](const GuiOptions& o) { return o.gem_fore == kBlack; }},
-      {"GEMFORE=LIGHTMAGENTA,MLBACK=BROWN", [](const GuiOptions& o) { return o.gem_fore == kLightMagenta && o.ml_back == kBrown; }},
-      {"NOACTIVE,NOEXPLODE,MOVEABLE", [](const GuiOptions& o) { return o.no_active && o.no_explode && o.moveable; }},
+      {"GEMFORE=LIGHTMAGENTA,MLBACK=BROWN",
+       [](const GuiOptions& o) { return o.gem_fore == kLightMagenta && o.ml_back == kBrown; }},
+      {"NOACTIVE,NOEXPLODE,MOVEABLE",
+       [](const GuiOptions& o) { return o.no_active && o.no_explode && o.moveable; }},
       {"NOMOVEABLE,EVENTS", [](const GuiOptions& o) { return !o.moveable && o.events; }},
       {"MCLICKS=1,KHITS=1", [](const GuiOptions& o) { return o.mclicks == 1 && o.khits == 1; }},
-      {"GEMBUTTON=4,GEMHBUTTON=6", [](const GuiOptions& o) { return o.gem_button == 4 && o.gem_hbutton == 6; }},
+      {"GEMBUTTON=4,GEMHBUTTON=6",
+       [](const GuiOptions& o) { return o.gem_button == 4 && o.gem_hbutton == 6; }},
       {"GEMHBUTTON=3", [](const GuiOptions& o) { return o.gem_button == 1 && o.gem_hbutton == 3; }},
       {"CONTROL,NOCONTROL", [](const GuiOptions& o) { return o.border == 2 && !o.shadow; }},
   };
@@ -185,7 +190,7 @@ TEST(Options, PlaybackDelaySwitch) {
     uint32_t delay;
   };
   const Case cases[] = {{" /D:1500", 1500}, {" /D:abc", 500}, {" /D:", 500},
-                        {" /D:12x", 500}, {" /d:700", 500}, {"", 500}};
+                        {" /D:12x", 500},   {" /d:700", 500}, {"", 500}};
   for (const Case& c : cases) {
     MachineSetup setup;
     setup.command_tail = c.tail;
@@ -216,7 +221,7 @@ TEST(Options, ScreenImageFile) {
   for (int i = 0; i < 24 * 80; ++i) image += std::string("#\x4E", 2);
   const Case cases[] = {
       {image, 0, true},
-      {"X" + image.substr(1), 0, false},      // no FDh: nothing shown
+      {"X" + image.substr(1), 0, false},    // no FDh: nothing shown
       {image.substr(0, 1000), 100, false},  // short: a clear end, no half picture
   };
   for (const Case& c : cases) {

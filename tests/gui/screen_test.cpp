@@ -167,7 +167,10 @@ TEST(ScreenLines, DesktopPatternRepeatsAcrossTheScreen) {
   Machine m;
   InitGui(m.gui(), "ab\xB1", kBlack, kGreen, "NOEXPLODE");
   for (int row = 1; row <= 24; ++row) {
-    EXPECT_EQ(m.Bytes(1, row, 6), "ab\xB1" "ab\xB1") << row;
+    EXPECT_EQ(m.Bytes(1, row, 6),
+              "ab\xB1"
+              "ab\xB1")
+        << row;
   }
   EXPECT_EQ(m.Bytes(75, 25, 6), m.Bytes(75, 24, 6));  // last cell copied from above
   EXPECT_EQ(m.Attr(40, 25), 0x20);

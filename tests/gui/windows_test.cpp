@@ -22,7 +22,7 @@ TEST(Windows, NegativeCoordinatesCoverTheLastColumnsAndRows) {
   EXPECT_EQ(w.y2, 25);
   EXPECT_EQ(m.Char(71, 21), 0xC9);  // border set 2 corners
   EXPECT_EQ(m.Char(80, 25), 0xBC);
-  EXPECT_EQ(m.Char(70, 21), '.');   // the desktop left of it
+  EXPECT_EQ(m.Char(70, 21), '.');  // the desktop left of it
   EXPECT_EQ(m.Char(71, 20), '.');
 }
 
@@ -59,6 +59,8 @@ TEST(Windows, KillingABackgroundWindowKeepsTheCurrentOne) {
   EXPECT_EQ(WhereY(g), 3);
   EXPECT_EQ(g.state.fore, kLightGreen);
   EXPECT_EQ(g.state.text_attr, 0x4A);
+  EXPECT_EQ(g.windows.at(FindWin(g, "[0]Front")).fore, kLightGreen);  // its record too
+  EXPECT_EQ(g.windows.at(FindWin(g, "[0]Front")).back, kRed);
   WriteText(g, "x");
   EXPECT_EQ(m.Char(44, 6), 'x');  // output still goes into the front window
   KillWin(g, "[0]Front");
@@ -114,7 +116,7 @@ TEST(Windows, MoveWinClampsToTheScreen) {
     }
     WriteText(g, "!");
     EXPECT_EQ(m.Char(w.x1 + 3, w.y1 + 1), '!');  // output follows the window
-    const int x1 = w.x1, y1 = w.y1;  // the record goes with the window
+    const int x1 = w.x1, y1 = w.y1;              // the record goes with the window
     KillWin(g, "[0]Box");
     EXPECT_EQ(m.Char(x1, y1), '.');
   }
@@ -129,7 +131,11 @@ TEST(Windows, FatalErrorsEndWithTheirMessageAndCodeOne) {
   const Case cases[] = {
       {"enter while current", [](Gui& g) { EnterWin(g, "[0]Open"); },
        "Tried to enter window without exiting old one!"},
-      {"enter missing", [](Gui& g) { ExitWin(g); EnterWin(g, "nope"); },
+      {"enter missing",
+       [](Gui& g) {
+         ExitWin(g);
+         EnterWin(g, "nope");
+       },
        "Tried to ENTER Non-Existant Window \"nope\""},
       {"kill missing", [](Gui& g) { KillWin(g, "nope"); },
        "Tried to kill a non-existant window \"nope\""},
@@ -198,9 +204,8 @@ TEST(Windows, ASaveTheHeapCannotHoldEndsWithOutOfMemory) {
   setup.heap_bytes = 6000;  // a record fits, the whole screen's rectangle does not
   Machine m(setup);
   Start(m);
-  const auto outcome = m.Run([&] {
-    MakeWin(m.gui(), 1, 1, 80, 25, kBlack, kCyan, kWhite, kBlue, "[0]Full");
-  });
+  const auto outcome =
+      m.Run([&] { MakeWin(m.gui(), 1, 1, 80, 25, kBlack, kCyan, kWhite, kBlue, "[0]Full"); });
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_NE(m.Screen().find("WSaveRegion : Out of memory."), std::string::npos) << m.Screen();
 }
@@ -215,8 +220,7 @@ TEST(Windows, WindowsOffTheScreenOrInvertedLeaveItIntact) {
       {50, 5, 40, 10, false},     // x2 < x1
       {30, 12, 40, 6, false},     // y2 < y1
       {70, 20, 95, 32, true},     // partly off, shadow beyond the last row and column
-      {-100, -60, -70, -22, true},
-      {79, 24, 80, 25, true},
+      {-100, -60, -70, -22, true}, {79, 24, 80, 25, true},
   };
   for (const Case& c : cases) {
     Machine m;
