@@ -125,8 +125,10 @@ int DialogBox(Gui& g, int x, int y, int back, int icon_color, int fore, int norm
   for (const auto& caption : d.buttons) buttons_width += static_cast<int>(caption.size()) + 3;
   const int width = std::max(text_width, buttons_width) + 4;
   const int height = n > 5 ? n + 4 : 9;
-  if (x == 0) x = ScreenCols(g) / 2 - width / 2;
-  if (y == 0) y = ScreenRows(g) / 2 - height / 2;
+  // A box wider or taller than the screen stays at its left or top edge: a centred position
+  // of 0 or less would be taken as counted from the right or the bottom.
+  if (x == 0) x = std::max(ScreenCols(g) / 2 - width / 2, 1);
+  if (y == 0) y = std::max(ScreenRows(g) / 2 - height / 2, 1);
 
   ++g.dialog_nesting;
   const std::string name = "[0]iDIALOG" + std::to_string(g.dialog_nesting);

@@ -1,6 +1,8 @@
 // The dialog-string parser, with strings beyond the design's limits.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "gui/dialogs/dialog_string.h"
 
 namespace gui {
@@ -53,6 +55,24 @@ TEST(DialogString, Errors) {
       {"[12", DialogParseError::kType},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseDialogString(c.text).error, c.want) << c.text;
+}
+
+
+// Random strings made of the parser's own characters: every parse keeps to the limits.
+TEST(DialogString, RandomStringsStayWithinTheLimits) {
+  std::mt19937 random(7);
+  const std::string alphabet = "[]|\\esc0123ab ";
+  for (int n = 0; n < 20000; ++n) {
+    std::string text = "[";
+    const int length = static_cast<int>(random() % 60);
+    for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+    const DialogParse p = ParseDialogString(text);
+    if (p.error != DialogParseError::kNone) continue;
+    ASSERT_LE(p.dialog.lines.size(), ParsedDialog::kMaxLines) << text;
+    ASSERT_GE(p.dialog.buttons.size(), 1u) << text;
+    ASSERT_LE(p.dialog.buttons.size(), ParsedDialog::kMaxButtons) << text;
+    ASSERT_LE(p.dialog.hot_keys.size(), p.dialog.buttons.size()) << text;
+  }
 }
 
 }  // namespace

@@ -114,6 +114,20 @@ TEST(Dialogs, MouseClicksOnButtons) {
   EXPECT_EQ(DoDialog(m.gui(), "[0][Q][A|B]"), 2);
 }
 
+TEST(Dialogs, BoxWiderThanTheScreenStaysOnIt) {
+  Machine m;
+  Start(m);
+  Snapshot shot;
+  OnF2(m, shot);
+  m.front_end().Keys({keys::F(2), keys::kEnter});
+  const std::string caption(40, 'c');
+  EXPECT_EQ(DoDialog(m.gui(), "[6][" + std::string(80, 't') + "][" + caption + "|" + caption +
+                                  "|" + caption + "]"),
+            1);
+  EXPECT_EQ(shot.frame.x1, 1);  // 12 + 80 + 4 columns wide: from the left edge
+  EXPECT_EQ(shot.frame.y1, 8);
+}
+
 TEST(Dialogs, NestedDialogsHaveTheirOwnWindows) {
   Machine m;
   Start(m);
