@@ -19,7 +19,8 @@ constexpr size_t kSignalCount = std::size(kFatalSignals);
 constexpr size_t kMaxResetBytes = 512;
 
 struct RestoreState {
-  int fd = -1;
+  int input_fd = -1;
+  int output_fd = -1;
   termios saved{};
   char reset[kMaxResetBytes] = {};
   size_t reset_length = 0;
@@ -85,9 +86,11 @@ void OnExit() { RestoreTerminalNow(); }
 
 }  // namespace
 
-void ArmTerminalRestore(int fd, const termios& saved, const std::string& reset_bytes) {
+void ArmTerminalRestore(int input_fd, int output_fd, const termios& saved,
+                        const std::string& reset_bytes) {
   DisarmTerminalRestore();
-  g_state.fd = fd;
+  g_state.input_fd = input_fd;
+  g_state.output_fd = output_fd;
   g_state.saved = saved;
   g_state.reset_length = std::min(reset_bytes.size(), kMaxResetBytes);
   std::memcpy(g_state.reset, reset_bytes.data(), g_state.reset_length);
@@ -123,8 +126,8 @@ void SetTerminalResetBytes(const std::string& reset_bytes) {
 
 void RestoreTerminalNow() {
   if (!g_armed.exchange(false)) return;
-  WriteAll(g_state.fd, g_state.reset, g_state.reset_length);
-  tcsetattr(g_state.fd, TCSANOW, &g_state.saved);
+  WriteAll(g_state.output_fd, g_state.reset, g_state.reset_length);
+  tcsetattr(g_state.input_fd, TCSANOW, &g_state.saved);
 }
 
 void DisarmTerminalRestore() {

@@ -11,9 +11,11 @@
 namespace pc {
 
 // Remembers the terminal and installs the handlers. The reset bytes leave mouse reporting,
-// the alternate screen and any cursor style; they are written before the settings return.
-// Signals that were ignored when this is called stay ignored (for example under nohup).
-void ArmTerminalRestore(int fd, const termios& saved, const std::string& reset_bytes);
+// the alternate screen and any cursor style; they are written to output_fd before the saved
+// settings go back to input_fd. Signals that were ignored when this is called stay ignored
+// (for example under nohup).
+void ArmTerminalRestore(int input_fd, int output_fd, const termios& saved,
+                        const std::string& reset_bytes);
 
 // Replaces the reset bytes of the armed terminal (once the terminal's own sequences are known).
 void SetTerminalResetBytes(const std::string& reset_bytes);

@@ -71,12 +71,20 @@ void WriteAll(int fd, const std::string& bytes) {
 
 bool LocaleIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
-// Curses draws wide characters only in a UTF-8 locale. The environment's is taken; when it
-// names none (plain C), C.UTF-8, which every glibc system has.
+// Curses draws wide characters only in a UTF-8 locale. The environment's is taken when it is
+// one; otherwise (mostly plain C, in scripts and containers) C.UTF-8, which glibc always has.
 void SelectUtf8Locale() {
   if (std::setlocale(LC_CTYPE, "") != nullptr && LocaleIsUtf8()) return;
   if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && LocaleIsUtf8()) return;
   throw std::runtime_error("the terminal needs a UTF-8 locale (for example LANG=C.UTF-8)");
+}
+
+FILE* OpenStream(int fd, const char* mode) {
+  const int copy = dup(fd);
+  if (copy < 0) return nullptr;
+  FILE* stream = fdopen(copy, mode);
+  if (stream == nullptr) close(copy);
+  return stream;
 }
 
 ColorDepth DetectColorDepth() {
@@ -108,6 +116,7 @@ class CursesTerminal final : public TerminalFrontEnd {
   };
 
   uint64_t NowMs() const;
+  void CloseStreams();
   void BuildLooks(ColorDepth depth);
   void ApplyResize();
   void ShowTooSmall(int need_rows);
@@ -168,31 +177,20 @@ void CursesTerminal::Start() {
   }
   // Armed before curses starts, so curses installs no signal handlers of its own and a signal
   // during start-up already finds the terminal restorable.
-  ArmTerminalRestore(options_.input_fd, saved_, kMouseOff);
+  ArmTerminalRestore(options_.input_fd, options_.output_fd, saved_, kMouseOff);
 
-  const int out_fd = dup(options_.output_fd);
-  const int in_fd = dup(options_.input_fd);
-  out_ = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
-  in_ = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
+  // Curses gets streams of its own on copies of the descriptors, which stay the caller's.
+  out_ = OpenStream(options_.output_fd, "w");
+  in_ = OpenStream(options_.input_fd, "r");
   if (out_ == nullptr || in_ == nullptr) {
-    if (out_ != nullptr)
-      fclose(out_);
-    else if (out_fd >= 0)
-      close(out_fd);
-    if (in_ != nullptr)
-      fclose(in_);
-    else if (in_fd >= 0)
-      close(in_fd);
-    out_ = in_ = nullptr;
+    CloseStreams();
     DisarmTerminalRestore();
     throw std::runtime_error("cannot open the terminal's streams");
   }
   const char* type = options_.term_type.empty() ? nullptr : options_.term_type.c_str();
   screen_ = newterm(type, out_, in_);
   if (screen_ == nullptr) {
-    fclose(out_);
-    fclose(in_);
-    out_ = in_ = nullptr;
+    CloseStreams();
     DisarmTerminalRestore();
     throw std::runtime_error("unknown terminal type; set TERM (for example TERM=xterm-256color)");
   }
@@ -280,8 +278,12 @@ void CursesTerminal::Shutdown() {
   DisarmTerminalRestore();
   delscreen(screen_);
   screen_ = nullptr;
-  fclose(out_);
-  fclose(in_);
+  CloseStreams();
+}
+
+void CursesTerminal::CloseStreams() {
+  if (out_ != nullptr) fclose(out_);
+  if (in_ != nullptr) fclose(in_);
   out_ = in_ = nullptr;
 }
 
