@@ -15,7 +15,7 @@ class BlockRanges {
   };
 
   void Add(uint64_t first, uint64_t last);  // merges with neighbours
-  void Remove(uint64_t block);               // splits the range that holds it
+  void Remove(uint64_t block);              // splits the range that holds it
   bool Contains(uint64_t block) const { return FirstIn(block, 1).has_value(); }
   // The lowest block of the set in [first, first + count), if any.
   std::optional<uint64_t> FirstIn(uint64_t first, uint64_t count) const;

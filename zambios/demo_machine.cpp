@@ -101,8 +101,8 @@ void WriteDemoPartitions(const std::filesystem::path& image, uint64_t blocks) {
   const Part parts[] = {{2048, "Demo system", "SYSTEM  "},
                         {2048, "Demo data", "DATA    "},
                         {3000, "Demo archive", "ARCHIVE "}};
-  drive::PartitionTable table = drive::ReadPartitionTable(block0.data(), block0.size(),
-                                                          drive::TableEnd::kKindByteZero);
+  drive::PartitionTable table =
+      drive::ReadPartitionTable(block0.data(), block0.size(), drive::TableEnd::kKindByteZero);
   int slot = 0;
   for (const Part& p : parts) {
     drive::PartitionEntry source;

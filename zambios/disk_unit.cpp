@@ -47,8 +47,9 @@ void DiskUnit::CloseMedium() {
 }
 
 std::optional<Failure> DiskUnit::OpenMedium() {
-  const uint64_t create =
-      config_.type == DeviceType::kDisk && config_.blocks ? *config_.blocks * config_.block_size : 0;
+  const uint64_t create = config_.type == DeviceType::kDisk && config_.blocks
+                              ? *config_.blocks * config_.block_size
+                              : 0;
   switch (image_.Open(config_.image, create)) {
     case OpenOutcome::kOpened:
       break;
@@ -78,7 +79,7 @@ std::optional<Failure> DiskUnit::OpenMedium() {
     block_length_ = config_.block_size;
     // A fixed disk has its configured size; a removable medium is as large as its image.
     blocks_ = config_.type == DeviceType::kDisk && config_.blocks ? *config_.blocks
-                                                                   : size / block_length_;
+                                                                  : size / block_length_;
   }
   blocks_ = std::min<uint64_t>(blocks_, 0xFFFFFFFFull);
   if (blocks_ == 0 || size < blocks_ * block_length_) {

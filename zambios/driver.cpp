@@ -98,12 +98,11 @@ HostAdapterDriver::Slot* HostAdapterDriver::Prepare(uint8_t address) {
   // device type, TEST UNIT READY to take the power-on unit attention.
   uint8_t inquiry[36] = {};
   const uint8_t cdb[6] = {0x12, 0, 0, 0, sizeof(inquiry), 0};
-  ScsiCommand c{cdb, inquiry, sizeof(inquiry), DataDirection::kFromDevice,
-                Origin::kDriverFunction};
+  ScsiCommand c{cdb, inquiry, sizeof(inquiry), DataDirection::kFromDevice, Origin::kDriverFunction};
   if (!slot->unit->Execute(c).good()) return nullptr;
   const uint8_t type = inquiry[0] & 0x1F;
   slot->tape = type == 0x01;
-  slot->device_type = slot->tape                      ? devtype::kTape
+  slot->device_type = slot->tape                         ? devtype::kTape
                       : (inquiry[1] & 0x80) || type == 7 ? devtype::kRemovable
                       : type == 0                        ? devtype::kDisk
                                                          : type;
@@ -240,10 +239,10 @@ void HostAdapterDriver::Dispatch(DriverRequest& r, uint8_t function) {
 }
 
 std::optional<HostAdapterDriver::Figures> HostAdapterDriver::ReadFigures(Slot& slot,
-                                                                          ScsiResult* failure) {
+                                                                         ScsiResult* failure) {
   uint8_t mode[12] = {};
-  ScsiResult r = Run(slot, {0x1A, 0, 0, 0, sizeof(mode), 0}, mode, sizeof(mode),
-                     DataDirection::kFromDevice);
+  ScsiResult r =
+      Run(slot, {0x1A, 0, 0, 0, sizeof(mode), 0}, mode, sizeof(mode), DataDirection::kFromDevice);
   if (!r.good()) {
     *failure = r;
     return std::nullopt;
@@ -263,7 +262,8 @@ std::optional<HostAdapterDriver::Figures> HostAdapterDriver::ReadFigures(Slot& s
     *failure = r;
     return std::nullopt;
   }
-  return Figures{static_cast<uint16_t>(Be32(capacity + 4)), std::min<uint32_t>(Be32(capacity), 0xFFFFFF)};
+  return Figures{static_cast<uint16_t>(Be32(capacity + 4)),
+                 std::min<uint32_t>(Be32(capacity), 0xFFFFFF)};
 }
 
 void HostAdapterDriver::BlockTransfer(DriverRequest& r, bool write) {
@@ -308,16 +308,15 @@ void HostAdapterDriver::BlockTransfer(DriverRequest& r, bool write) {
     r.set_cl(0);
     return;
   }
-  const ScsiResult t = Run(*slot,
-                           {static_cast<uint8_t>(write ? 0x2A : 0x28), 0,
-                            static_cast<uint8_t>(first >> 24), static_cast<uint8_t>(first >> 16),
-                            static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first), 0, 0,
-                            count, 0},
-                           buffer, buffer ? size_t{count} * figures->block_size : 0, direction);
+  const ScsiResult t =
+      Run(*slot,
+          {static_cast<uint8_t>(write ? 0x2A : 0x28), 0, static_cast<uint8_t>(first >> 24),
+           static_cast<uint8_t>(first >> 16), static_cast<uint8_t>(first >> 8),
+           static_cast<uint8_t>(first), 0, 0, count, 0},
+          buffer, buffer ? size_t{count} * figures->block_size : 0, direction);
   Finish(r, t, false);
   uint8_t done = 0;
-  if (r.carry && t.info_valid() && t.information() >= first &&
-      t.information() - first < count) {
+  if (r.carry && t.info_valid() && t.information() >= first && t.information() - first < count) {
     done = static_cast<uint8_t>(t.information() - first);
   }
   r.set_cl(done);
@@ -466,10 +465,9 @@ void HostAdapterDriver::PassThrough(DriverRequest& r) {
     return Succeed(r);
   }
   slot->pending_sense.reset();
-  const ScsiResult t = slot->unit->Execute(
-      ScsiCommand{span, buffer, capacity,
-                  to_device ? DataDirection::kToDevice : DataDirection::kFromDevice,
-                  Origin::kPassThrough});
+  const ScsiResult t = slot->unit->Execute(ScsiCommand{
+      span, buffer, capacity, to_device ? DataDirection::kToDevice : DataDirection::kFromDevice,
+      Origin::kPassThrough});
   if (t.good()) return Succeed(r);
   if (t.status == kStatusCheckCondition) {
     slot->pending_sense = t.sense;

@@ -93,8 +93,8 @@ IscsiUnit::Wait IscsiUnit::Serve(const bool& done, Clock::time_point deadline) {
       if (errno == EINTR) continue;
       return Wait::kBroken;
     }
-    if (iscsi_service(context_, n == 0 ? 0 : pfd.revents) < 0) return done ? Wait::kDone
-                                                                            : Wait::kBroken;
+    if (iscsi_service(context_, n == 0 ? 0 : pfd.revents) < 0)
+      return done ? Wait::kDone : Wait::kBroken;
   }
   return Wait::kDone;
 }
@@ -119,15 +119,13 @@ bool IscsiUnit::Connect(TransportFailure* failure) {
   Completion done;
   const std::string portal = config_.address.Portal();
   Wait wait = Wait::kBroken;
-  if (iscsi_full_connect_async(context_, portal.c_str(), config_.address.lun, OnConnected,
-                               &done) == 0) {
+  if (iscsi_full_connect_async(context_, portal.c_str(), config_.address.lun, OnConnected, &done) ==
+      0) {
     wait = Serve(done.done, Clock::now() + std::chrono::seconds(config_.timeout_s));
   }
   if (wait != Wait::kDone || done.status != 0) {
-    *failure =
-        wait == Wait::kTimeout ? TransportFailure::kTimeout : TransportFailure::kConnection;
-    Log(std::string(wait == Wait::kTimeout ? "no login within the timeout"
-                                           : "cannot log in") +
+    *failure = wait == Wait::kTimeout ? TransportFailure::kTimeout : TransportFailure::kConnection;
+    Log(std::string(wait == Wait::kTimeout ? "no login within the timeout" : "cannot log in") +
         " (" + ErrorText() + ")");
     Drop();
     return false;
@@ -192,8 +190,7 @@ ScsiResult IscsiUnit::Send(const ScsiCommand& command) {
     char opcode[8];
     std::snprintf(opcode, sizeof(opcode), "%02Xh", command.cdb[0]);
     Log(std::string(timeout ? "command " : "connection lost at command ") + opcode +
-        (timeout ? " timed out" : "") + " (" + ErrorText() +
-        "); the next call connects again");
+        (timeout ? " timed out" : "") + " (" + ErrorText() + "); the next call connects again");
     Drop();  // completes the task as cancelled if it is still in flight
     scsi_free_scsi_task(task);
     return TransportFailed(timeout ? TransportFailure::kTimeout : TransportFailure::kConnection);

@@ -47,11 +47,11 @@ void AddDrivePages(const UnitConfig& config, uint32_t block_length, uint64_t blo
   }
   {  // 03h format device
     auto d = Page(0x03, 0x16), c = Page(0x03, 0x16);
-    PutBe16(&d[2], kHeads);  // tracks per zone
+    PutBe16(&d[2], kHeads);                      // tracks per zone
     if (config.mo_kind == MoKind::kR) d[2] = 1;  // the format mode those drives report here
     PutBe16(&d[10], kSectorsPerTrack);
-    PutBe16(&d[12], block_length);  // data bytes per physical sector
-    PutBe16(&d[14], 1);             // interleave
+    PutBe16(&d[12], block_length);             // data bytes per physical sector
+    PutBe16(&d[14], 1);                        // interleave
     d[20] = config.removable() ? 0x60 : 0x40;  // HSEC, RMB
     for (int i = 10; i <= 15; ++i) c[i] = 0xFF;
     add(d, c);

@@ -158,8 +158,7 @@ SelectOutcome ModeParameters::Select(const ScsiCommand& command, const SelectRul
       outcome.result = CheckCondition(ListLengthError());
       return outcome;
     }
-    if (page_length > own ||
-        (rules.refused_full_pages && rules.refused_full_pages->count(code))) {
+    if (page_length > own || (rules.refused_full_pages && rules.refused_full_pages->count(code))) {
       outcome.result = CheckCondition(InvalidListField(static_cast<uint16_t>(at + 1)));
       return outcome;
     }

@@ -16,25 +16,25 @@ namespace zambios {
 
 // The block descriptor as MODE SENSE shows it in each form.
 struct BlockDescriptorFacts {
-  bool present = true;             // block_descriptor = no: never sent
-  uint64_t blocks = 0;             // current (committed) capacity
-  uint32_t block_length = 0;       // committed
+  bool present = true;        // block_descriptor = no: never sent
+  uint64_t blocks = 0;        // current (committed) capacity
+  uint32_t block_length = 0;  // committed
   uint64_t default_blocks = 0;
   uint32_t default_length = 0;
-  bool length_changeable = true;   // the changeable form shows FFFFFFh
-  bool write_protected = false;    // header byte 2, bit 7
+  bool length_changeable = true;  // the changeable form shows FFFFFFh
+  bool write_protected = false;   // header byte 2, bit 7
 };
 
 struct SelectRules {
-  bool strict = false;                        // reject changes outside the changeable mask
+  bool strict = false;  // reject changes outside the changeable mask
   const std::set<uint8_t>* refused_full_pages = nullptr;  // refuse = MODE SELECT 01h
   std::function<bool(uint32_t)> valid_block_length;
 };
 
 struct SelectOutcome {
   ScsiResult result;
-  bool saved = false;                       // SP was set and pages were taken
-  std::optional<uint32_t> block_length;     // sent in the block descriptor
+  bool saved = false;                    // SP was set and pages were taken
+  std::optional<uint32_t> block_length;  // sent in the block descriptor
 };
 
 class ModeParameters {

@@ -20,8 +20,8 @@ enum class DataDirection : uint8_t { kNone, kToDevice, kFromDevice };
 
 struct ScsiCommand {
   std::span<const uint8_t> cdb;
-  uint8_t* data = nullptr;    // the caller's buffer; never touched past data_capacity
-  size_t data_capacity = 0;   // bytes the buffer holds (CX of a pass-through)
+  uint8_t* data = nullptr;   // the caller's buffer; never touched past data_capacity
+  size_t data_capacity = 0;  // bytes the buffer holds (CX of a pass-through)
   DataDirection direction = DataDirection::kNone;  // as the caller declared it
   Origin origin = Origin::kPassThrough;
 };

@@ -49,20 +49,20 @@ ScsiResult CheckCondition(const Failure& f);
 ScsiResult Good(size_t transferred = 0);
 
 // The common failures.
-Failure InvalidOpcode();                                  // 05/20/00, pointing at byte 0
+Failure InvalidOpcode();  // 05/20/00, pointing at byte 0
 Failure InvalidCdbField(uint16_t byte, std::optional<uint8_t> bit = std::nullopt);  // 05/24/00
-Failure InvalidListField(uint16_t byte);                  // 05/26/00
-Failure ListLengthError();                                // 05/1A/00
-Failure OutOfRange(std::optional<uint32_t> block = std::nullopt);  // 05/21/00
-Failure NoMedium();                                       // 02/3A/00
-Failure NotReady();                                       // 02/04/00 (image in use)
-Failure WriteProtected();                                 // 07/27/00
-Failure MediumChanged();                                  // 06/28/00
-Failure PowerOnReset();                                   // 06/29/00
-Failure ReadError(uint32_t block);                        // 03/11/00
-Failure WriteFault(uint32_t block);                       // 03/03/00
-Failure NoSpares();                                       // 03/32/00
-Failure RemovalPrevented();                               // 05/53/02
+Failure InvalidListField(uint16_t byte);                                            // 05/26/00
+Failure ListLengthError();                                                          // 05/1A/00
+Failure OutOfRange(std::optional<uint32_t> block = std::nullopt);                   // 05/21/00
+Failure NoMedium();                                                                 // 02/3A/00
+Failure NotReady();                  // 02/04/00 (image in use)
+Failure WriteProtected();            // 07/27/00
+Failure MediumChanged();             // 06/28/00
+Failure PowerOnReset();              // 06/29/00
+Failure ReadError(uint32_t block);   // 03/11/00
+Failure WriteFault(uint32_t block);  // 03/03/00
+Failure NoSpares();                  // 03/32/00
+Failure RemovalPrevented();          // 05/53/02
 
 // Big-endian field helpers for CDBs and parameter data.
 inline uint32_t Be16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }

@@ -180,8 +180,7 @@ ScsiResult TapeUnit::Read(const ScsiCommand& c, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t residue = count - i;
     if (at + 4 > have || Le32(&scratch_[at]) == kEndOfMediumMarker) {
-      ScsiResult r = CheckCondition(
-          Residue(SenseOf(key::kBlankCheck, 0x00, 0x05), residue));
+      ScsiResult r = CheckCondition(Residue(SenseOf(key::kBlankCheck, 0x00, 0x05), residue));
       r.transferred = static_cast<size_t>(i) * block_size_;
       return r;
     }
@@ -213,8 +212,7 @@ ScsiResult TapeUnit::Read(const ScsiCommand& c, uint32_t count) {
     }
     if (at + record > have) {
       // A record cut short (the tape ends inside it): the written part ends here.
-      ScsiResult r = CheckCondition(
-          Residue(SenseOf(key::kBlankCheck, 0x00, 0x05), residue));
+      ScsiResult r = CheckCondition(Residue(SenseOf(key::kBlankCheck, 0x00, 0x05), residue));
       r.transferred = static_cast<size_t>(i) * block_size_;
       return r;
     }
@@ -283,8 +281,9 @@ ScsiResult TapeUnit::ModeSense(const ScsiCommand& c) {
   data[2] = static_cast<uint8_t>((write_protected() ? 0x80 : 0) | 0x10);  // buffered mode 1
   data[3] = 8;
   // The number of blocks carries the capacity, so the driver's unit information can tell it.
-  PutBe24(data + 5,
-          form == 1 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(config_.tape_capacity, 0xFFFFFF)));
+  PutBe24(
+      data + 5,
+      form == 1 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(config_.tape_capacity, 0xFFFFFF)));
   PutBe24(data + 9, form == 1 ? 0xFFFF : form == 2 ? config_.block_size : block_size_);
   size_t length = sizeof(data);
   if (c.cdb[1] & 0x08) {  // DBD

@@ -155,7 +155,8 @@ UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
     const auto c = ParseValue(addr.substr(0, dot));
     const auto t = dot == std::string::npos ? std::nullopt : ParseValue(addr.substr(dot + 1));
     if (!c || !t || *c > 3 || *t > 7) {
-      ini.Fail(section.line, "[" + section.name + "]: a unit is [unit C.T], channel 0-3, target 0-7");
+      ini.Fail(section.line,
+               "[" + section.name + "]: a unit is [unit C.T], channel 0-3, target 0-7");
     }
     u.channel = static_cast<uint8_t>(*c);
     u.target = static_cast<uint8_t>(*t);
@@ -170,8 +171,8 @@ UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
   const bool tape = u.type == DeviceType::kTape;
   u.block_size = tape ? 512 : 512;
   u.vendor = "ZAMSIM  ";
-  u.product = tape ? "VIRTUAL TAPE    "
-              : u.type == DeviceType::kMo ? "VIRTUAL MO      "
+  u.product = tape                               ? "VIRTUAL TAPE    "
+              : u.type == DeviceType::kMo        ? "VIRTUAL MO      "
               : u.type == DeviceType::kRemovable ? "VIRTUAL REMOVABL"
                                                  : "VIRTUAL DISK    ";
   u.revision = "1.00";
@@ -190,7 +191,8 @@ UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
       only(e, !tape, "disks, removable and mo drives (a tape has capacity)");
       u.blocks = r.values.Number(e, 1, kMaxBlocks);
     } else if (k == "block_size") {
-      u.block_size = static_cast<uint32_t>(r.values.Number(e, tape ? 1 : 128, tape ? 65535 : 32768));
+      u.block_size =
+          static_cast<uint32_t>(r.values.Number(e, tape ? 1 : 128, tape ? 65535 : 32768));
       if (!tape && u.block_size % 128 != 0) r.Fail(e, "a multiple of 128");
     } else if (k == "vendor") {
       u.vendor = InquiryText(r, e, 8);
@@ -227,11 +229,16 @@ UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
     } else if (k == "mo_kind") {
       only(e, u.type == DeviceType::kMo, "type mo");
       const std::string v = Upper(e.value);
-      if (v == "S") u.mo_kind = MoKind::kS;
-      else if (v == "H") u.mo_kind = MoKind::kH;
-      else if (v == "M") u.mo_kind = MoKind::kM;
-      else if (v == "R") u.mo_kind = MoKind::kR;
-      else r.Fail(e, "S, H, M or R");
+      if (v == "S")
+        u.mo_kind = MoKind::kS;
+      else if (v == "H")
+        u.mo_kind = MoKind::kH;
+      else if (v == "M")
+        u.mo_kind = MoKind::kM;
+      else if (v == "R")
+        u.mo_kind = MoKind::kR;
+      else
+        r.Fail(e, "S, H, M or R");
     } else if (k == "read_capacity") {
       only(e, !tape, "direct-access units");
       u.read_capacity = static_cast<uint32_t>(r.values.Number(e, 0, 0xFFFFFFFFull));
@@ -281,7 +288,7 @@ UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
   }
   if (!tape) {
     const uint64_t blocks = u.blocks ? *u.blocks
-                          : exists   ? std::filesystem::file_size(u.image, ec) / u.block_size
+                            : exists ? std::filesystem::file_size(u.image, ec) / u.block_size
                                      : kMaxBlocks;
     if (!u.bad.empty() && u.bad.Highest() >= blocks) {
       ini.Fail(section.line, where + "a bad block lies beyond the last block");
@@ -299,14 +306,29 @@ UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
 
 std::optional<uint8_t> OpcodeForName(const std::string& name) {
   static const std::map<std::string, uint8_t> kNames = {
-      {"TEST UNIT READY", 0x00}, {"REWIND", 0x01},          {"REQUEST SENSE", 0x03},
-      {"FORMAT UNIT", 0x04},     {"READ BLOCK LIMITS", 0x05}, {"REASSIGN BLOCKS", 0x07},
-      {"READ(6)", 0x08},         {"WRITE(6)", 0x0A},        {"WRITE FILEMARKS", 0x10},
-      {"INQUIRY", 0x12},         {"MODE SELECT", 0x15},     {"MODE SELECT(6)", 0x15},
-      {"ERASE", 0x19},           {"MODE SENSE", 0x1A},      {"MODE SENSE(6)", 0x1A},
-      {"START STOP UNIT", 0x1B}, {"LOAD UNLOAD", 0x1B},     {"PREVENT ALLOW MEDIUM REMOVAL", 0x1E},
-      {"READ CAPACITY", 0x25},   {"READ(10)", 0x28},        {"WRITE(10)", 0x2A},
-      {"VERIFY", 0x2F},          {"VERIFY(10)", 0x2F},
+      {"TEST UNIT READY", 0x00},
+      {"REWIND", 0x01},
+      {"REQUEST SENSE", 0x03},
+      {"FORMAT UNIT", 0x04},
+      {"READ BLOCK LIMITS", 0x05},
+      {"REASSIGN BLOCKS", 0x07},
+      {"READ(6)", 0x08},
+      {"WRITE(6)", 0x0A},
+      {"WRITE FILEMARKS", 0x10},
+      {"INQUIRY", 0x12},
+      {"MODE SELECT", 0x15},
+      {"MODE SELECT(6)", 0x15},
+      {"ERASE", 0x19},
+      {"MODE SENSE", 0x1A},
+      {"MODE SENSE(6)", 0x1A},
+      {"START STOP UNIT", 0x1B},
+      {"LOAD UNLOAD", 0x1B},
+      {"PREVENT ALLOW MEDIUM REMOVAL", 0x1E},
+      {"READ CAPACITY", 0x25},
+      {"READ(10)", 0x28},
+      {"WRITE(10)", 0x2A},
+      {"VERIFY", 0x2F},
+      {"VERIFY(10)", 0x2F},
   };
   const auto it = kNames.find(NormalName(name));
   if (it == kNames.end()) return std::nullopt;

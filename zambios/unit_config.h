@@ -28,11 +28,11 @@ enum class DeviceType : uint8_t { kDisk, kRemovable, kMo, kTape };
 enum class MoKind : uint8_t { kNone, kS, kH, kM, kR };
 
 struct Refusals {
-  std::set<uint8_t> opcodes;        // SCSI commands refused on the pass-through (05/20/00)
-  std::set<uint8_t> select_pages;   // MODE SELECT of a full page refused (05/26/00)
-  bool morv = false;                // the driver's own format (07h) fails with 0Ch
-  bool unlock = false;              // 0Dh with CL = 0 fails with 0Ch
-  bool eject = false;               // 06h code 6 fails with 0Ch
+  std::set<uint8_t> opcodes;       // SCSI commands refused on the pass-through (05/20/00)
+  std::set<uint8_t> select_pages;  // MODE SELECT of a full page refused (05/26/00)
+  bool morv = false;               // the driver's own format (07h) fails with 0Ch
+  bool unlock = false;             // 0Dh with CL = 0 fails with 0Ch
+  bool eject = false;              // 06h code 6 fails with 0Ch
 };
 
 struct UnitConfig {

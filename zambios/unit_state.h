@@ -14,8 +14,8 @@
 namespace zambios {
 
 struct UnitState {
-  uint32_t block_length = 0;   // 0: not formatted since creation (the configured one holds)
-  uint64_t blocks = 0;         // capacity after the last format (with block_length)
+  uint32_t block_length = 0;  // 0: not formatted since creation (the configured one holds)
+  uint64_t blocks = 0;        // capacity after the last format (with block_length)
   uint32_t spares_used = 0;
   std::vector<uint32_t> grown;  // sorted, unique: blocks mapped out (they no longer fail)
   std::map<uint8_t, std::vector<uint8_t>> saved_pages;  // page code -> page bytes from byte 0

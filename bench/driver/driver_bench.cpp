@@ -91,8 +91,8 @@ int main() {
   int status = 1;
   {
     // Sparse, then written through once, so the pages are real and in the cache.
-    const std::string fill = "dd if=/dev/zero of=" + image.string() +
-                             " bs=1M count=2048 conv=notrunc status=none";
+    const std::string fill =
+        "dd if=/dev/zero of=" + image.string() + " bs=1M count=2048 conv=notrunc status=none";
     if (TimeCommand(fill) < 0) {
       std::fprintf(stderr, "driver: cannot make the image\n");
     } else {
@@ -103,8 +103,8 @@ int main() {
       std::vector<uint8_t> buffer(kCommandBytes, 0);
 
       const std::string dd_read = "dd if=" + image.string() + " of=/dev/null bs=57344 status=none";
-      const std::string dd_write = "dd if=/dev/zero of=" + image.string() +
-                                   " bs=57344 count=37449 conv=notrunc status=none";
+      const std::string dd_write =
+          "dd if=/dev/zero of=" + image.string() + " bs=57344 count=37449 conv=notrunc status=none";
       TimeCommand(dd_read);  // warm the cache
       DriverPass(*machine, 0x2F, buffer);
       const double peer_read = TimeCommand(dd_read);

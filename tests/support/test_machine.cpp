@@ -77,8 +77,8 @@ std::string TestMachine::ReadFile(const std::string& name) const {
 
 pc::Pc& TestMachine::Boot(const std::string& program_name, const std::string& command_tail) {
   if (machine_) return *machine_;
-  auto clock = std::make_unique<pc::VirtualClock>(pc::DosDate{1994, 6, 15, 3},
-                                                  pc::DosTime{10, 0, 0, 0});
+  auto clock =
+      std::make_unique<pc::VirtualClock>(pc::DosDate{1994, 6, 15, 3}, pc::DosTime{10, 0, 0, 0});
   clock_ = clock.get();
   zambios::BootOptions options;
   options.program_name = program_name;
@@ -114,16 +114,15 @@ void TestMachine::PowerOff() {
   const std::string bytes = pc::ScreenBytes(machine, row, col, static_cast<int>(text.size()));
   found = bytes == text || line.find(text) == static_cast<size_t>(col);
   if (found) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "row " << row << ", column " << col << " should show \""
-                                       << text << "\"; the screen:\n"
-                                       << pc::ScreenText(machine);
+  return ::testing::AssertionFailure()
+         << "row " << row << ", column " << col << " should show \"" << text << "\"; the screen:\n"
+         << pc::ScreenText(machine);
 }
 
 ::testing::AssertionResult ScreenContains(const pc::Pc& machine, const std::string& text) {
   const std::string screen = pc::ScreenText(machine);
   if (screen.find(text) != std::string::npos) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the screen should show \"" << text
-                                       << "\"; the screen:\n"
+  return ::testing::AssertionFailure() << "the screen should show \"" << text << "\"; the screen:\n"
                                        << screen;
 }
 

@@ -3,14 +3,14 @@
 // with its key script, and a boot with a virtual clock. Run() runs a program body the way
 // RunMain does and answers how it ended.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/clock.h"
 #include "platform/headless.h"

@@ -1,5 +1,7 @@
 // Machine start-up: the demo machine made on first use, what it holds, a bad file refused with
 // nothing made, and the bus times read from the driver file.
+#include "zambios/boot.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +13,6 @@
 #include "platform/machine_config.h"
 #include "tests/support/test_machine.h"
 #include "tests/zambios/unit_rig.h"
-#include "zambios/boot.h"
 #include "zambios/driver.h"
 #include "zambios/driver_file.h"
 
@@ -46,8 +47,8 @@ class DemoHome : public ::testing::Test {
 
 TEST_F(DemoHome, FirstBootMakesTheDemoMachineSparse) {
   auto machine = BootDemo();
-  for (const char* name : {"zam.ini", "drive_c/ZAMBIO.SYS", "disk0.img", "disk1.img", "mo0.img",
-                           "tape0.tap"}) {
+  for (const char* name :
+       {"zam.ini", "drive_c/ZAMBIO.SYS", "disk0.img", "disk1.img", "mo0.img", "tape0.tap"}) {
     EXPECT_TRUE(std::filesystem::exists(home() / name)) << name;
   }
   EXPECT_EQ(std::filesystem::file_size(home() / "disk0.img"), 64u << 20);
@@ -100,7 +101,8 @@ TEST_F(DemoHome, LaterBootsKeepWhatIsThereAndReadTheBusTimes) {
   std::vector<uint8_t> bytes = MakeDriverFile(80, 20);
   {
     std::ofstream out(home() / "drive_c" / "ZAMBIO.SYS", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   std::ofstream(home() / "zam.ini", std::ios::app) << "\n; my note\n";
   const auto ini_size = std::filesystem::file_size(home() / "zam.ini");

@@ -20,12 +20,14 @@ struct BadConfig {
 TEST(UnitConfiguration, BadConfigurationsAreRefusedWithAClearMessage) {
   const std::string disk = "[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 64\n";
   const BadConfig cases[] = {
-      {"two units on one image",
-       disk + "[unit 0.1]\ntype = disk\nimage = ./a.img\nblocks = 64\n", "both use the image"},
+      {"two units on one image", disk + "[unit 0.1]\ntype = disk\nimage = ./a.img\nblocks = 64\n",
+       "both use the image"},
+      {"two sections for one unit", disk + disk, "appears twice"},
       {"no type", "[unit 0.0]\nimage = a.img\nblocks = 64\n", "type is missing"},
       {"unknown type", "[unit 0.0]\ntype = floppy\nimage = a.img\n", "not disk, removable"},
       {"no image", "[unit 0.0]\ntype = disk\nblocks = 64\n", "image is missing"},
-      {"no blocks for a new disk", "[unit 0.0]\ntype = disk\nimage = a.img\n", "blocks is not given"},
+      {"no blocks for a new disk", "[unit 0.0]\ntype = disk\nimage = a.img\n",
+       "blocks is not given"},
       {"zero blocks", "[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 0\n", "blocks"},
       {"odd block size", disk + "block_size = 500\n", "multiple of 128"},
       {"bad block beyond the end", disk + "bad = 10, 60-70\n", "beyond the last block"},
@@ -38,8 +40,9 @@ TEST(UnitConfiguration, BadConfigurationsAreRefusedWithAClearMessage) {
       {"early warning beyond capacity",
        "[unit 0.0]\ntype = tape\nimage = t.tap\ncapacity = 10\nearly_warning = 10\n",
        "early_warning"},
-      {"unit beyond the adapters", "[driver]\nadapters = 1\n[unit 1.0]\ntype = disk\nimage = "
-                                   "a.img\nblocks = 64\n",
+      {"unit beyond the adapters",
+       "[driver]\nadapters = 1\n[unit 1.0]\ntype = disk\nimage = "
+       "a.img\nblocks = 64\n",
        "beyond the 1 adapters"},
   };
   for (const BadConfig& c : cases) {

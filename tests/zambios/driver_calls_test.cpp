@@ -216,13 +216,34 @@ TEST_F(DriverCalls, LogHasOneLinePerCall) {
   for (std::string line; std::getline(log, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find("driver started"), std::string::npos);
-  EXPECT_EQ(lines[1], "02h 0.0.0 cdb 28 00 00 00 00 64 00 00 01 00 len 512 -> error 0Ch sense 03/11/00");
+  EXPECT_EQ(lines[1],
+            "02h 0.0.0 cdb 28 00 00 00 00 64 00 00 01 00 len 512 -> error 0Ch sense 03/11/00");
   EXPECT_EQ(lines[2], "FFh 0.0.0 cdb 2F 00 00 00 00 00 00 00 10 00 len 0 -> ok");
 }
 
+TEST(LargeUnit, LastBlockIsCappedAtFFFFFFhWhileReadCapacityTellsAll) {
+  zamtest::TestMachine rig("[unit 0.0]\ntype = disk\nimage = big.img\nblocks = 16777300\n");
+  DriverRequest r = Request(fn::kUnitInfo, 0);
+  CallDriver(rig.machine(), r);
+  ASSERT_FALSE(r.carry);
+  EXPECT_EQ(r.ch(), 0xFF);
+  EXPECT_EQ(r.dx, 0xFFFF);
+  std::vector<uint8_t> cap(8);
+  const std::vector<uint8_t> cdb = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  r = Request(fn::kPassThrough, 0);
+  r.ds_di = cdb.data();
+  r.dx = 10;
+  r.es_bx = cap.data();
+  r.cx = 8;
+  CallDriver(rig.machine(), r);
+  ASSERT_FALSE(r.carry);
+  EXPECT_EQ(Be32(cap.data()), 16777299u);
+}
+
 TEST(DriverAbsent, PresenceLeavesDiAndOtherCallsFail) {
-  zamtest::TestMachine rig("[driver]\npresent = no\n[unit 0.0]\ntype = disk\nimage = d.img\n"
-                           "blocks = 64\n");
+  zamtest::TestMachine rig(
+      "[driver]\npresent = no\n[unit 0.0]\ntype = disk\nimage = d.img\n"
+      "blocks = 64\n");
   DriverRequest r = Request(fn::kPresent);
   CallDriver(rig.machine(), r);
   EXPECT_EQ(r.di, 0);

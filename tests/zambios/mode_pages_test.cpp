@@ -17,8 +17,9 @@ std::vector<uint8_t> Sense(DiskUnit& unit, uint8_t form, uint8_t page, uint8_t a
 }
 
 std::string Select(DiskUnit& unit, std::vector<uint8_t> list, bool save = true) {
-  return Outcome(Exec(unit, {0x15, static_cast<uint8_t>(0x10 | (save ? 1 : 0)), 0, 0,
-                             static_cast<uint8_t>(list.size()), 0},
+  return Outcome(Exec(unit,
+                      {0x15, static_cast<uint8_t>(0x10 | (save ? 1 : 0)), 0, 0,
+                       static_cast<uint8_t>(list.size()), 0},
                       &list));
 }
 
@@ -168,8 +169,8 @@ TEST_F(ModePages, MagnetoOpticalKinds) {
   Settle(mo);
   const auto page20 = Sense(mo, 0, 0x20);
   ASSERT_EQ(page20.size(), 4u + 12);
-  EXPECT_EQ(page20[3], 0);        // no block descriptor
-  EXPECT_EQ(page20[4 + 2], 3);    // format mode
+  EXPECT_EQ(page20[3], 0);      // no block descriptor
+  EXPECT_EQ(page20[4 + 2], 3);  // format mode
   UnitConfig m = DiskConfig(folder_ / "m.img", 4096);
   m.type = DeviceType::kMo;
   m.mo_kind = MoKind::kM;

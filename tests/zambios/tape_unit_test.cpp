@@ -92,7 +92,7 @@ TEST_F(TapeDrive, WriteCutsOffWhatLayBehind) {
 TEST_F(TapeDrive, EarlyWarningThenEndOfMedium) {
   // capacity 100 records, early warning 10 before the end
   ASSERT_EQ(Write(89), "ok");
-  EXPECT_EQ(Write(2), "87h CL=0");  // written, with the warning
+  EXPECT_EQ(Write(2), "87h CL=0");   // written, with the warning
   EXPECT_EQ(Write(20), "07h CL=9");  // nine fit
   EXPECT_EQ(TapeBytes(), 100u * 520);
   EXPECT_EQ(Result(Call(fn::kWriteFilemarks, 1)), "07h CL=0");
@@ -118,7 +118,7 @@ TEST_F(TapeDrive, UnitInformationBlockSizeAndControl) {
   EXPECT_EQ(Call(fn::kUnitInfo).ax, 1024);
   EXPECT_EQ(Result(Call(fn::kSetBlockSize, 0, 0)), "0Ch CL=0");
   EXPECT_EQ(Result(Call(fn::kControl, 0, 0x42)), "ok");  // any code: a ready check
-  EXPECT_EQ(Result(Call(fn::kFormat)), "03h CL=0");       // no such thing on a tape
+  EXPECT_EQ(Result(Call(fn::kFormat)), "03h CL=0");      // no such thing on a tape
 }
 
 TEST_F(TapeDrive, WriteProtectAndNoCartridge) {

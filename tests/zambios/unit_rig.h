@@ -1,14 +1,13 @@
 // Small helpers for the driver's tests: a temporary folder, unit configurations, and running
 // one CDB against a unit.
 #pragma once
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "zambios/disk_unit.h"
 #include "zambios/scsi_unit.h"
@@ -63,8 +62,8 @@ inline LogLine NoLog() {
 }
 
 // Runs one CDB; data (when given) is the buffer and its size the capacity.
-inline ScsiResult Exec(ScsiUnit& unit, std::vector<uint8_t> cdb, std::vector<uint8_t>* data = nullptr,
-                       Origin origin = Origin::kPassThrough) {
+inline ScsiResult Exec(ScsiUnit& unit, std::vector<uint8_t> cdb,
+                       std::vector<uint8_t>* data = nullptr, Origin origin = Origin::kPassThrough) {
   ScsiCommand c;
   c.cdb = cdb;
   c.data = data ? data->data() : nullptr;
