@@ -238,3 +238,25 @@ TEST(Options, ScreenImageFile) {
 
 }  // namespace
 }  // namespace gui_test
+
+namespace gui_test {
+namespace {
+
+TEST(Options, KeepScreenLeavesTheScreenAndTheCursorAsFound) {
+  Machine m;
+  m.pc().video_memory().Set(3, 10, 'K', 0x2E);
+  m.pc().video().SetCursorPos(6, 4);
+  const std::string before = m.Cells();
+  gui::InitGui(m.gui(), ".", gui::kLightGray, gui::kBlue, "KEEPSCREEN,NOEXPLODE");
+  EXPECT_EQ(m.DiffFrom(before), "");
+  EXPECT_EQ(m.pc().video().GetCursor().row, 6);
+  EXPECT_EQ(m.pc().video().GetCursor().col, 4);
+  gui::MakeWin(m.gui(), 5, 5, 20, 10, gui::kBlack, gui::kCyan, gui::kWhite, gui::kBlue, "[0]W");
+  gui::CloseGui(m.gui());
+  EXPECT_EQ(m.DiffFrom(before), "");
+  EXPECT_EQ(m.pc().video().GetCursor().row, 6);
+  EXPECT_EQ(m.pc().video().GetCursor().col, 4);
+}
+
+}  // namespace
+}  // namespace gui_test

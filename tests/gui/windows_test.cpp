@@ -44,6 +44,28 @@ TEST(Windows, NewWindowIsCurrentAndTheOldFrameIsDimmed) {
   EXPECT_EQ(m.Attr(5, 3), 0x1E);  // NOACTIVE: the frame in its own colours
 }
 
+TEST(Windows, LeavingAndEnteringKeepsCursorAndColours) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  MakeWin(g, 5, 3, 30, 10, kBlack, kCyan, kWhite, kBlue, "[0]A");
+  SetColors(g, kYellow, kRed);
+  GotoXY(g, 6, 4);
+  ExitWin(g);
+  ExitWin(g);  // harmless without a current window
+  EXPECT_EQ(g.state.current_slot, -1);
+  WriteText(g, "Z");  // output goes to the screen now
+  EXPECT_EQ(m.Char(1, 1), 'Z');
+  EnterWin(g, "[0]A");
+  EXPECT_EQ(WhereX(g), 6);
+  EXPECT_EQ(WhereY(g), 4);
+  EXPECT_EQ(g.state.fore, kYellow);
+  EXPECT_EQ(g.state.text_attr, 0x4E);
+  WriteText(g, "q");
+  EXPECT_EQ(m.Char(11, 7), 'q');
+  EXPECT_EQ(m.Attr(11, 7), 0x4E);
+}
+
 TEST(Windows, KillingABackgroundWindowKeepsTheCurrentOne) {
   Machine m;
   Start(m);
