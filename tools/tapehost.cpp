@@ -8,6 +8,7 @@
 // Exit status: 0 when answered without a failure bit, 2 when the status reports a failure,
 // 1 when the module cannot be reached or the command line is wrong.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -191,6 +192,10 @@ class Host {
                    std::strerror(errno));
       return 1;
     }
+    // mkstemp makes the file private; the copy gets the mode a new file would get.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(out, 0666 & ~mask);
     // The sent data is the kernel's once Send returns, so one buffer serves both directions.
     std::vector<uint8_t> chunk(qtape::kTransferLimitBytes);
     uint64_t moved = 0;
