@@ -139,10 +139,14 @@ void MenuScroll(Gui& g, const std::vector<std::string>& items, int count, int /*
   if (o.mouse && !o.events) MouseRelease(g);
   bool escaped = false;
   bool released_since = true;  // the left button was up since the last item click
+  bool list_drag = false;      // the left button is held since it went down on the list
   bool done = false;
   while (!done) {
     Draw(g, l, colors);
-    if (o.events) g.event_key = g.event_scan = 255, g.event_button = 255;
+    if (o.events) {
+      g.event_key = g.event_scan = 255;
+      g.event_button = 255;
+    }
     bool acted = false;
     if (WKeyPressed(g)) {
       acted = true;
@@ -176,15 +180,18 @@ void MenuScroll(Gui& g, const std::vector<std::string>& items, int count, int /*
       int buttons = 0, column = 0, row = 0;
       MouseState(g, buttons, column, row);
       if (buttons == 0) released_since = true;
+      if ((buttons & 1) == 0) list_drag = false;
       if (buttons != 0) acted = true;
       const int slot = g.state.current_slot;
       const int first_row = AreaTop(g) + l.y0;  // screen row of the first visible item
       if (buttons != 0 && o.events) {
         g.event_button = buttons;
         done = true;
-      } else if ((buttons & 1) && o.moveable && slot >= 1 && OnFrame(g, column, row)) {
+      } else if ((buttons & 1) && o.moveable && !list_drag && slot >= 1 &&
+                 OnFrame(g, column, row)) {
         DragWin(g, g.windows.at(slot).name.view());
       } else if (buttons & 1) {
+        list_drag = true;
         const uint8_t under = row >= 1 && row <= g.pc.video_memory().rows() && column >= 1 &&
                                       column <= pc::VideoMemory::kCols
                                   ? g.pc.video_memory().Char(row - 1, column - 1)

@@ -158,6 +158,26 @@ TEST(Menus, ScrollingHotKeysAndMouseMarkers) {
   EXPECT_EQ(PopMenu(m.gui(), items, 15, 1, 10, "", 10, 5, kBlack, kCyan, "[0]Long"), 2);
 }
 
+TEST(Menus, ScrollingHeldArrowRepeatsAndDraggingBelowScrolls) {
+  Machine m;
+  Start(m, "NOEXPLODE,MOUSE");
+  const auto items = Numbered(15);
+  // The down arrow held for a while moves more than one item.
+  m.front_end().Mouse(0, 20, 0, 1);
+  m.front_end().Mouse(14, 14, 1, 400);
+  m.front_end().Mouse(14, 14, 0, 2);
+  m.front_end().Keys({keys::kEnter});
+  EXPECT_GT(PopMenu(m.gui(), items, 15, 1, 10, "", 10, 5, kBlack, kCyan, "[0]Long"), 2);
+  // Pressed on item 3 (row 8), then dragged below the list (row 19): the list scrolls down
+  // to its end while the button stays down.
+  m.front_end().Mouse(0, 20, 0, 1);
+  m.front_end().Mouse(16, 7, 1, 3);
+  m.front_end().Mouse(16, 18, 1, 4000);
+  m.front_end().Mouse(16, 18, 0, 2);
+  m.front_end().Keys({keys::kEnter});
+  EXPECT_EQ(PopMenu(m.gui(), items, 15, 1, 10, "", 10, 5, kBlack, kCyan, "[0]Long"), 15);
+}
+
 TEST(PickField, EscUnderNoReadEscAndReadEsc) {
   const std::vector<std::string> items = {"Red  ", "Green", "Blue "};
   struct Case {
