@@ -231,8 +231,10 @@ void CursesTerminal::Start() {
 void CursesTerminal::BuildLooks(ColorDepth depth) {
   for (;;) {
     // Colour pairs are numbered in order of first use; a terminal with too few pairs for
-    // the bright foregrounds gets 8 colours and bold, one with too few for that none.
-    std::map<std::pair<int, int>, short> pairs;
+    // the bright foregrounds gets 8 colours and bold, one with too few for that none. Pair 0
+    // is made light grey on black, so an 8-colour terminal's 64 pairs hold all 64 combinations.
+    const auto grey_on_black = std::make_pair(TerminalColor(7, depth), TerminalColor(0, depth));
+    std::map<std::pair<int, int>, short> pairs = {{grey_on_black, 0}};
     for (int mono = 0; mono < 2; ++mono) {
       for (int attribute = 0; attribute < 256; ++attribute) {
         const CellLook look = LookForAttribute(static_cast<uint8_t>(attribute), mono != 0, depth);
@@ -255,11 +257,14 @@ void CursesTerminal::BuildLooks(ColorDepth depth) {
         const auto it = pairs.find(key);
         out.pair = it != pairs.end()
                        ? it->second
-                       : pairs.emplace(key, static_cast<short>(pairs.size() + 1)).first->second;
+                       : pairs.emplace(key, static_cast<short>(pairs.size())).first->second;
       }
     }
-    if (depth == ColorDepth::None || static_cast<int>(pairs.size()) < COLOR_PAIRS) {
+    if (depth == ColorDepth::None) return;
+    if (static_cast<int>(pairs.size()) <= COLOR_PAIRS) {
+      assume_default_colors(grey_on_black.first, grey_on_black.second);
       for (const auto& [colors, number] : pairs) {
+        if (number == 0) continue;
         init_pair(number, static_cast<short>(colors.first), static_cast<short>(colors.second));
       }
       return;

@@ -39,12 +39,14 @@ class TerminalOnPty : public ::testing::Test {
     close(master_);
   }
 
-  void Open(bool bell = true) {
+  void Open(bool bell = true, const char* term_type = "xterm-256color") {
     TerminalOptions options;
     options.bell = bell;
     options.input_fd = slave_;
     options.output_fd = slave_;
-    options.term_type = "xterm-256color";
+    options.term_type = term_type;
+    machine_.reset();  // the machine holds the front end it was built with
+    terminal_.reset();
     terminal_ = TerminalFrontEnd::Open(options);
     ProgramInfo program;
     program.folder = "/tmp";
@@ -115,6 +117,28 @@ TEST_F(TerminalOnPty, DrawsCodePage437AsUtf8) {
   terminal_->Present(*machine_, true);
   const std::string frame = Output();
   EXPECT_NE(frame.find("\u2554\u2592"), std::string::npos);
+}
+
+// Colour escapes as each kind of terminal takes them: 256 colours with brown from the palette,
+// and the Linux console's 8 colours (64 pairs) with bright as bold.
+TEST_F(TerminalOnPty, ColoursForTheTerminalsColourDepth) {
+  Open(true, "xterm-256color");
+  machine_->video_memory().Set(5, 5, 'b', 0x06);
+  terminal_->Present(*machine_, true);
+  const std::string brown = Output();
+  EXPECT_NE(brown.find("\x1b[38;5;130m"), std::string::npos) << ::testing::PrintToString(brown);
+  terminal_->Shutdown();
+  Output();
+
+  Open(true, "linux");
+  machine_->video_memory().Set(5, 5, 'w', 0x1F);  // white on blue
+  machine_->video_memory().Set(5, 6, 'g', 0x08);  // dark grey on black needs the 64th pair
+  terminal_->Present(*machine_, true);
+  const std::string frame = Output();
+  // The console sets bold through its combined attribute sequence ("0;10;1m").
+  EXPECT_NE(frame.find(";1m"), std::string::npos) << ::testing::PrintToString(frame);
+  EXPECT_NE(frame.find("\x1b[44mw"), std::string::npos) << ::testing::PrintToString(frame);
+  EXPECT_NE(frame.find("\x1b[30m\x1b[40mg"), std::string::npos) << ::testing::PrintToString(frame);
 }
 
 TEST_F(TerminalOnPty, TypedBytesBecomeKeysAndMouseState) {
