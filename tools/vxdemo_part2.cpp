@@ -72,9 +72,9 @@ The status line's letters act as hot keys when clicked. \
 /M:Help page 2 of 2|PgUp=back
 )";
 
-const char* const kIconNames[] = {"",       "exclamation", "question", "stop sign",
-                                  "tombstone", "switch",   "diskette", "drive",
-                                  "drive",     "drive",    "logo"};
+const char* const kIconNames[] = {"",          "exclamation", "question", "stop sign",
+                                  "tombstone", "switch",      "diskette", "drive",
+                                  "drive",     "drive",       "logo"};
 
 void WriteBeside(Gui& g, const std::string& name, const std::string& text) {
   std::string dos_text;
@@ -99,8 +99,8 @@ void ButtonStyles(Gui& g) {
   for (int style = 1; style <= 7; ++style) {
     const std::string text = "[5][Button style " + std::to_string(style) +
                              "|Tab moves the focus, Enter chooses.][First|Second|Stop]";
-    const int chosen = DialogBox(g, 0, 0, kLightGray, kBlue, kBlack, kBlack, kCyan, kWhite,
-                                 kBlue, style, style, text);
+    const int chosen = DialogBox(g, 0, 0, kLightGray, kBlue, kBlack, kBlack, kCyan, kWhite, kBlue,
+                                 style, style, text);
     if (chosen == 3) return;
   }
 }
@@ -144,7 +144,8 @@ void OptionField(Gui& g) {
 
 void LongMenu(Gui& g) {
   std::vector<std::string> items;
-  for (int i = 1; i <= 30; ++i) items.push_back("Unit " + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  for (int i = 1; i <= 30; ++i)
+    items.push_back("Unit " + std::string(i < 10 ? "0" : "") + std::to_string(i));
   const int chosen = PopMenu(g, items, 30, 1, 8, "", 50, 6, kWhite, kMagenta, "[2]Units");
   if (chosen >= 1) DoAlert(g, "[7][You chose " + items[chosen - 1] + "][OK]");
 }
@@ -183,15 +184,32 @@ void RunPart2(Gui& g) {
     WOptions(g, "SHADOW");
     const int chosen = PopMenu(g, items, count, cols, rows, keys, 28, 6, fore, back, "[2]Part two");
     switch (chosen) {
-      case 1: Icons(g); break;
-      case 2: ButtonStyles(g); break;
-      case 3: Fields(g); break;
-      case 4: OptionField(g); break;
-      case 5: LongMenu(g); break;
-      case 6: Viewer(g); break;
-      case 7: HelpKey(g); break;
-      case 8: ControlPanel(g); break;
-      default: return;
+      case 1:
+        Icons(g);
+        break;
+      case 2:
+        ButtonStyles(g);
+        break;
+      case 3:
+        Fields(g);
+        break;
+      case 4:
+        OptionField(g);
+        break;
+      case 5:
+        LongMenu(g);
+        break;
+      case 6:
+        Viewer(g);
+        break;
+      case 7:
+        HelpKey(g);
+        break;
+      case 8:
+        ControlPanel(g);
+        break;
+      default:
+        return;
     }
   }
 }

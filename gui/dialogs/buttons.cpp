@@ -15,9 +15,9 @@ void DrawButton(Gui& g, const ButtonRecord& b, int style, int fore, int back, in
   const std::string& c = b.caption;
   const size_t len = c.size();
   const uint8_t face = ColorAttr(g, fore, back);
-  const uint8_t shade = ColorAttr(g, kBlack, dialog_back);      // black on the dialog
-  const uint8_t edge = ColorAttr(g, back, dialog_back);         // the button's colour as edge
-  const uint8_t shadow = ColorAttr(g, kBlack, kBlack);          // a black cell
+  const uint8_t shade = ColorAttr(g, kBlack, dialog_back);  // black on the dialog
+  const uint8_t edge = ColorAttr(g, back, dialog_back);     // the button's colour as edge
+  const uint8_t shadow = ColorAttr(g, kBlack, kBlack);      // a black cell
   const uint8_t plain = ColorAttr(g, g.state.fore, dialog_back);
   const int x = b.column;
   const int y = b.row;

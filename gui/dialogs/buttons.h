@@ -8,10 +8,10 @@ namespace gui {
 class Gui;
 
 struct ButtonRecord {
-  int style = 1;        // 1..7
-  int column = 1;       // inside the dialog's interior
+  int style = 1;   // 1..7
+  int column = 1;  // inside the dialog's interior
   int row = 1;
-  int fore = 0;         // normal colours
+  int fore = 0;  // normal colours
   int back = 7;
   std::string caption;  // at most 80 characters
 };

@@ -50,7 +50,8 @@ int Run(Gui& g, const std::vector<ButtonRecord>& buttons, const std::string& hot
       if (pressed & 1) {
         acted = true;
         for (int i = 1; i <= m; ++i) {
-          if (!ButtonHit(buttons[static_cast<size_t>(i - 1)], column - AreaLeft(g), row - AreaTop(g))) {
+          if (!ButtonHit(buttons[static_cast<size_t>(i - 1)], column - AreaLeft(g),
+                         row - AreaTop(g))) {
             continue;
           }
           if (o.mclicks == 1 || i == focus) {
@@ -141,7 +142,8 @@ int DialogBox(Gui& g, int x, int y, int back, int icon_color, int fore, int norm
     if (!icon.rows[r].empty()) AreaText(g, 1, static_cast<int>(r) + 1, icon_attr, icon.rows[r]);
   }
   const uint8_t text_attr = ColorAttr(g, fore, back);
-  for (int i = 1; i <= n; ++i) AreaText(g, icon.width + 2, i, text_attr, d.lines[static_cast<size_t>(i - 1)]);
+  for (int i = 1; i <= n; ++i)
+    AreaText(g, icon.width + 2, i, text_attr, d.lines[static_cast<size_t>(i - 1)]);
 
   std::vector<ButtonRecord> buttons;
   int column = width / 2 - buttons_width / 2;
@@ -150,8 +152,8 @@ int DialogBox(Gui& g, int x, int y, int back, int icon_color, int fore, int norm
     buttons.push_back({normal_style, column, row, normal_fore, normal_back, caption});
     column += static_cast<int>(caption.size()) + 3;
   }
-  const Colors colors{back, fore, normal_fore, normal_back, focus_fore, focus_back, normal_style,
-                      focus_style};
+  const Colors colors{back,       fore,       normal_fore,  normal_back,
+                      focus_fore, focus_back, normal_style, focus_style};
   const int chosen = Run(g, buttons, d.hot_keys, colors);
   KillWin(g, name);
   --g.dialog_nesting;

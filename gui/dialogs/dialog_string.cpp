@@ -58,7 +58,8 @@ DialogParse ParseDialogString(std::string_view text) {
     return out;
   }
   const size_t icon_end = text.find(']');
-  if (icon_end == std::string_view::npos || !ParseIcon(text.substr(1, icon_end - 1), out.dialog.icon)) {
+  if (icon_end == std::string_view::npos ||
+      !ParseIcon(text.substr(1, icon_end - 1), out.dialog.icon)) {
     out.error = DialogParseError::kType;
     return out;
   }

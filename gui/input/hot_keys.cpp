@@ -61,8 +61,11 @@ void SetHelpProc(Gui& g, std::function<void()> procedure) {
 }
 
 void InitHotKeys(Gui& g) {
-  if (g.state.help_procedure) SetHotKey(g, 1, [&g] { HelpKey(g); }, "Help");
-  SetHotKey(g, 9, [&g] { ControlPanel(g); }, "Control Panel");
+  if (g.state.help_procedure)
+    SetHotKey(
+        g, 1, [&g] { HelpKey(g); }, "Help");
+  SetHotKey(
+      g, 9, [&g] { ControlPanel(g); }, "Control Panel");
 }
 
 void HotMenu(Gui& g) {

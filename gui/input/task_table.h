@@ -17,8 +17,8 @@ class TaskTable {
     std::function<void()> procedure;
     int32_t interval = 0;  // hundredths of a second between runs
     uint8_t priority = 0;
-    std::string name;      // at most 80 characters
-    uint16_t id = 0;       // the slot number, 1..16
+    std::string name;  // at most 80 characters
+    uint16_t id = 0;   // the slot number, 1..16
     uint32_t last_run = 0;
     bool running = false;
   };

@@ -10,7 +10,8 @@ MenuColors CurrentMenuColors(const Gui& g, MenuForm form) {
   c.normal = g.state.text_attr;
   const GuiOptions& o = g.state.options;
   if (c.normal == 0x70 && o.ml_back == kWhite) {
-    c.bar = form == MenuForm::kGrid ? ColorAttr(g, kWhite, o.ml_fore) : ColorAttr(g, o.ml_fore, kBlack);
+    c.bar =
+        form == MenuForm::kGrid ? ColorAttr(g, kWhite, o.ml_fore) : ColorAttr(g, o.ml_fore, kBlack);
   } else {
     c.bar = ColorAttr(g, o.ml_fore, o.ml_back);
   }

@@ -32,7 +32,8 @@ struct Grid {
 std::string ItemRow(Gui& g, const Grid& grid, int item) {
   const std::string& text = grid.items[static_cast<size_t>(item - 1)];
   if (grid.keys.empty()) return text;
-  const char separator = static_cast<char>(g.borders[static_cast<size_t>(g.state.options.border - 1)][20]);
+  const char separator =
+      static_cast<char>(g.borders[static_cast<size_t>(g.state.options.border - 1)][20]);
   std::string row = " ";
   row += grid.keys[static_cast<size_t>(item - 1)];
   row += ' ';
@@ -43,7 +44,8 @@ std::string ItemRow(Gui& g, const Grid& grid, int item) {
 
 void DrawItem(Gui& g, const Grid& grid, int item, uint8_t attr) {
   const GridPos p = GridOf(item, grid.rows);
-  AreaText(g, grid.x0 + p.column * grid.column_width, grid.y0 + p.row, attr, ItemRow(g, grid, item));
+  AreaText(g, grid.x0 + p.column * grid.column_width, grid.y0 + p.row, attr,
+           ItemRow(g, grid, item));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ void MenuScroll(Gui& g, const std::vector<std::string>& items, int count, int co
 void PickField(Gui& g, int& current, const std::vector<std::string>& items, int count, int fore,
                int back);
 // width -1: the longest line.
-void ScrollView(Gui& g, const std::vector<std::string>& lines, int width, int count,
-                int view_cols, int view_rows);
+void ScrollView(Gui& g, const std::vector<std::string>& lines, int width, int count, int view_cols,
+                int view_rows);
 
 }  // namespace gui

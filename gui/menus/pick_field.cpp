@@ -91,8 +91,8 @@ void PickField(Gui& g, int& current, const std::vector<std::string>& items, int 
       key = GetKey(g);
     }
     if (key == ' ') {
-      const int chosen = OpenList(g, items, count, current, fore, back, AreaLeft(g) + x,
-                                  AreaTop(g) + y);
+      const int chosen =
+          OpenList(g, items, count, current, fore, back, AreaLeft(g) + x, AreaTop(g) + y);
       if (chosen >= 1 && chosen <= count) {
         current = chosen;
         done = true;

@@ -45,8 +45,8 @@ int PopMenu(Gui& g, const std::vector<std::string>& items, int count, int cols, 
   // The scrolling form always has its five-column key and marker part, keys or not.
   const bool scrolls = count > std::max(std::min(count, max_rows), 1);
   const int w = Longest(items, count) + (keys.empty() && !scrolls ? 0 : 5);
-  const int choice = RunMenu(g, items, count, cols, std::max(cols, 1) * (w + 1), max_rows, keys,
-                             x, y, fore, back, title);
+  const int choice = RunMenu(g, items, count, cols, std::max(cols, 1) * (w + 1), max_rows, keys, x,
+                             y, fore, back, title);
   KillWin(g, title);
   PopWinState(g);
   return choice;

@@ -16,8 +16,8 @@ constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49, kScanLeft 
 constexpr uint32_t kStepMs = 100;
 }  // namespace
 
-void ScrollView(Gui& g, const std::vector<std::string>& lines, int width, int count,
-                int view_cols, int view_rows) {
+void ScrollView(Gui& g, const std::vector<std::string>& lines, int width, int count, int view_cols,
+                int view_rows) {
   count = std::clamp(count, 0, static_cast<int>(lines.size()));
   view_cols = std::max(view_cols, 1);
   view_rows = std::max(view_rows, 1);
@@ -38,7 +38,8 @@ void ScrollView(Gui& g, const std::vector<std::string>& lines, int width, int co
         std::string text;
         if (n <= count) {
           const std::string& line = lines[static_cast<size_t>(n - 1)];
-          if (static_cast<int>(line.size()) >= column) text = line.substr(static_cast<size_t>(column - 1));
+          if (static_cast<int>(line.size()) >= column)
+            text = line.substr(static_cast<size_t>(column - 1));
         }
         text.resize(static_cast<size_t>(view_cols), ' ');
         AreaText(g, x, y + r - 1, g.state.text_attr, text);
@@ -59,8 +60,8 @@ void ScrollView(Gui& g, const std::vector<std::string>& lines, int width, int co
           g.pc.DelayMs(kStepMs);
         }
       } else if (buttons & 2) {
-        g.state.key_queue = std::string_view(std::string(1, static_cast<char>(kEsc)) +
-                                             g.state.key_queue.str());
+        g.state.key_queue =
+            std::string_view(std::string(1, static_cast<char>(kEsc)) + g.state.key_queue.str());
         MouseRelease(g);
       }
     }
@@ -69,19 +70,38 @@ void ScrollView(Gui& g, const std::vector<std::string>& lines, int width, int co
       if (key == kEsc) return;
       if (key == 0) {
         switch (WReadKey(g)) {
-          case kScanUp: first = std::max(first - 1, 1); break;
-          case kScanDown: first = std::min(first + 1, last_page); break;
-          case kScanPgUp: first = std::max(first - view_rows, 1); break;
-          case kScanPgDn: first = std::min(first + view_rows, last_page); break;
-          case kScanHome: first = 1; break;
-          case kScanEnd: first = last_page; break;
-          case kScanLeft: column = std::max(column - 1, 1); break;
+          case kScanUp:
+            first = std::max(first - 1, 1);
+            break;
+          case kScanDown:
+            first = std::min(first + 1, last_page);
+            break;
+          case kScanPgUp:
+            first = std::max(first - view_rows, 1);
+            break;
+          case kScanPgDn:
+            first = std::min(first + view_rows, last_page);
+            break;
+          case kScanHome:
+            first = 1;
+            break;
+          case kScanEnd:
+            first = last_page;
+            break;
+          case kScanLeft:
+            column = std::max(column - 1, 1);
+            break;
           case kScanRight:
             if (width >= view_cols + column) ++column;
             break;
-          case kScanCtrlLeft: column = 1; break;
-          case kScanCtrlRight: column = std::max(width - view_cols + 1, 1); break;
-          default: break;
+          case kScanCtrlLeft:
+            column = 1;
+            break;
+          case kScanCtrlRight:
+            column = std::max(width - view_cols + 1, 1);
+            break;
+          default:
+            break;
         }
       }
     } else if (first == old_first) {

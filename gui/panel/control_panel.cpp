@@ -79,8 +79,12 @@ void KeyboardScreen(Gui& g, KeyChoices& keys) {
     WriteLine(g, rec.file_name.view());
     SubMenu(g, mc - 10, mr - 3, mc + 11, mr + 4, " Keyboard ", items, "1", choice);
     switch (choice) {
-      case 1: WOptions(g, "KHITS=1"); break;
-      case 2: WOptions(g, "KHITS=2"); break;
+      case 1:
+        WOptions(g, "KHITS=1");
+        break;
+      case 2:
+        WOptions(g, "KHITS=2");
+        break;
       case 3:
         keys.record = !keys.record;
         keys.play = false;
@@ -112,7 +116,8 @@ void KeyboardScreen(Gui& g, KeyChoices& keys) {
         SwitchWin(g, " Keyboard ");
         break;
       }
-      default: break;
+      default:
+        break;
     }
     KillWin(g, " Keyboard ");
     BackToPanel(g);
@@ -161,12 +166,23 @@ void ControlPanel(Gui& g) {
     EnterWin(g, kPanel);
     if (chosen == -1) break;
     switch (chosen) {
-      case 1: DoDialog(g, "[1][This Program Has No Local Controls.][OK]"); break;
-      case 2: MouseScreen(g); break;
-      case 3: KeyboardScreen(g, keys); break;
-      case 4: DoDialog(g, "[1][This Program Has No Screen Controls.][OK]"); break;
-      case 5: DoDialog(g, kAbout); break;
-      default: break;
+      case 1:
+        DoDialog(g, "[1][This Program Has No Local Controls.][OK]");
+        break;
+      case 2:
+        MouseScreen(g);
+        break;
+      case 3:
+        KeyboardScreen(g, keys);
+        break;
+      case 4:
+        DoDialog(g, "[1][This Program Has No Screen Controls.][OK]");
+        break;
+      case 5:
+        DoDialog(g, kAbout);
+        break;
+      default:
+        break;
     }
     BackToPanel(g);
     ClearArea(g);
@@ -189,7 +205,8 @@ void ControlPanel(Gui& g) {
   if (keys.record) StartRecording(g);
   if (keys.play) StartPlayback(g);
   MouseRelease(g);
-  SetHotKey(g, 9, [&g] { ControlPanel(g); }, "Control Panel");
+  SetHotKey(
+      g, 9, [&g] { ControlPanel(g); }, "Control Panel");
 }
 
 void HelpKey(Gui& g) {

@@ -122,7 +122,8 @@ void HelpViewer(Gui& g) {
   }
   KillWin(g, kWindow);
   PopWinState(g);
-  SetHotKey(g, 1, [&g] { HelpKey(g); }, "Help");
+  SetHotKey(
+      g, 1, [&g] { HelpKey(g); }, "Help");
 }
 
 }  // namespace gui

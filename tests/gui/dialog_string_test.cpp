@@ -1,9 +1,9 @@
 // The dialog-string parser, with strings beyond the design's limits.
+#include "gui/dialogs/dialog_string.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include "gui/dialogs/dialog_string.h"
 
 namespace gui {
 namespace {
@@ -16,13 +16,19 @@ TEST(DialogString, Parses) {
     std::string keys;
   } cases[] = {
       {"[1][|Error in Saving Data.][OK]", 1, {"", "Error in Saving Data."}, {"   OK   "}, "1"},
-      {"[0][Go?][<RETURN>=Start |<ESC>=Exit ][1\\esc]", 0, {"Go?"},
-       {"<RETURN>=Start ", "<ESC>=Exit "}, "1\x1b"},
+      {"[0][Go?][<RETURN>=Start |<ESC>=Exit ][1\\esc]",
+       0,
+       {"Go?"},
+       {"<RETURN>=Start ", "<ESC>=Exit "},
+       "1\x1b"},
       {"[2][a|b][Yes|No|Maybe]", 2, {"a", "b"}, {"  Yes   ", "   No   ", " Maybe  "}, "123"},
       {"[3][x][1|2][abcdefg]", 3, {"x"}, {"   1    ", "   2    "}, "ab"},
       // Beyond the limits: 9 lines, 5 buttons, 7 hot keys.
-      {"[1][1|2|3|4|5|6|7|8|9][a|b|c|d|e][1234567]", 1, {"1", "2", "3", "4", "5", "6", "7", "8"},
-       {"   a    ", "   b    ", "   c    ", "   d    "}, "1234"},
+      {"[1][1|2|3|4|5|6|7|8|9][a|b|c|d|e][1234567]",
+       1,
+       {"1", "2", "3", "4", "5", "6", "7", "8"},
+       {"   a    ", "   b    ", "   c    ", "   d    "},
+       "1234"},
       // Parts not joined by "][", a missing closing bracket, no button part.
       {"[1] [text] [B]", 1, {"text"}, {"   B    "}, "1"},
       {"[5][open line", 5, {"open line"}, {"   OK   "}, "1"},
@@ -50,13 +56,12 @@ TEST(DialogString, Errors) {
     std::string text;
     DialogParseError want;
   } cases[] = {
-      {"", DialogParseError::kFormat},   {"1][x][OK]", DialogParseError::kFormat},
+      {"", DialogParseError::kFormat},         {"1][x][OK]", DialogParseError::kFormat},
       {"[x][a][OK]", DialogParseError::kType}, {"[][a][OK]", DialogParseError::kType},
       {"[12", DialogParseError::kType},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseDialogString(c.text).error, c.want) << c.text;
 }
-
 
 // Random strings made of the parser's own characters: every parse keeps to the limits.
 TEST(DialogString, RandomStringsStayWithinTheLimits) {

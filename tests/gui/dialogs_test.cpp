@@ -1,8 +1,9 @@
 // Dialog boxes (size, place, icons, buttons, keys, mouse, nesting, fatal strings) and the
 // input fields.
+#include "gui/dialogs/dialogs.h"
+
 #include <gtest/gtest.h>
 
-#include "gui/dialogs/dialogs.h"
 #include "gui/input/input.h"
 #include "platform/keys.h"
 #include "tests/gui/part1_machine.h"
@@ -29,12 +30,15 @@ struct Snapshot {
 };
 
 void OnF2(Machine& m, Snapshot& shot) {
-  SetHotKey(m.gui(), 2, [&m, &shot] {
-    const int slot = FindWin(m.gui(), "[0]iDIALOG1");
-    if (slot >= 1) shot.frame = m.gui().windows.at(slot);
-    shot.screen = m.Screen();
-    shot.cells = m.Cells();
-  }, "");
+  SetHotKey(
+      m.gui(), 2,
+      [&m, &shot] {
+        const int slot = FindWin(m.gui(), "[0]iDIALOG1");
+        if (slot >= 1) shot.frame = m.gui().windows.at(slot);
+        shot.screen = m.Screen();
+        shot.cells = m.Cells();
+      },
+      "");
 }
 
 TEST(Dialogs, ErrorBoxIsNineRowsCentredAndAnyKeyCloses) {
@@ -51,10 +55,10 @@ TEST(Dialogs, ErrorBoxIsNineRowsCentredAndAnyKeyCloses) {
   EXPECT_EQ(shot.frame.x2, 55);
   EXPECT_EQ(shot.frame.y1, 8);
   EXPECT_EQ(shot.frame.y2, 17);
-  EXPECT_EQ(shot.Char(28, 9), 0xDB);                             // icon 1: row 1, column 3
-  EXPECT_EQ(shot.Bytes(32, 10, 21), "Error in Saving Data.");    // row 2, column 7
-  EXPECT_EQ(shot.Bytes(35, 15, 10), "\xBA   OK   \xBA");          // row 6, centred, style 1
-  EXPECT_EQ(m.DiffFrom(before), "");                                  // everything put back
+  EXPECT_EQ(shot.Char(28, 9), 0xDB);                           // icon 1: row 1, column 3
+  EXPECT_EQ(shot.Bytes(32, 10, 21), "Error in Saving Data.");  // row 2, column 7
+  EXPECT_EQ(shot.Bytes(35, 15, 10), "\xBA   OK   \xBA");       // row 6, centred, style 1
+  EXPECT_EQ(m.DiffFrom(before), "");                           // everything put back
   EXPECT_EQ(m.gui().dialog_nesting, 0);
 }
 
@@ -81,10 +85,13 @@ TEST(Dialogs, KeysChooseButtons) {
   const Case cases[] = {
       {"[2][Go?][Start|Exit][1\\esc]", "KHITS=1", {keys::kEsc}, 2},
       {"[2][Go?][Start|Exit][1\\esc]", "KHITS=2", {keys::kEsc, keys::kEnter}, 2},
-      {"[2][Go?][A|B|C|D]", "KHITS=1", {'3'}, 3},                      // default hot keys
+      {"[2][Go?][A|B|C|D]", "KHITS=1", {'3'}, 3},                            // default hot keys
       {"[2][Go?][A|B|C|D]", "KHITS=1", {'x', keys::kTab, keys::kEnter}, 2},  // x ignored
-      {"[2][Go?][A|B|C]", "KHITS=1", {keys::kLeft, keys::kEnter}, 3},  // wraps to the last
-      {"[2][Go?][A|B|C]", "KHITS=1", {keys::kRight, keys::kRight, keys::kShiftTab, keys::kEnter}, 2},
+      {"[2][Go?][A|B|C]", "KHITS=1", {keys::kLeft, keys::kEnter}, 3},        // wraps to the last
+      {"[2][Go?][A|B|C]",
+       "KHITS=1",
+       {keys::kRight, keys::kRight, keys::kShiftTab, keys::kEnter},
+       2},
       {"[2][Go?][A|B]", "KHITS=1", {'5', keys::kEnter}, 1},  // no button 5: ignored
       {"[2][Go?][A|B]", "KHITS=2", {'2', '2'}, 2},           // second press chooses
   };
@@ -121,8 +128,8 @@ TEST(Dialogs, BoxWiderThanTheScreenStaysOnIt) {
   OnF2(m, shot);
   m.front_end().Keys({keys::F(2), keys::kEnter});
   const std::string caption(40, 'c');
-  EXPECT_EQ(DoDialog(m.gui(), "[6][" + std::string(80, 't') + "][" + caption + "|" + caption +
-                                  "|" + caption + "]"),
+  EXPECT_EQ(DoDialog(m.gui(), "[6][" + std::string(80, 't') + "][" + caption + "|" + caption + "|" +
+                                  caption + "]"),
             1);
   EXPECT_EQ(shot.frame.x1, 1);  // 12 + 80 + 4 columns wide: from the left edge
   EXPECT_EQ(shot.frame.y1, 8);
@@ -134,11 +141,15 @@ TEST(Dialogs, NestedDialogsHaveTheirOwnWindows) {
   Gui& g = m.gui();
   int inner = 0;
   std::string names;
-  SetHotKey(g, 3, [&] {
-    names += FindWin(g, "[0]iDIALOG1") >= 1 ? "1" : "-";
-    inner = DoDialog(g, "[3][Inner][Yes|No]");
-  }, "");
-  SetHotKey(g, 2, [&] { names += FindWin(g, "[0]iDIALOG2") >= 1 ? "2" : "-"; }, "");
+  SetHotKey(
+      g, 3,
+      [&] {
+        names += FindWin(g, "[0]iDIALOG1") >= 1 ? "1" : "-";
+        inner = DoDialog(g, "[3][Inner][Yes|No]");
+      },
+      "");
+  SetHotKey(
+      g, 2, [&] { names += FindWin(g, "[0]iDIALOG2") >= 1 ? "2" : "-"; }, "");
   m.front_end().Keys({keys::F(3), keys::F(2), keys::kTab, keys::kEnter, keys::kEnter});
   EXPECT_EQ(DoDialog(g, "[4][Outer][OK|Cancel]"), 1);
   EXPECT_EQ(inner, 2);
@@ -170,9 +181,9 @@ TEST(InputFields, TextEditing) {
   const uint16_t ins = keys::kIns, del = keys::kDel, home = keys::kHome, end = keys::kEnd;
   const uint16_t bs = keys::kBackspace, enter = keys::kEnter, left = keys::kLeft;
   const Case cases[] = {
-      {"hello", {'J', enter}, "Jello"},                         // overwrite at 1
+      {"hello", {'J', enter}, "Jello"},  // overwrite at 1
       {"hello", {ins, 'J', enter}, "Jhello"},
-      {"abcdefghij", {ins, 'X', enter}, "Xabcdefghi"},           // insert drops the last
+      {"abcdefghij", {ins, 'X', enter}, "Xabcdefghi"},  // insert drops the last
       {"hello", {end, '!', enter}, "hello!"},
       {"hello", {end, bs, bs, enter}, "hel"},
       {"hello", {del, enter}, "ello"},
@@ -180,7 +191,9 @@ TEST(InputFields, TextEditing) {
       {"ab cd ef", {end, keys::kCtrlLeft, 'X', enter}, "ab cd Xf"},
       {"hello", {*keys::Ctrl('y'), 'n', 'o', enter}, "no"},
       {"hello", {end, left, left, home, 'Y', enter}, "Yello"},
-      {"", {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', enter}, "abcdefghik"},  // width 10
+      {"",
+       {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', enter},
+       "abcdefghik"},                                // width 10
       {"hello", {keys::kEsc, 'x', enter}, "xello"},  // NOREADESC: ESC is ignored
       {"hello", {keys::kShiftTab}, "hello"},
   };
@@ -189,7 +202,8 @@ TEST(InputFields, TextEditing) {
     Start(m);
     MakeWin(m.gui(), 5, 5, 40, 10, kBlack, kCyan, kBlack, kCyan, "[0]Form");
     GotoXY(m.gui(), 3, 2);
-    for (uint16_t k : c.keys) m.front_end().Key(k < 0x100 ? *keys::ForChar(static_cast<uint8_t>(k)) : k);
+    for (uint16_t k : c.keys)
+      m.front_end().Key(k < 0x100 ? *keys::ForChar(static_cast<uint8_t>(k)) : k);
     EXPECT_EQ(InputText(m.gui(), 10, kWhite, kBlue, c.initial), c.want) << c.initial;
     EXPECT_EQ(WhereX(m.gui()), 3);
   }

@@ -1,10 +1,11 @@
 // Key reading, mouse clicks as keys, function keys, timed tasks, key recording and playback.
+#include "gui/input/input.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "gui/input/input.h"
 #include "gui/input/task_table.h"
 #include "platform/keys.h"
 #include "tests/gui/part1_machine.h"
@@ -72,14 +73,18 @@ TEST(KeyReader, TaskWaitingForAKeyIsNotReenteredButOthersRun) {
   bool waiting = false;
   uint8_t read_inside = 0;
   int id = 0, status = 0;
-  AddTask(g, [&] {
-    ++outer;
-    waiting = true;
-    m.clock().Advance(50);
-    read_inside = GetKey(g);
-    waiting = false;
-  }, 0, 0, "waits", id, status);
-  AddTask(g, [&] { inner_during_wait += waiting ? 1 : 0; }, 0, 0, "ticks", id, status);
+  AddTask(
+      g,
+      [&] {
+        ++outer;
+        waiting = true;
+        m.clock().Advance(50);
+        read_inside = GetKey(g);
+        waiting = false;
+      },
+      0, 0, "waits", id, status);
+  AddTask(
+      g, [&] { inner_during_wait += waiting ? 1 : 0; }, 0, 0, "ticks", id, status);
   m.clock().Advance(100);
   m.front_end().Keys({keys::kEnter});
   m.front_end().Text("x");
@@ -95,10 +100,12 @@ TEST(KeyReader, ExtendedKeysAndFunctionKeys) {
   Start(m);
   Gui& g = m.gui();
   int f3 = 0;
-  SetHotKey(g, 4, [&] { ++f3; }, "Four");
+  SetHotKey(
+      g, 4, [&] { ++f3; }, "Four");
   EXPECT_EQ(g.state.function_keys[3].label.str(), "Four                ");
   SetHotKey(g, 4, nullptr, "");
-  SetHotKey(g, 3, [&] { ++f3; }, "");  // no label: not offered by the hot menu
+  SetHotKey(
+      g, 3, [&] { ++f3; }, "");  // no label: not offered by the hot menu
   // F3 runs its procedure and is consumed; F10 with nothing bound and no resident list
   // comes back as 0 then 68; the down arrow as 0 then 80, through both readers.
   m.front_end().Keys({keys::F(3), keys::F(10), keys::kDown, keys::kDown});
@@ -109,7 +116,8 @@ TEST(KeyReader, ExtendedKeysAndFunctionKeys) {
   EXPECT_EQ(WReadKey(g), 80);
   EXPECT_EQ(RawKey(g), 0);
   EXPECT_EQ(RawKey(g), 80);
-  SetHotKey(g, 11, [&] { ++f3; }, "ignored");
+  SetHotKey(
+      g, 11, [&] { ++f3; }, "ignored");
   SetHotKey(g, 3, nullptr, "");
   m.front_end().Keys({keys::F(3)});
   EXPECT_EQ(GetKey(g), 0);
@@ -121,8 +129,8 @@ TEST(KeyReader, MouseClicksAsKeys) {
   Start(m, "NOEXPLODE,MOUSE");
   Gui& g = m.gui();
   StatusLine(g, "F1=Help", kBlack, kCyan);  // " F1=Help": the F in column 2
-  m.front_end().Mouse(40, 12, 0, 1);         // buttons up when the reader starts
-  m.front_end().Click(1, 24);                // column 2, row 25 (0-based cells)
+  m.front_end().Mouse(40, 12, 0, 1);        // buttons up when the reader starts
+  m.front_end().Click(1, 24);               // column 2, row 25 (0-based cells)
   EXPECT_EQ(GetKey(g), 'F');
   m.front_end().Click(30, 10);
   EXPECT_EQ(GetKey(g), 13);
@@ -148,12 +156,14 @@ TEST(KeyReader, HotMenuListsBoundKeysAndResidentPrograms) {
   Start(m);
   Gui& g = m.gui();
   int f5 = 0, resident_calls = 0;
-  SetHotKey(g, 5, [&] { ++f5; }, "Five");
+  SetHotKey(
+      g, 5, [&] { ++f5; }, "Five");
   pc::ResidentEntry hidden{"Hidden", [&] { ++resident_calls; }, nullptr, 0xBB};
   pc::ResidentEntry shown{"Popper", [&] { ++resident_calls; }, &hidden, 0};
   m.pc().keyboard().resident_list = &shown;
   std::string screen;
-  SetHotKey(g, 2, [&] { screen = m.Screen(); }, "");  // no label: not in the hot menu
+  SetHotKey(
+      g, 2, [&] { screen = m.Screen(); }, "");  // no label: not in the hot menu
   // F10: the hot menu; F2 takes a picture of it; "2" chooses the resident program.
   m.front_end().Keys({keys::F(10), keys::F(2)});
   m.front_end().Text("2");
@@ -179,7 +189,9 @@ TEST(KeyPlayback, PlaysRestartsAndStopsOnARealKey) {
   StartPlayback(g);
   std::string got;
   for (int i = 0; i < 6; ++i) got += static_cast<char>(RawKey(g));
-  EXPECT_EQ(got, std::string("ab\0\x48" "ab", 6));
+  EXPECT_EQ(got, std::string("ab\0\x48"
+                             "ab",
+                             6));
   EXPECT_TRUE(g.keys.playback);
   // A real key stops playback, and that call answers the pressed key.
   m.front_end().Text("z");

@@ -1,10 +1,11 @@
 // Menus: hot keys, KHITS, MCLICKS, the grid moves, the scrolling list, option fields and the
 // list viewer.
+#include "gui/menus/menus.h"
+
 #include <gtest/gtest.h>
 
 #include "gui/input/input.h"
 #include "gui/menus/menu_keys.h"
-#include "gui/menus/menus.h"
 #include "platform/keys.h"
 #include "tests/gui/part1_machine.h"
 
@@ -37,8 +38,8 @@ TEST(MenuKeys, AlphabetsAndGridMoves) {
       {{2, 1}, 0x48, {2, 1}}, {{0, 3}, 0x50, {0, 1}}, {{2, 1}, 0x50, {2, 1}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(GridMove(c.from, c.scan, 3, 3, 7), c.want) << c.from.column << "," << c.from.row
-                                                          << " scan " << int(c.scan);
+    EXPECT_EQ(GridMove(c.from, c.scan, 3, 3, 7), c.want)
+        << c.from.column << "," << c.from.row << " scan " << int(c.scan);
   }
 }
 
@@ -72,7 +73,13 @@ TEST(Menus, ItemRowsAndTheWindowPutBack) {
   Start(m);
   const std::string before = m.Cells();
   std::string row1, row3;
-  SetHotKey(m.gui(), 2, [&] { row1 = m.Bytes(12, 6, 10); row3 = m.Bytes(12, 8, 10); }, "");
+  SetHotKey(
+      m.gui(), 2,
+      [&] {
+        row1 = m.Bytes(12, 6, 10);
+        row3 = m.Bytes(12, 8, 10);
+      },
+      "");
   m.front_end().Keys({keys::F(2), keys::kEnter});
   EXPECT_EQ(PopMenu(m.gui(), kThree, 3, 1, 10, "A", 10, 5, kBlack, kCyan, "[0]Menu"), 1);
   EXPECT_EQ(row1, " A \xB3 One  ");  // border set 2: the single vertical line
@@ -96,9 +103,8 @@ TEST(Menus, LowerCaseZIsNotRaisedButBackquoteIsTheAtSign) {
 TEST(Menus, NotEnoughKeysEndsTheProgram) {
   Machine m;
   Start(m);
-  const auto outcome = m.Run([&] {
-    PopMenu(m.gui(), kThree, 3, 1, 10, "AB", 10, 5, kBlack, kCyan, "[0]Menu");
-  });
+  const auto outcome =
+      m.Run([&] { PopMenu(m.gui(), kThree, 3, 1, 10, "AB", 10, 5, kBlack, kCyan, "[0]Menu"); });
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_NE(m.Screen().find("Not Enough Keys For Menu"), std::string::npos);
 }
@@ -119,7 +125,8 @@ TEST(Menus, MouseClicksWithTwoClicks) {
 
 std::vector<std::string> Numbered(int n) {
   std::vector<std::string> items;
-  for (int i = 1; i <= n; ++i) items.push_back("Item " + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  for (int i = 1; i <= n; ++i)
+    items.push_back("Item " + std::string(i < 10 ? "0" : "") + std::to_string(i));
   return items;
 }
 
@@ -130,7 +137,8 @@ TEST(Menus, LongMenuScrollsWithMarkers) {
   std::vector<std::string> pictures;
   // Window (10,5)-(25,16): rows 6-15 show ten items from column 12, with the key and marker
   // part although the menu has no hot keys.
-  SetHotKey(m.gui(), 2, [&] { pictures.push_back(m.Bytes(12, 6, 12) + "/" + m.Bytes(12, 15, 12)); }, "");
+  SetHotKey(
+      m.gui(), 2, [&] { pictures.push_back(m.Bytes(12, 6, 12) + "/" + m.Bytes(12, 15, 12)); }, "");
   std::vector<uint16_t> script = {keys::F(2)};
   for (int i = 0; i < 10; ++i) script.push_back(keys::kDown);
   script.push_back(keys::F(2));
@@ -214,10 +222,11 @@ TEST(ScrollView, KeysMoveTheView) {
   std::vector<std::string> lines = Numbered(20);
   for (auto& line : lines) line += " line";
   std::vector<std::string> pictures;
-  SetHotKey(g, 2, [&] { pictures.push_back(m.Bytes(2, 3, 8) + "/" + m.Bytes(2, 7, 8)); }, "");
-  for (uint16_t k : {keys::kPgDn, keys::F(2), keys::kEnd, keys::F(2), keys::kRight, keys::F(2),
-                     keys::kHome, keys::kUp, keys::F(2), keys::kCtrlRight, keys::F(2),
-                     keys::kEsc}) {
+  SetHotKey(
+      g, 2, [&] { pictures.push_back(m.Bytes(2, 3, 8) + "/" + m.Bytes(2, 7, 8)); }, "");
+  for (uint16_t k :
+       {keys::kPgDn, keys::F(2), keys::kEnd, keys::F(2), keys::kRight, keys::F(2), keys::kHome,
+        keys::kUp, keys::F(2), keys::kCtrlRight, keys::F(2), keys::kEsc}) {
     m.front_end().Key(k);
   }
   GotoXY(g, 1, 1);

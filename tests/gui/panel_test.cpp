@@ -1,4 +1,6 @@
 // The control panel (options put back, key recording through it) and the help viewer.
+#include "gui/panel/panel.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,7 +8,6 @@
 
 #include "gui/input/input.h"
 #include "gui/menus/menus.h"
-#include "gui/panel/panel.h"
 #include "platform/keys.h"
 #include "tests/gui/part1_machine.h"
 
@@ -17,7 +18,8 @@ using namespace gui;
 namespace keys = pc::keys;
 
 void Type(Machine& m, std::initializer_list<uint16_t> words) {
-  for (uint16_t k : words) m.front_end().Key(k < 0x100 ? *keys::ForChar(static_cast<uint8_t>(k)) : k);
+  for (uint16_t k : words)
+    m.front_end().Key(k < 0x100 ? *keys::ForChar(static_cast<uint8_t>(k)) : k);
 }
 
 std::string HostFile(const std::filesystem::path& p) {
@@ -35,7 +37,8 @@ TEST(ControlPanel, F9InsideAMenuAndTheMenuGoesOn) {
   WOptions(g, "NOESC,EVENTS");
   WOptions(g, "NOEVENTS");
   std::string panel;
-  SetHotKey(g, 2, [&] { panel = m.Screen(); }, "");
+  SetHotKey(
+      g, 2, [&] { panel = m.Screen(); }, "");
   // In the panel: F2 takes a picture, ESC leaves the categories; then the menu's Down, Enter.
   Type(m, {keys::F(9), keys::F(2), keys::kEsc, keys::kDown, keys::kEnter});
   const std::vector<std::string> items = {"One", "Two"};
@@ -110,7 +113,13 @@ class HelpViewerTest : public ::testing::Test {
     g.help_file = "APP.HLP";
     SetHelpProc(g, [this] { HelpViewer(g); });
     InitHotKeys(g);
-    SetHotKey(g, 2, [this] { pictures.push_back(m.Screen()); rows.push_back(m.Row(5)); }, "");
+    SetHotKey(
+        g, 2,
+        [this] {
+          pictures.push_back(m.Screen());
+          rows.push_back(m.Row(5));
+        },
+        "");
   }
   // Opens the viewer with F1, runs the keys, closes it with ESC; 'q' ends the outer read.
   void View(std::initializer_list<uint16_t> inside) {
@@ -144,12 +153,15 @@ TEST_F(HelpViewerTest, PageFormatAndSubPages) {
 TEST_F(HelpViewerTest, ColoursOfThePage) {
   g.help_page = 26;
   uint8_t coloured = 0, plain = 0;
-  SetHotKey(g, 2, [&] {
-    for (int r = 4; r <= 21; ++r) {
-      if (m.Row(r).find("Coloured") != std::string::npos) coloured = m.Attr(3, r);
-      if (m.Row(r).find("First half") != std::string::npos) plain = m.Attr(3, r);
-    }
-  }, "");
+  SetHotKey(
+      g, 2,
+      [&] {
+        for (int r = 4; r <= 21; ++r) {
+          if (m.Row(r).find("Coloured") != std::string::npos) coloured = m.Attr(3, r);
+          if (m.Row(r).find("First half") != std::string::npos) plain = m.Attr(3, r);
+        }
+      },
+      "");
   View({keys::F(2)});
   EXPECT_EQ(coloured, 0x1E);  // yellow on blue
   EXPECT_EQ(plain, 0x70);     // black on white (light grey)

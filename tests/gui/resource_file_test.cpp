@@ -36,7 +36,7 @@ TEST(ResourceFile, SixHundredLinesLoadAndBlankLinesDoNotCount) {
 
 TEST(ResourceFile, FailuresShowTheAlertAndEndWithCode2) {
   struct Case {
-    std::string file;           // contents of APP.MNU; empty: no file
+    std::string file;  // contents of APP.MNU; empty: no file
     std::function<void(Gui&)> call;
     std::string message;
   };
@@ -62,7 +62,8 @@ TEST(ResourceFile, FailuresShowTheAlertAndEndWithCode2) {
     Start(m);
     if (!c.file.empty()) m.WriteFile("APP.MNU", c.file);
     std::string alert;
-    SetHotKey(m.gui(), 2, [&] { alert = m.Screen(); }, "");
+    SetHotKey(
+        m.gui(), 2, [&] { alert = m.Screen(); }, "");
     m.front_end().Keys({pc::keys::F(2), pc::keys::kEnter});
     const auto outcome = m.Run([&] { c.call(m.gui()); });
     EXPECT_EQ(outcome.exit_code, 2) << c.message;

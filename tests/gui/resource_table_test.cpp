@@ -1,10 +1,11 @@
 // The resource file's line table and section look-ups, and the small text helpers.
+#include "gui/resource/resource_table.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "gui/resource/resource_table.h"
 #include "gui/resource/text_utils.h"
 #include "platform/heap.h"
 
@@ -50,10 +51,9 @@ TEST_F(ResourceTableTest, LongLinesAreCutTo255) {
 }
 
 TEST_F(ResourceTableTest, MenuSection) {
-  Load({"MENU_BEGIN \"other\"", "\"no\"", "MENU_END",
-        "\t  MENU_BEGIN \"drives\"", "\"First \"", "\"unclosed", "comment line",
-        "KEYS=\"A\"", "MESG=\"Pick one\"", "ROWS=2", "ROWS=x", "COLS=3", "FORE=YELLOW",
-        "BACK=BLUE", "MENU_END"});
+  Load({"MENU_BEGIN \"other\"", "\"no\"", "MENU_END", "\t  MENU_BEGIN \"drives\"", "\"First \"",
+        "\"unclosed", "comment line", "KEYS=\"A\"", "MESG=\"Pick one\"", "ROWS=2", "ROWS=x",
+        "COLS=3", "FORE=YELLOW", "BACK=BLUE", "MENU_END"});
   const auto menu = table.FindMenu("drives");
   ASSERT_TRUE(menu.ok()) << menu.error;
   EXPECT_EQ(menu.value.items, (std::vector<std::string>{"First ", ""}));
@@ -93,9 +93,9 @@ TEST_F(ResourceTableTest, DialogSection) {
 TEST_F(ResourceTableTest, TextForms) {
   const std::string piece(40, 'p');
   Load({"TEXT_BEGIN \"long\"", "\"" + piece + "\"", "\"" + std::string(40, 'q') + "\"",
-        "\"" + std::string(40, 'r') + "\"", "TEXT_END",
-        "x TEXT \"one\"=\"one line\\nsecond\"", "TEXT \"both\"=\"short form\"",
-        "TEXT_BEGIN \"both\"", "\"long form\"", "TEXT_END", "TEXT \"bare\"=\""});
+        "\"" + std::string(40, 'r') + "\"", "TEXT_END", "x TEXT \"one\"=\"one line\\nsecond\"",
+        "TEXT \"both\"=\"short form\"", "TEXT_BEGIN \"both\"", "\"long form\"", "TEXT_END",
+        "TEXT \"bare\"=\""});
   EXPECT_EQ(table.FindText("long").value, piece + std::string(40, 'q'));
   EXPECT_EQ(table.FindText("one").value, "one line\r\nsecond");
   EXPECT_EQ(table.FindText("both").value, "long form");
