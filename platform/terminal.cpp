@@ -144,6 +144,7 @@ class CursesTerminal final : public TerminalFrontEnd {
 
   CursorLook cursor_look_ = CursorLook::Underline;
   bool cursor_known_ = false;
+  bool cursor_reshaped_ = false;
   int cursor_row_ = -1;
   int cursor_col_ = -1;
   std::string cursor_style_cap_;  // Ss: set the cursor style; empty when the terminal has none
@@ -346,7 +347,7 @@ void CursesTerminal::DrawRow(const VideoMemory& memory, const RowChange& change,
 }
 
 // Moves the terminal cursor to the PC cursor and gives it the PC cursor's shape. Returns
-// whether anything changed.
+// whether anything changed; cursor_reshaped_ tells whether the shape did.
 bool CursesTerminal::PlaceCursor(Pc& pc) {
   const CursorInfo cursor = pc.video().GetCursor();
   CursorLook look =
@@ -357,6 +358,7 @@ bool CursesTerminal::PlaceCursor(Pc& pc) {
   }
   const bool moved = cursor.row != cursor_row_ || cursor.col != cursor_col_;
   const bool reshaped = !cursor_known_ || look != cursor_look_;
+  cursor_reshaped_ = reshaped;
   cursor_row_ = cursor.row;
   cursor_col_ = cursor.col;
   if (reshaped) {
@@ -404,7 +406,7 @@ void CursesTerminal::Present(Pc& machine, bool force) {
   if (changes.empty() && !cursor_changed) return;
   wnoutrefresh(stdscr);
   doupdate();
-  if (!cursor_style_cap_.empty() && cursor_changed && cursor_look_ != CursorLook::Hidden) {
+  if (!cursor_style_cap_.empty() && cursor_reshaped_ && cursor_look_ != CursorLook::Hidden) {
     const int style = cursor_look_ == CursorLook::Block ? kCursorStyleBlock : kCursorStyleUnderline;
     fflush(out_);
     WriteAll(options_.output_fd, tiparm(cursor_style_cap_.c_str(), style));
