@@ -1,6 +1,8 @@
 // Main-menu item 4: block files saved from the unit and loaded back onto it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -118,6 +120,51 @@ TEST(SaveBlocks, FailedReadLeavesNoNewFileAndTheOldFileWhole) {
     } else {
       EXPECT_FALSE(std::filesystem::exists(rig.File("R.BLK")));
     }
+  }
+}
+
+// Host file writes beyond a size limit fail (EFBIG), as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST(SaveBlocks, FailedFileWriteIsReportedAndLeavesNoPartialFile) {
+  for (bool existing : {false, true}) {
+    Rig rig;
+    NumberedUnit(rig, 200);
+    if (existing) WriteFile(rig.File("BIG.BLK"), {7, 7, 7});
+    SaveKeys(rig, "0", "127", "BIG.BLK");
+    if (existing) rig.Text("y");
+    {
+      FileSizeLimit limit(20000);
+      rig.Run();
+    }
+    EXPECT_EQ(rig.At(22, 18, 46), "ERROR - Writing File Failed, File not written.") << existing;
+    if (existing) {
+      EXPECT_EQ(ReadFile(rig.File("BIG.BLK")), (std::vector<uint8_t>{7, 7, 7}));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(rig.File("BIG.BLK")));
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(rig.File(""))) {
+      files += entry.is_regular_file();
+    }
+    EXPECT_EQ(files, existing ? 1u : 0u);
   }
 }
 
