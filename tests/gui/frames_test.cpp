@@ -11,7 +11,7 @@ using namespace gui;
 // Border set 1 in printable form for readable expectations.
 void PlainBorders(Gui& g) { SetBorder(g, 2, "+*LJ-_!|<>abcdefghHDvV"); }
 
-TEST(Frames, TitleStyles) {
+TEST(GuiFrames, TitleStyles) {
   struct Case {
     const char* name;
     const char* top;     // columns 10..30 of row 5 (x1 = 10, x2 = 30)
@@ -41,7 +41,7 @@ TEST(Frames, TitleStyles) {
   }
 }
 
-TEST(Frames, OtherStyleDigitsDrawTopCornersAndSidesOnly) {
+TEST(GuiFrames, OtherStyleDigitsDrawTopCornersAndSidesOnly) {
   Machine m;
   Start(m);
   PlainBorders(m.gui());
@@ -52,7 +52,7 @@ TEST(Frames, OtherStyleDigitsDrawTopCornersAndSidesOnly) {
   EXPECT_EQ(m.Bytes(10, 9, 3), "...");
 }
 
-TEST(Frames, ShadowAttributesFollowTheCharactersUnderThem) {
+TEST(GuiFrames, ShadowAttributesFollowTheCharactersUnderThem) {
   Machine m;
   Start(m, "NOEXPLODE,SHADOW");
   Gui& g = m.gui();
@@ -80,7 +80,7 @@ TEST(Frames, ShadowAttributesFollowTheCharactersUnderThem) {
   EXPECT_EQ(m.Attr(31, 8), 0x08);
 }
 
-TEST(Frames, ShadowAtTheRightEdgeHasOnlyItsBottomRow) {
+TEST(GuiFrames, ShadowAtTheRightEdgeHasOnlyItsBottomRow) {
   Machine m;
   Start(m, "NOEXPLODE,SHADOW");
   const std::string before = m.Cells();
@@ -94,7 +94,7 @@ TEST(Frames, ShadowAtTheRightEdgeHasOnlyItsBottomRow) {
   EXPECT_EQ(m.DiffFrom(before), "");
 }
 
-TEST(Frames, LockedShadowsStayWhenTheWindowIsLeft) {
+TEST(GuiFrames, LockedShadowsStayWhenTheWindowIsLeft) {
   Machine m;
   Start(m, "NOEXPLODE,SHADOW");
   WOptions(m.gui(), "LOCKSHADOW");
@@ -104,7 +104,7 @@ TEST(Frames, LockedShadowsStayWhenTheWindowIsLeft) {
   EXPECT_EQ(m.Attr(10, 5), 0x10);  // dimmed frame
 }
 
-TEST(Frames, MarksSitOnTheFrame) {
+TEST(GuiFrames, MarksSitOnTheFrame) {
   struct Case {
     int kind, position, col, row;
     uint8_t item;
@@ -129,7 +129,7 @@ TEST(Frames, MarksSitOnTheFrame) {
   }
 }
 
-TEST(Frames, MarksOutsideTheFrameOrWithoutAWindowAreIgnored) {
+TEST(GuiFrames, MarksOutsideTheFrameOrWithoutAWindowAreIgnored) {
   Machine m;
   Start(m);
   Gui& g = m.gui();
@@ -147,7 +147,7 @@ TEST(Frames, MarksOutsideTheFrameOrWithoutAWindowAreIgnored) {
   EXPECT_EQ(m.DiffFrom(before), "");
 }
 
-TEST(Frames, DividerWithItsMarks) {
+TEST(GuiFrames, DividerWithItsMarks) {
   Machine m;
   Start(m);
   Gui& g = m.gui();

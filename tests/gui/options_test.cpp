@@ -8,7 +8,7 @@ namespace {
 
 using namespace gui;
 
-TEST(Options, SubstringMatchingInItsFixedOrder) {
+TEST(GuiOptions, SubstringMatchingInItsFixedOrder) {
   struct Case {
     const char* options;
     std::function<bool(const GuiOptions&)> holds;
@@ -42,7 +42,7 @@ TEST(Options, SubstringMatchingInItsFixedOrder) {
   }
 }
 
-TEST(Options, AStringIsCutAt80CharactersBeforeMatching) {
+TEST(GuiOptions, AStringIsCutAt80CharactersBeforeMatching) {
   Machine m;
   Start(m, "");
   WOptions(m.gui(), std::string(78, ',') + "SHADOW");  // "SH" fits, "SHADOW" does not
@@ -51,7 +51,7 @@ TEST(Options, AStringIsCutAt80CharactersBeforeMatching) {
   EXPECT_TRUE(m.gui().state.options.shadow);
 }
 
-TEST(Options, MouseOptionSwitchesTheMouseOnOnlyWhenADriverAnswers) {
+TEST(GuiOptions, MouseOptionSwitchesTheMouseOnOnlyWhenADriverAnswers) {
   for (const bool present : {true, false}) {
     MachineSetup setup;
     setup.mouse = present;
@@ -65,7 +65,7 @@ TEST(Options, MouseOptionSwitchesTheMouseOnOnlyWhenADriverAnswers) {
   }
 }
 
-TEST(Options, ColorIndexReadsTheNameAtAPosition) {
+TEST(GuiOptions, ColorIndexReadsTheNameAtAPosition) {
   EXPECT_EQ(ColorIndex("MLBACK=LIGHTCYAN", 7), kLightCyan);
   EXPECT_EQ(ColorIndex("XBLUE", 1), kBlue);
   EXPECT_EQ(ColorIndex("LIGHTBLUE", 0), kLightBlue);
@@ -74,7 +74,7 @@ TEST(Options, ColorIndexReadsTheNameAtAPosition) {
   EXPECT_EQ(ColorIndex("RED", 10), kBlack);  // beyond the text
 }
 
-TEST(Options, ColourSettersGoThroughTheAttributeMap) {
+TEST(GuiOptions, ColourSettersGoThroughTheAttributeMap) {
   Machine m;
   Start(m, "");
   Gui& g = m.gui();
@@ -92,7 +92,7 @@ TEST(Options, ColourSettersGoThroughTheAttributeMap) {
   EXPECT_EQ(g.windows.at(1).fore, kLightRed);  // kept in the current window's record
 }
 
-TEST(Options, StartOptionsForAColourScreenWithAMouse) {
+TEST(GuiOptions, StartOptionsForAColourScreenWithAMouse) {
   Machine m;
   InitGui(m.gui(), "\xB0", kLightGray, kBlue, "KHITS=1,NOEXPLODE,MOUSE,MOVEABLE,CLOCK,");
   const GuiOptions& o = m.gui().state.options;
@@ -108,7 +108,7 @@ TEST(Options, StartOptionsForAColourScreenWithAMouse) {
   EXPECT_EQ(m.Attr(40, 12), 0x17);
 }
 
-TEST(Options, ScreenSizeFromTheModeAndTheEnvironment) {
+TEST(GuiOptions, ScreenSizeFromTheModeAndTheEnvironment) {
   struct Case {
     std::map<std::string, std::string> env;
     const char* options;
@@ -135,7 +135,7 @@ TEST(Options, ScreenSizeFromTheModeAndTheEnvironment) {
   }
 }
 
-TEST(Options, AttributeMapFillings) {
+TEST(GuiOptions, AttributeMapFillings) {
   struct Case {
     pc::VideoAdapter video;
     std::map<std::string, std::string> env;
@@ -165,7 +165,7 @@ TEST(Options, AttributeMapFillings) {
   }
 }
 
-TEST(Options, ColourMapFileReplacesTheMap) {
+TEST(GuiOptions, ColourMapFileReplacesTheMap) {
   Machine m;
   std::string map(256, '\0');
   for (int i = 0; i < 256; ++i) map[static_cast<size_t>(i)] = static_cast<char>(255 - i);
@@ -175,7 +175,7 @@ TEST(Options, ColourMapFileReplacesTheMap) {
   EXPECT_EQ(m.gui().attr_map[0x17], 0xE8);
 }
 
-TEST(Options, AShortColourMapEndsTheProgramWithAClearMessage) {
+TEST(GuiOptions, AShortColourMapEndsTheProgramWithAClearMessage) {
   Machine m;
   m.WriteFile("VXTEST.C_M", std::string(100, '\x07'));
   const auto outcome = m.Run([&] { Start(m); });
@@ -184,7 +184,7 @@ TEST(Options, AShortColourMapEndsTheProgramWithAClearMessage) {
   EXPECT_EQ(m.gui().attr_map[0x17], 0x17);  // never half-applied
 }
 
-TEST(Options, PlaybackDelaySwitch) {
+TEST(GuiOptions, PlaybackDelaySwitch) {
   struct Case {
     const char* tail;
     uint32_t delay;
@@ -200,7 +200,7 @@ TEST(Options, PlaybackDelaySwitch) {
   }
 }
 
-TEST(Options, BasePathAndKeysFileName) {
+TEST(GuiOptions, BasePathAndKeysFileName) {
   MachineSetup setup;
   setup.command_tail = " /K:MINE";
   Machine m(setup);
@@ -211,7 +211,7 @@ TEST(Options, BasePathAndKeysFileName) {
   EXPECT_FALSE(m.gui().state.playback);  // no such file: nothing to play
 }
 
-TEST(Options, ScreenImageFile) {
+TEST(GuiOptions, ScreenImageFile) {
   struct Case {
     std::string bytes;
     int exit_code;
@@ -242,7 +242,7 @@ TEST(Options, ScreenImageFile) {
 namespace gui_test {
 namespace {
 
-TEST(Options, KeepScreenLeavesTheScreenAndTheCursorAsFound) {
+TEST(GuiOptions, KeepScreenLeavesTheScreenAndTheCursorAsFound) {
   Machine m;
   m.pc().video_memory().Set(3, 10, 'K', 0x2E);
   m.pc().video().SetCursorPos(6, 4);

@@ -9,7 +9,7 @@ namespace {
 
 using namespace gui;
 
-TEST(ScreenLines, StatusLineWithAVerticalBar) {
+TEST(GuiScreenLines, StatusLineWithAVerticalBar) {
   Machine m;
   Start(m);
   StatusLine(m.gui(), "F1=Help|Ready", kWhite, kBlue);
@@ -19,7 +19,7 @@ TEST(ScreenLines, StatusLineWithAVerticalBar) {
   EXPECT_EQ(m.Attr(80, 25), 0x1F);
 }
 
-TEST(ScreenLines, LinesWithoutABarArePaddedToTheWidth) {
+TEST(GuiScreenLines, LinesWithoutABarArePaddedToTheWidth) {
   struct Case {
     std::function<void(Gui&, std::string_view)> line;
     int row;
@@ -46,7 +46,7 @@ TEST(ScreenLines, LinesWithoutABarArePaddedToTheWidth) {
   }
 }
 
-TEST(ScreenLines, TitleLineOf79CharactersFillsTheRow) {
+TEST(GuiScreenLines, TitleLineOf79CharactersFillsTheRow) {
   Machine m;
   Start(m);
   TitleLine(m.gui(), std::string(79, 'T'), kBlack, kWhite);
@@ -57,7 +57,7 @@ TEST(ScreenLines, TitleLineOf79CharactersFillsTheRow) {
   EXPECT_EQ(m.gui().state.title_back, kWhite);
 }
 
-TEST(ScreenLines, EmptyStatusAndHintLinesBringBackTheDesktopRows) {
+TEST(GuiScreenLines, EmptyStatusAndHintLinesBringBackTheDesktopRows) {
   Machine m;
   Start(m);
   const std::string before = m.Cells();
@@ -69,7 +69,7 @@ TEST(ScreenLines, EmptyStatusAndHintLinesBringBackTheDesktopRows) {
   EXPECT_EQ(m.Char(80, 25), '.');  // the desktop's last cell, copied from the row above
 }
 
-TEST(ScreenLines, WinFootLineFillsTheLastInteriorRow) {
+TEST(GuiScreenLines, WinFootLineFillsTheLastInteriorRow) {
   Machine m;
   Start(m);
   Gui& g = m.gui();
@@ -85,7 +85,7 @@ TEST(ScreenLines, WinFootLineFillsTheLastInteriorRow) {
   EXPECT_EQ(m.Char(30, 9), 0xBA);
 }
 
-TEST(ScreenLines, CenterTextInAWindowAndOnTheScreen) {
+TEST(GuiScreenLines, CenterTextInAWindowAndOnTheScreen) {
   Machine m;
   Start(m);
   Gui& g = m.gui();
@@ -102,7 +102,7 @@ TEST(ScreenLines, CenterTextInAWindowAndOnTheScreen) {
   EXPECT_EQ(m.Char(6, 9), 'x');
 }
 
-TEST(ScreenLines, WriteAtAndWriteAbsLeaveTheCursor) {
+TEST(GuiScreenLines, WriteAtAndWriteAbsLeaveTheCursor) {
   Machine m;
   Start(m);
   Gui& g = m.gui();
@@ -120,7 +120,7 @@ TEST(ScreenLines, WriteAtAndWriteAbsLeaveTheCursor) {
   EXPECT_EQ(WhereY(g), 4);
 }
 
-TEST(ScreenLines, ClockInTwelveHourForm) {
+TEST(GuiScreenLines, ClockInTwelveHourForm) {
   struct Case {
     pc::DosTime time;
     pc::DosDate date;
@@ -145,7 +145,7 @@ TEST(ScreenLines, ClockInTwelveHourForm) {
   }
 }
 
-TEST(ScreenLines, ClockIsQuietWithoutTheClockOption) {
+TEST(GuiScreenLines, ClockIsQuietWithoutTheClockOption) {
   Machine m;
   Start(m);
   const std::string before = m.Cells();
@@ -153,7 +153,7 @@ TEST(ScreenLines, ClockIsQuietWithoutTheClockOption) {
   EXPECT_EQ(m.DiffFrom(before), "");
 }
 
-TEST(ScreenLines, MemoryLineShowsTheHeap) {
+TEST(GuiScreenLines, MemoryLineShowsTheHeap) {
   Machine m;
   Start(m);
   ShowMem(m.gui());
@@ -163,7 +163,7 @@ TEST(ScreenLines, MemoryLineShowsTheHeap) {
   EXPECT_EQ(m.Attr(1, 1), 0x70);
 }
 
-TEST(ScreenLines, DesktopPatternRepeatsAcrossTheScreen) {
+TEST(GuiScreenLines, DesktopPatternRepeatsAcrossTheScreen) {
   Machine m;
   InitGui(m.gui(), "ab\xB1", kBlack, kGreen, "NOEXPLODE");
   for (int row = 1; row <= 24; ++row) {
@@ -179,7 +179,7 @@ TEST(ScreenLines, DesktopPatternRepeatsAcrossTheScreen) {
   EXPECT_EQ(empty.Row(12), std::string(80, ' '));
 }
 
-TEST(TextOutput, WrapsAndScrollsInsideTheWindow) {
+TEST(GuiTextOutput, WrapsAndScrollsInsideTheWindow) {
   Machine m;
   Start(m);
   Gui& g = m.gui();
@@ -204,7 +204,7 @@ TEST(TextOutput, WrapsAndScrollsInsideTheWindow) {
   EXPECT_EQ(m.Attr(11, 6), 0x30);
 }
 
-TEST(TextOutput, CursorShape) {
+TEST(GuiTextOutput, CursorShape) {
   Machine m;
   Start(m);
   CursorOff(m.gui());

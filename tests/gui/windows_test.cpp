@@ -11,7 +11,7 @@ namespace {
 
 using namespace gui;
 
-TEST(Windows, NegativeCoordinatesCoverTheLastColumnsAndRows) {
+TEST(GuiWindows, NegativeCoordinatesCoverTheLastColumnsAndRows) {
   Machine m;
   Start(m);
   MakeWin(m.gui(), -10, -5, -1, -1, kWhite, kBlue, kYellow, kBlue, "[0]Corner");
@@ -26,7 +26,7 @@ TEST(Windows, NegativeCoordinatesCoverTheLastColumnsAndRows) {
   EXPECT_EQ(m.Char(71, 20), '.');
 }
 
-TEST(Windows, NewWindowIsCurrentAndTheOldFrameIsDimmed) {
+TEST(GuiWindows, NewWindowIsCurrentAndTheOldFrameIsDimmed) {
   Machine m;
   Start(m);
   Gui& g = m.gui();
@@ -44,7 +44,7 @@ TEST(Windows, NewWindowIsCurrentAndTheOldFrameIsDimmed) {
   EXPECT_EQ(m.Attr(5, 3), 0x1E);  // NOACTIVE: the frame in its own colours
 }
 
-TEST(Windows, LeavingAndEnteringKeepsCursorAndColours) {
+TEST(GuiWindows, LeavingAndEnteringKeepsCursorAndColours) {
   Machine m;
   Start(m);
   Gui& g = m.gui();
@@ -66,7 +66,7 @@ TEST(Windows, LeavingAndEnteringKeepsCursorAndColours) {
   EXPECT_EQ(m.Attr(11, 7), 0x4E);
 }
 
-TEST(Windows, KillingABackgroundWindowKeepsTheCurrentOne) {
+TEST(GuiWindows, KillingABackgroundWindowKeepsTheCurrentOne) {
   Machine m;
   Start(m);
   Gui& g = m.gui();
@@ -90,7 +90,7 @@ TEST(Windows, KillingABackgroundWindowKeepsTheCurrentOne) {
   EXPECT_EQ(g.state.current_slot, -1);
 }
 
-TEST(Windows, KillOrderDecidesWhetherTheScreenComesBack) {
+TEST(GuiWindows, KillOrderDecidesWhetherTheScreenComesBack) {
   for (const bool reverse : {false, true}) {
     Machine m;
     Start(m);
@@ -110,7 +110,7 @@ TEST(Windows, KillOrderDecidesWhetherTheScreenComesBack) {
   }
 }
 
-TEST(Windows, MoveWinClampsToTheScreen) {
+TEST(GuiWindows, MoveWinClampsToTheScreen) {
   struct Case {
     int x, y, want_x1, want_y1;
   };
@@ -144,7 +144,7 @@ TEST(Windows, MoveWinClampsToTheScreen) {
   }
 }
 
-TEST(Windows, FatalErrorsEndWithTheirMessageAndCodeOne) {
+TEST(GuiWindows, FatalErrorsEndWithTheirMessageAndCodeOne) {
   struct Case {
     const char* what;
     std::function<void(Gui&)> act;
@@ -176,7 +176,7 @@ TEST(Windows, FatalErrorsEndWithTheirMessageAndCodeOne) {
   }
 }
 
-TEST(Windows, KillOfAMissingWindowListsTheUsedNames) {
+TEST(GuiWindows, KillOfAMissingWindowListsTheUsedNames) {
   Machine m;
   Start(m);
   const auto outcome = m.Run([&] {
@@ -188,7 +188,7 @@ TEST(Windows, KillOfAMissingWindowListsTheUsedNames) {
   EXPECT_NE(m.Screen().find("[0]One--[0]Two--"), std::string::npos) << m.Screen();
 }
 
-TEST(Windows, The2001stWindowEndsTheProgramAfterListingTheNames) {
+TEST(GuiWindows, The2001stWindowEndsTheProgramAfterListingTheNames) {
   MachineSetup setup;
   setup.heap_bytes = 4'000'000;
   Machine m(setup);
@@ -207,7 +207,7 @@ TEST(Windows, The2001stWindowEndsTheProgramAfterListingTheNames) {
   EXPECT_NE(screen.find("W2000"), std::string::npos);  // the last names scrolled past last
 }
 
-TEST(Windows, RecordsAndRegionsAreChargedToTheHeap) {
+TEST(GuiWindows, RecordsAndRegionsAreChargedToTheHeap) {
   Machine m;
   Start(m);
   Gui& g = m.gui();
@@ -221,7 +221,7 @@ TEST(Windows, RecordsAndRegionsAreChargedToTheHeap) {
   EXPECT_EQ(m.pc().heap().MemAvail(), free_before);
 }
 
-TEST(Windows, ASaveTheHeapCannotHoldEndsWithOutOfMemory) {
+TEST(GuiWindows, ASaveTheHeapCannotHoldEndsWithOutOfMemory) {
   MachineSetup setup;
   setup.heap_bytes = 6000;  // a record fits, the whole screen's rectangle does not
   Machine m(setup);
@@ -232,7 +232,7 @@ TEST(Windows, ASaveTheHeapCannotHoldEndsWithOutOfMemory) {
   EXPECT_NE(m.Screen().find("WSaveRegion : Out of memory."), std::string::npos) << m.Screen();
 }
 
-TEST(Windows, WindowsOffTheScreenOrInvertedLeaveItIntact) {
+TEST(GuiWindows, WindowsOffTheScreenOrInvertedLeaveItIntact) {
   struct Case {
     int x1, y1, x2, y2;
     bool touches_screen;
@@ -265,7 +265,7 @@ TEST(Windows, WindowsOffTheScreenOrInvertedLeaveItIntact) {
   }
 }
 
-TEST(Windows, StatePushAndPopBracketOptionsAndTheCurrentWindow) {
+TEST(GuiWindows, StatePushAndPopBracketOptionsAndTheCurrentWindow) {
   Machine m;
   Start(m);
   Gui& g = m.gui();
@@ -289,7 +289,7 @@ TEST(Windows, StatePushAndPopBracketOptionsAndTheCurrentWindow) {
   EXPECT_EQ(g.state.options.border, options.border);
 }
 
-TEST(Windows, AWindowNamedLikeTheFreeRecordIsAnOrdinaryWindow) {
+TEST(GuiWindows, AWindowNamedLikeTheFreeRecordIsAnOrdinaryWindow) {
   Machine m;
   Start(m);
   Gui& g = m.gui();
@@ -304,7 +304,7 @@ TEST(Windows, AWindowNamedLikeTheFreeRecordIsAnOrdinaryWindow) {
   EXPECT_EQ(FindWin(g, "0000"), -1);  // free slots are never found
 }
 
-TEST(Windows, CloseGuiKillsEveryWindowAndClearsTheBottomRows) {
+TEST(GuiWindows, CloseGuiKillsEveryWindowAndClearsTheBottomRows) {
   Machine m;
   Start(m);
   Gui& g = m.gui();
@@ -327,7 +327,7 @@ namespace {
 
 using namespace gui;
 
-TEST(Dragging, KeysMoveTheWindowUntilEnter) {
+TEST(GuiDragging, KeysMoveTheWindowUntilEnter) {
   struct Case {
     std::vector<uint16_t> keys;
     int x1, y1;
@@ -359,7 +359,7 @@ TEST(Dragging, KeysMoveTheWindowUntilEnter) {
   }
 }
 
-TEST(Dragging, TheWindowFollowsTheMouseWhileTheButtonIsDown) {
+TEST(GuiDragging, TheWindowFollowsTheMouseWhileTheButtonIsDown) {
   Machine m;
   Start(m, "NOEXPLODE,MOUSE");
   Gui& g = m.gui();
@@ -379,7 +379,7 @@ TEST(Dragging, TheWindowFollowsTheMouseWhileTheButtonIsDown) {
 namespace gui_test {
 namespace {
 
-TEST(Windows, AHeapTooSmallForARecordEndsWithTheHeapError) {
+TEST(GuiWindows, AHeapTooSmallForARecordEndsWithTheHeapError) {
   MachineSetup setup;
   setup.heap_bytes = 2600;  // the free record and the first state block, little more
   Machine m(setup);
