@@ -29,11 +29,15 @@ void WriteBlock(int fd, uint64_t block, const std::vector<uint8_t>& bytes) {
         "writing the partition table");
 }
 
-// 32 description bytes: a line of text whose characters 16-23 are the partition's name.
-std::vector<uint8_t> Description(const std::string& text, const std::string& name) {
-  std::string line = text;
+// 32 description bytes as the setup program lays them out: the system (15 characters, the
+// fifth a blank that the display may mark), the name (characters 16-23) and the size.
+std::vector<uint8_t> Description(const std::string& system, const std::string& name,
+                                 const std::string& size) {
+  std::string line = system;
   line.resize(15, ' ');
   line += name;
+  line.resize(23, ' ');
+  line += size;
   line.resize(drive::kDescriptionBytes, ' ');
   std::vector<uint8_t> block(512, 0);
   std::memcpy(block.data(), line.data(), line.size());
@@ -95,12 +99,13 @@ void WriteDemoPartitions(const std::filesystem::path& image, uint64_t blocks) {
   std::vector<uint8_t> block0(512, 0);
   struct Part {
     uint32_t groups;
-    const char* text;
+    const char* system;
     const char* name;
+    const char* size;
   };
-  const Part parts[] = {{2048, "Demo system", "SYSTEM  "},
-                        {2048, "Demo data", "DATA    "},
-                        {3000, "Demo archive", "ARCHIVE "}};
+  const Part parts[] = {{2048, "DOS  Boot", "SYSTEM  ", "16 MB"},
+                        {2048, "DOS  Data", "DATA    ", "16 MB"},
+                        {3000, "ZAM  Archive", "ARCHIVE ", "23 MB"}};
   drive::PartitionTable table =
       drive::ReadPartitionTable(block0.data(), block0.size(), drive::TableEnd::kKindByteZero);
   int slot = 0;
@@ -116,7 +121,7 @@ void WriteDemoPartitions(const std::filesystem::path& image, uint64_t blocks) {
     Check(result == drive::TableWrite::kOk, "the demo partitions do not fit");
     table = drive::ReadPartitionTable(block0.data(), block0.size(), drive::TableEnd::kKindByteZero);
     ++slot;
-    WriteBlock(fd, drive::DescriptionBlockOfSlot(slot), Description(p.text, p.name));
+    WriteBlock(fd, drive::DescriptionBlockOfSlot(slot), Description(p.system, p.name, p.size));
   }
   WriteBlock(fd, 0, block0);
   ::fsync(fd);

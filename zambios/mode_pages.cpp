@@ -26,8 +26,8 @@ void AddDrivePages(const UnitConfig& config, uint32_t block_length, uint64_t blo
     if (config.missing_pages.count(defaults[0] & 0x3F)) return;
     mode->AddPage(std::move(defaults), std::move(changeable));
   };
-  const uint32_t cylinders =
-      static_cast<uint32_t>(std::min<uint64_t>(blocks / (kHeads * kSectorsPerTrack) + 1, 0xFFFFFF));
+  const uint32_t cylinders = static_cast<uint32_t>(std::min<uint64_t>(
+      (blocks + kHeads * kSectorsPerTrack - 1) / (kHeads * kSectorsPerTrack), 0xFFFFFF));
 
   {  // 01h read-write error recovery: AWRE, ARRE and the other flags, read retry count
     auto d = Page(0x01, 0x06), c = Page(0x01, 0x06);

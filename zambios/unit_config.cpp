@@ -351,6 +351,10 @@ DriverConfig ReadDriverConfig(const pc::MachineConfig& machine) {
         adapters_line = e.line;
       } else if (e.key == "log") {
         config.log = r.values.Path(e);
+        std::error_code ec;
+        if (!std::filesystem::is_directory(config.log.parent_path(), ec)) {
+          r.Fail(e, "no such folder: " + config.log.parent_path().string());
+        }
       } else if (e.key == "file") {
         config.driver_file = r.values.Path(e);
       } else {

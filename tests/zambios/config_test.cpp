@@ -40,6 +40,8 @@ TEST(UnitConfiguration, BadConfigurationsAreRefusedWithAClearMessage) {
       {"early warning beyond capacity",
        "[unit 0.0]\ntype = tape\nimage = t.tap\ncapacity = 10\nearly_warning = 10\n",
        "early_warning"},
+      {"log in a folder that is not there", "[driver]\nlog = nowhere/driver.log\n" + disk,
+       "no such folder"},
       {"unit beyond the adapters",
        "[driver]\nadapters = 1\n[unit 1.0]\ntype = disk\nimage = "
        "a.img\nblocks = 64\n",
