@@ -3,9 +3,9 @@
 // Operations are free functions taking `Gui&`; coordinates are screen or window cells counted
 // from 1, as the applications address them.
 //
-// Part one (windows, options and start-up, frames, screen lines, text output) lives in
-// gui/windows, gui/options, gui/frames, gui/screen; part two (input, dialogs, resource file,
-// menus, control panel and help) in gui/input, gui/dialogs, gui/resource, gui/menus, gui/panel.
+// Windows, options and start-up, frames, screen lines and text output live in
+// gui/windows, gui/options, gui/frames, gui/screen; input, dialogs, the resource file,
+// menus, control panel and help in gui/input, gui/dialogs, gui/resource, gui/menus, gui/panel.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gui/input/task_table.h"
+#include "gui/release/release.h"
 #include "gui/resource/resource_table.h"
 #include "platform/pc.h"
 
@@ -107,6 +108,7 @@ struct GuiOptions {
   bool no_esc = false;       // NOESC: menus ignore ESC
   bool read_esc = false;     // READESC: ESC ends input and option fields
   bool events = false;       // EVENTS: form mode
+  bool no_control = false;   // NOCONTROL: the earlier release's F2 does not open the panel
   bool lock_shadow = false;  // LOCKSHADOW: shadows stay when their window is left
   bool mouse = false;        // MOUSE: mouse input on
   int mclicks = 2;           // MCLICKS=1/2
@@ -130,6 +132,7 @@ struct GuiOptions {
   bool mono = false;         // MONO mapping
   bool bw = false;           // B/W mapping
   bool clock = false;        // CLOCK: the clock on the top row
+  bool no_help = false;      // NOHELP: the earlier release's F1 does not open the help viewer
 };
 
 // The output area of the screen layer: the rectangle (screen cells, inclusive) that text output
@@ -265,7 +268,7 @@ class Gui {
   bool memory_line = false;             // switched on for good by key character FEh
   bool initialised = false;             // InitGui has run
 
-  // ----- Input, dialogs, resource file, menus, control panel and help (part two) -----------
+  // ----- Input, dialogs, resource file, menus, control panel and help --------------------
   // State of those pieces that lies outside GuiState belongs here.
   LongText help_file;      // HelpFile, set by the application
   int help_page = 0;       // HelpPage
@@ -289,7 +292,7 @@ class Gui {
     bool playback = false;
     uint32_t delay_ms = 500;
   } keys;
-  // ----- end of part two's block ----------------------------------------------------------
+  // ----- end of the input, dialog, resource, menu and panel block -------------------------
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -303,7 +306,7 @@ void SwitchWin(Gui& g, std::string_view name);
 void RefreshWin(Gui& g);
 int FindWin(Gui& g, std::string_view name);  // slot 1..2000, or -1
 void MoveWin(Gui& g, std::string_view name, int x, int y);
-void DragWin(Gui& g, std::string_view name);  // needs the key reader of part two
+void DragWin(Gui& g, std::string_view name);  // needs the key reader of gui/input
 
 // Saved rectangles: (x2-x1+1) x (y2-y1+1) x 2 bytes from the emulated heap, cells outside the
 // screen kept as blanks and never written back. FreeRegion gives a block back.
@@ -388,7 +391,7 @@ void MouseShow(Gui& g);
 void MouseHide(Gui& g);
 
 // ---------------------------------------------------------------------------------------------
-// Keyboard, mouse and timed tasks (part two, gui/input). Declared here so that both parts agree.
+// Keyboard, mouse and timed tasks (gui/input). Declared here for the window pieces too.
 bool WKeyPressed(Gui& g);
 uint8_t RawKey(Gui& g);
 uint8_t WReadKey(Gui& g);

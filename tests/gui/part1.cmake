@@ -1,4 +1,4 @@
-# Tests of the window library's part one: windows, options and start-up, frames, screen lines.
+# Tests of the window library: windows, options and start-up, frames, screen lines.
 if(TARGET zam_gui)
   zam_test(gui1_test
     ${CMAKE_CURRENT_LIST_DIR}/windows_test.cpp
