@@ -180,6 +180,39 @@ TEST(KeyReader, HotMenuListsBoundKeysAndResidentPrograms) {
   EXPECT_EQ(f5, 0);
 }
 
+TEST(KeyReader, ResidentListThroughTheSecondQueryForm) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  int calls = 0;
+  pc::ResidentEntry only{"Second form", [&] { ++calls; }, nullptr, 0};
+  m.pc().keyboard().resident_list = &only;
+  m.pc().keyboard().resident_via_e0e0 = true;
+  m.pc().keyboard().bios_data_f0 = 0x12345678;
+  m.front_end().Keys({keys::F(10), keys::kEnter});
+  m.front_end().Text("q");
+  EXPECT_EQ(GetKey(g), 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(m.pc().keyboard().bios_data_f0, 0x12345678u);  // put back
+  EXPECT_EQ(GetKey(g), 68);
+}
+
+TEST(KeyReader, ClickOnTheFrameDragsTheWindowWhenMoveable) {
+  Machine m;
+  Start(m, "NOEXPLODE,MOUSE,MOVEABLE");
+  Gui& g = m.gui();
+  MakeWin(g, 10, 5, 30, 10, kBlack, kCyan, kBlack, kCyan, "[0]Drag");
+  m.front_end().Mouse(40, 20, 0, 1);
+  m.front_end().Mouse(14, 4, 1, 10);  // the top frame row (column 15, row 5), held
+  m.front_end().Mouse(24, 9, 1, 3);   // ten columns right, five rows down
+  m.front_end().Mouse(24, 9, 0, 3);
+  m.front_end().Text("x");
+  EXPECT_EQ(GetKey(g), 'x');
+  const WinRecord& w = g.windows.at(FindWin(g, "[0]Drag"));
+  EXPECT_EQ(w.x1, 20);
+  EXPECT_EQ(w.y1, 10);
+}
+
 TEST(KeyPlayback, PlaysRestartsAndStopsOnARealKey) {
   Machine m;
   Start(m);
