@@ -197,6 +197,12 @@ void CursesTerminal::Start() {
   }
   set_term(screen_);
   active_ = true;
+  if (Capability("cup").empty()) {
+    // A terminal that cannot place the cursor (TERM=dumb) cannot show a full screen.
+    Shutdown();
+    throw std::runtime_error(
+        "the terminal cannot place the cursor; set TERM to a full-screen type");
+  }
   cbreak();
   noecho();
   nonl();
