@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,7 @@ double SecondsOf(const std::string& command) {
   const int status = std::system(command.c_str());
   const auto end = std::chrono::steady_clock::now();
   if (status != 0) {
-    std::fprintf(stderr, "bench_qtape: failed: %s\n", command.c_str());
-    std::exit(1);
+    throw std::runtime_error("failed: " + command);
   }
   return std::chrono::duration<double>(end - start).count();
 }
@@ -44,6 +44,22 @@ void MakeFile(const fs::path& path) {
       word = z ^ (z >> 31);
     }
     out.write(reinterpret_cast<const char*>(chunk.data()), 1 << 20);
+  }
+}
+
+// The best of a few rounds: the page cache, the disk and other work on the machine make
+// single runs noisy.
+void Measure(const std::string& dd, const std::string& host, const fs::path& file,
+             const fs::path& back, double& dd_seconds, double& write_seconds,
+             double& read_seconds) {
+  const std::string quiet = " >/dev/null";
+  for (int round = 0; round < kRounds; ++round) {
+    dd_seconds = std::min(dd_seconds, SecondsOf(dd));
+    SecondsOf(host + "rewind" + quiet);
+    write_seconds = std::min(write_seconds, SecondsOf(host + "write " + file.string() + quiet));
+    SecondsOf(host + "rewind" + quiet);
+    read_seconds = std::min(read_seconds, SecondsOf(host + "read " + back.string() + quiet));
+    SecondsOf("cmp -s " + file.string() + " " + back.string());
   }
 }
 
@@ -80,21 +96,23 @@ int main(int, char** argv) {
   const std::string quiet = " >/dev/null";
   const std::string dd =
       "dd if=" + file.string() + " of=" + (dir / "copy.bin").string() + " bs=32768 status=none";
-  SecondsOf(dd);  // warms the page cache for everyone alike
-  SecondsOf(qtape + " 9");
-  SecondsOf(host + "init" + quiet);
-  // The best of a few rounds: the page cache and the disk make single runs noisy.
   double dd_seconds = 1e9, write_seconds = 1e9, read_seconds = 1e9;
-  for (int round = 0; round < kRounds; ++round) {
-    dd_seconds = std::min(dd_seconds, SecondsOf(dd));
-    SecondsOf(host + "rewind" + quiet);
-    write_seconds = std::min(write_seconds, SecondsOf(host + "write " + file.string() + quiet));
-    SecondsOf(host + "rewind" + quiet);
-    read_seconds = std::min(read_seconds, SecondsOf(host + "read " + back.string() + quiet));
-    SecondsOf("cmp -s " + file.string() + " " + back.string());
+  bool installed = false;
+  try {
+    SecondsOf(dd);  // warms the page cache for everyone alike
+    SecondsOf(qtape + " 9");
+    installed = true;
+    SecondsOf(host + "init" + quiet);
+    Measure(dd, host, file, back, dd_seconds, write_seconds, read_seconds);
+    installed = false;
+    SecondsOf(host + "unload" + quiet);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_qtape: %s\n", e.what());
+    if (installed) std::system((host + "unload >/dev/null 2>&1").c_str());
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 1;
   }
-  SecondsOf(host + "unload" + quiet);
-
   const double mb = static_cast<double>(kFileBytes) / 1e6;
   const double write_rate = mb / write_seconds;
   const double read_rate = mb / read_seconds;
