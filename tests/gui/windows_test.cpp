@@ -289,6 +289,34 @@ TEST(GuiWindows, StatePushAndPopBracketOptionsAndTheCurrentWindow) {
   EXPECT_EQ(g.state.options.border, options.border);
 }
 
+TEST(GuiWindows, PopLeavesTheWindowCurrentAtThePopAndEntersThePushedOne) {
+  Machine m;
+  Start(m, "NOEXPLODE,SHADOW");
+  Gui& g = m.gui();
+  MakeWin(g, 5, 3, 30, 10, kBlack, kCyan, kWhite, kBlue, "[0]A");
+  GotoXY(g, 2, 2);
+  PushWinState(g);
+  MakeWin(g, 40, 3, 70, 10, kBlack, kCyan, kWhite, kBlue, "[0]B");
+  EXPECT_EQ(m.Attr(71, 5), 0x08);  // B's shadow
+  PopWinState(g);
+  EXPECT_EQ(g.state.current_name, "[0]A");
+  EXPECT_EQ(m.Attr(5, 3), 0x1F);   // A entered again
+  EXPECT_EQ(m.Attr(40, 3), 0x10);  // B left: dimmed, its shadow gone
+  EXPECT_EQ(m.Attr(71, 5), 0x17);
+  EXPECT_EQ(WhereX(g), 2);
+  EXPECT_EQ(WhereY(g), 2);
+}
+
+TEST(GuiWindows, MemoryLineFollowsTheHeap) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  g.memory_line = true;
+  MakeWin(g, 5, 5, 30, 10, kBlack, kCyan, kWhite, kBlue, "[0]M");
+  const std::string shown = " MEM: " + std::to_string(m.pc().heap().MemAvail());
+  EXPECT_EQ(m.Bytes(1, 1, static_cast<int>(shown.size())), shown);
+}
+
 TEST(GuiWindows, AWindowNamedLikeTheFreeRecordIsAnOrdinaryWindow) {
   Machine m;
   Start(m);
