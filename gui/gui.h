@@ -292,6 +292,7 @@ class Gui {
     bool playback = false;
     uint32_t delay_ms = 500;
   } keys;
+  ReleaseState release;  // the release selected at start (gui/release)
   // ----- end of the input, dialog, resource, menu and panel block -------------------------
 };
 
