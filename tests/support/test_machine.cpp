@@ -107,13 +107,14 @@ void TestMachine::PowerOff() {
 
 ::testing::AssertionResult ScreenShows(const pc::Pc& machine, int row, int col,
                                        const std::string& text) {
+  // The row is UTF-8: step over col characters, then compare the text that follows.
   const std::string line = pc::ScreenRow(machine, row);
-  // Rows are UTF-8; compare by searching the expected text at the column's byte offset of an
-  // ASCII prefix, and fall back to a search of the row for non-ASCII rows.
-  bool found = false;
-  const std::string bytes = pc::ScreenBytes(machine, row, col, static_cast<int>(text.size()));
-  found = bytes == text || line.find(text) == static_cast<size_t>(col);
-  if (found) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  for (int c = 0; c < col && at < line.size(); ++c) {
+    ++at;
+    while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) ++at;
+  }
+  if (line.compare(at, text.size(), text) == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "row " << row << ", column " << col << " should show \"" << text << "\"; the screen:\n"
          << pc::ScreenText(machine);

@@ -155,3 +155,23 @@ TEST(TestHarness, RunAnswersTheProgramsOutcome) {
 
 }  // namespace
 }  // namespace zambios::testing
+
+namespace zambios::testing {
+namespace {
+
+TEST(TestHarness, ScreenAssertionsCountColumnsAsCharacters) {
+  zamtest::TestMachine rig("");
+  pc::Pc& machine = rig.Boot();
+  machine.video_memory().Set(3, 0, 0xC9, 0x07);  // a frame corner, three bytes in UTF-8
+  const std::string text = "ZAM";
+  for (int i = 0; i < 3; ++i) machine.video_memory().Set(3, 1 + i, text[i], 0x07);
+  EXPECT_TRUE(zamtest::ScreenShows(machine, 3, 1, "ZAM"));
+  EXPECT_TRUE(zamtest::ScreenShows(machine, 3, 0, "\u2554ZAM"));
+  const auto miss = zamtest::ScreenShows(machine, 3, 2, "ZAM");
+  EXPECT_FALSE(miss);
+  EXPECT_NE(std::string(miss.message()).find("\u2554ZAM"), std::string::npos);  // the screen
+  EXPECT_TRUE(zamtest::ScreenContains(machine, "ZAM"));
+}
+
+}  // namespace
+}  // namespace zambios::testing
