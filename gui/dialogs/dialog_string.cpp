@@ -51,6 +51,7 @@ std::string CentreCaption(std::string_view caption) {
   return out;
 }
 
+// Pre: none; any text, of any length, is parsed or refused with an error.
 DialogParse ParseDialogString(std::string_view text) {
   DialogParse out;
   if (text.empty() || text[0] != '[') {

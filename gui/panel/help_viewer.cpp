@@ -59,6 +59,7 @@ std::optional<std::vector<std::string>> ReadPage(Gui& g, int page, int sub) {
   return lines;
 }
 
+// Pre: the help window is current; lines are the page's lines as read (at most 255 each).
 void ShowPage(Gui& g, const std::vector<std::string>& lines) {
   int fore = kBlack, back = kWhite;
   SetColors(g, fore, back);

@@ -50,6 +50,7 @@ std::string QuotedValue(std::string_view line, size_t from) {
   return std::string(line.substr(open + 1, std::min(close - open - 1, ResourceTable::kMaxValue)));
 }
 
+// Pre: line is one line of the file without its line end (any length, any bytes).
 ResourceTable::AddResult ResourceTable::Add(std::string_view line) {
   const size_t first = line.find_first_not_of(" \t");
   if (first == std::string_view::npos) return AddResult::kSkipped;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,36 @@ TEST(TextUtils, UpStrAndHex) {
   EXPECT_EQ(HexByte(7), "07");
   EXPECT_EQ(HexByte(0xAB), "AB");
   EXPECT_EQ(HexWord(0x1F0A), "1F0A");
+}
+
+
+// Random files made of the format's own words: every look-up answers a value or a message.
+TEST(ResourceTableRandom, LookUpsOfRandomLinesEnd) {
+  std::mt19937 random(11);
+  const std::vector<std::string> words = {"MENU_BEGIN ", "DIALOG_BEGIN ", "TEXT_BEGIN ", "TEXT ",
+                                          "MENU_END", "DIALOG_END", "TEXT_END", "\"", "k", "=",
+                                          "KEYS=", "ROWS=", "COLS=", "FORE=", "TYPE=", "OPTS=",
+                                          "\\n", "\\esc", " ", "\t", "9"};
+  for (int file = 0; file < 300; ++file) {
+    pc::Heap heap{50000};
+    ResourceTable table{heap};
+    const int lines = static_cast<int>(random() % 30);
+    for (int l = 0; l < lines; ++l) {
+      std::string line;
+      const int parts = static_cast<int>(random() % 8);
+      for (int p = 0; p < parts; ++p) line += words[random() % words.size()];
+      table.Add(line);
+    }
+    for (const char* key : {"k", "", "kk"}) {
+      const auto menu = table.FindMenu(key);
+      EXPECT_TRUE(menu.ok() || !menu.error.empty());
+      EXPECT_LE(table.FindDialog(key).value.size(), 255u);
+      const auto text = table.FindText(key);
+      if (text.ok()) {
+        EXPECT_LE(text.value.size(), 160u);  // 80 before CR LF replaces each "\n"
+      }
+    }
+  }
 }
 
 }  // namespace
