@@ -109,7 +109,9 @@ int DialogBox(Gui& g, int x, int y, int back, int icon_color, int fore, int norm
               std::string_view dialog_string) {
   PushWinState(g);
   CursorOff(g);
-  const DialogParse parse = ParseDialogString(dialog_string);
+  const bool earlier = EarlierRelease(g);
+  const DialogParse parse =
+      earlier ? CutDialogString(dialog_string) : ParseDialogString(dialog_string);
   if (parse.error == DialogParseError::kFormat) {
     WFatal(g, "WDoDialogBox: Improper Dialog input format: " + std::string(dialog_string));
   }
@@ -117,7 +119,7 @@ int DialogBox(Gui& g, int x, int y, int back, int icon_color, int fore, int norm
     WFatal(g, "WDoDialogBox: Improper Dialog Type: " + std::string(dialog_string));
   }
   const ParsedDialog& d = parse.dialog;
-  const DialogIcon& icon = IconFor(d.icon);
+  const DialogIcon& icon = IconFor(earlier && d.icon == 10 ? 0 : d.icon);  // no logo there
   const int n = static_cast<int>(d.lines.size());
   size_t longest = 0;
   for (const auto& line : d.lines) longest = std::max(longest, line.size());
@@ -132,9 +134,11 @@ int DialogBox(Gui& g, int x, int y, int back, int icon_color, int fore, int norm
   if (y == 0) y = std::max(ScreenRows(g) / 2 - height / 2, 1);
 
   ++g.dialog_nesting;
-  const std::string name = "[0]iDIALOG" + std::to_string(g.dialog_nesting);
+  // The earlier release has one dialog at a time, under one name.
+  const std::string name =
+      earlier ? "[0]DIALOG" : "[0]iDIALOG" + std::to_string(g.dialog_nesting);
   ExitWin(g);
-  WOptions(g, "SHADOW");
+  WOptions(g, earlier ? "SHADOW,NOACTIVE" : "SHADOW");
   MakeWin(g, x, y, x + width, y + height, fore, back, fore, back, name);
 
   const uint8_t icon_attr = ColorAttr(g, icon_color, back);

@@ -79,6 +79,11 @@ uint8_t ReadKeyLoop(Gui& g, bool application) {
       MouseState(g, buttons, column, row);
       if (buttons & 1) {
         const int slot = g.state.current_slot;
+        if (EarlierRelease(g) && column == 1 && row == 1) {
+          TopLeftClick(g);
+          MouseRelease(g);
+          continue;
+        }
         if (application && column == 1 && row == 1) {
           HotMenu(g);
           MouseRelease(g);
@@ -103,8 +108,12 @@ uint8_t ReadKeyLoop(Gui& g, bool application) {
     const uint8_t key = RawKey(g);
     if (key != 0) return key;
     const uint8_t scan = RawKey(g);
-    if (scan == kScanF10) HotMenu(g);
-    if (scan >= kScanF1 && scan <= kScanF10) {
+    if (EarlierRelease(g)) {
+      if (BuiltInFunctionKey(g, scan)) continue;
+    } else if (scan == kScanF10) {
+      HotMenu(g);
+    }
+    if (scan >= kScanF1 && scan <= kScanF10 && !EarlierRelease(g)) {
       // A copy: the procedure may rebind its own key (the control panel does).
       const auto procedure = g.state.function_keys[scan - kScanF1].procedure;
       if (procedure) {
@@ -132,7 +141,8 @@ bool WKeyPressed(Gui& g) {
     int buttons = 0, column = 0, row = 0;
     MouseState(g, buttons, column, row);
     if ((buttons & 1) && column == 1 && row == 1) {
-      g.state.key_queue += std::string_view("\0D", 2);
+      // The earlier release takes the click as F2 (the control panel); F10 drags there.
+      g.state.key_queue += std::string_view(EarlierRelease(g) ? "\0<" : "\0D", 2);
       return true;
     }
   }

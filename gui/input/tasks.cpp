@@ -6,6 +6,10 @@ namespace gui {
 
 void AddTask(Gui& g, std::function<void()> procedure, int32_t interval, uint8_t priority,
              std::string_view name, int& id, int& status) {
+  if (EarlierRelease(g)) {  // the earlier release has no timed tasks
+    status = -1;
+    return;
+  }
   uint16_t slot = static_cast<uint16_t>(id);
   int16_t result = static_cast<int16_t>(status);
   g.tasks.Add(std::move(procedure), interval, priority, std::string(name),
@@ -15,6 +19,7 @@ void AddTask(Gui& g, std::function<void()> procedure, int32_t interval, uint8_t 
 }
 
 void RunTasks(Gui& g, uint8_t min_priority) {
+  if (EarlierRelease(g)) return ReleasePoll(g);
   if (g.tasks.count() == 0) return;
   g.tasks.Run(min_priority, g.pc.clock().HundredthsSinceMidnight());
 }

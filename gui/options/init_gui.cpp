@@ -73,7 +73,7 @@ void ReadSwitches(Gui& g) {
     const std::string rest = arg.size() > 3 ? arg.substr(3) : std::string();
     if (head == "/K:") {
       StartKeysPlayback(g, rest.find('.') == std::string::npos ? rest + ".KYS" : rest);
-    } else if (head == "/S:") {
+    } else if (head == "/S:" && !EarlierRelease(g)) {  // no "/S:" in the earlier release
       ShowScreenImage(g, rest);
     } else if (head == "/D:") {
       g.state.playback_delay_ms = ParseDelay(rest);
@@ -165,7 +165,8 @@ void InitGui(Gui& g, std::string_view pattern, int fore, int back, std::string_v
   else if (HasOption(opts, "READESC"))
     o.read_esc = true;
   o.keep_screen = HasOption(opts, "KEEPSCREEN");
-  o.super_rez = HasOption(opts, "SUPER-REZ");
+  o.super_rez = HasOption(opts, "SUPER-REZ") && !EarlierRelease(g);  // unknown to the earlier one
+  o.no_help = HasOption(opts, "NOHELP") && EarlierRelease(g);
 
   // 4. Video mode.
   if (!o.keep_screen) {
@@ -189,7 +190,7 @@ void InitGui(Gui& g, std::string_view pattern, int fore, int back, std::string_v
   if (HasOption(opts, "B/W")) o.bw = true;
   if (HasOption(opts, "CLOCK")) {
     o.clock = true;
-    ClockTask(g);
+    if (!EarlierRelease(g)) ClockTask(g);  // the earlier release redraws it at each poll
   }
   if (EnvTrue(g, "BW")) o.bw = true;
 

@@ -68,7 +68,11 @@ void WOptions(Gui& g, std::string_view options_in) {
     o.shadow = false;
   else if (HasOption(s, "SHADOW"))
     o.shadow = true;
-  // CONTROL / NOCONTROL are accepted and do nothing.
+  // CONTROL / NOCONTROL: recorded; only the earlier release's F2 key acts on it.
+  if (HasOption(s, "NOCONTROL"))
+    o.no_control = true;
+  else if (HasOption(s, "CONTROL"))
+    o.no_control = false;
   if (HasOption(s, "NOESC"))
     o.no_esc = true;
   else if (HasOption(s, "ESC"))
@@ -81,7 +85,9 @@ void WOptions(Gui& g, std::string_view options_in) {
     o.events = false;
   else if (HasOption(s, "EVENTS"))
     o.events = true;
-  if (HasOption(s, "NOLOCKSHADOW"))
+  if (EarlierRelease(g)) {
+    // The earlier release knows no LOCKSHADOW option.
+  } else if (HasOption(s, "NOLOCKSHADOW"))
     o.lock_shadow = false;
   else if (HasOption(s, "LOCKSHADOW"))
     o.lock_shadow = true;
@@ -115,7 +121,7 @@ void WOptions(Gui& g, std::string_view options_in) {
   for (int n = 1; n <= 6; ++n) {
     if (HasOption(s, "GEMBUTTON=" + std::to_string(n))) o.gem_button = n;
   }
-  for (int n = 1; n <= 6; ++n) {
+  for (int n = 1; n <= 6 && !EarlierRelease(g); ++n) {  // no GEMHBUTTON= in the earlier release
     if (HasOption(s, "GEMHBUTTON=" + std::to_string(n))) o.gem_hbutton = n;
   }
 }

@@ -145,7 +145,8 @@ void ControlPanel(Gui& g) {
   CursorOff(g);
 
   // 3. The panel.
-  WOptions(g, "NOCONTROL,NOACTIVE,BORDER=1,NOEVENTS,SHADOW,LOCKSHADOW");
+  WOptions(g, EarlierRelease(g) ? "NOSHADOW,NOCONTROL,NOACTIVE,BORDER=1,NOEVENTS"
+                                : "NOCONTROL,NOACTIVE,BORDER=1,NOEVENTS,SHADOW,LOCKSHADOW");
   const int mc = MidCol(g), mr = MidRow(g);
   MakeWin(g, mc - 30, mr - 7, mc + 30, mr + 9, 0, 15, 15, 15, kPanel);
 
