@@ -50,12 +50,13 @@ inline void PutAttr(Gui& g, int col, int row, uint8_t attr) {
 // max_col is given, beyond that column.
 inline void PutText(Gui& g, int col, int row, std::string_view text, uint8_t attr,
                     int max_col = 1 << 20) {
-  if (row < 1 || row > Rows(g)) return;
+  if (row < 1 || row > Rows(g) || col > Cols(g)) return;
   const int last = std::min(Cols(g), max_col);
-  for (size_t i = 0; i < text.size(); ++i) {
+  // Cells left of the screen are skipped without walking through them.
+  const int64_t first = std::max<int64_t>(0, 1 - static_cast<int64_t>(col));
+  for (size_t i = static_cast<size_t>(first); i < text.size(); ++i) {
     const int c = col + static_cast<int>(i);
     if (c > last) break;
-    if (c < 1) continue;
     uint8_t* cell = Cell(g, c, row);
     cell[0] = static_cast<uint8_t>(text[i]);
     cell[1] = attr;

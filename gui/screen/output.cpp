@@ -54,10 +54,8 @@ void GotoXY(Gui& g, int x, int y) {
   const OutputArea& a = g.state.area;
   if (AreaEmpty(a)) return;
   // As the screen layer does: a position outside the area is ignored.
-  const int col = a.x1 + x - 1;
-  const int row = a.y1 + y - 1;
-  if (x < 1 || y < 1 || col > a.x2 || row > a.y2) return;
-  PlaceCursor(g, col, row);
+  if (x < 1 || y < 1 || x > a.x2 - a.x1 + 1 || y > a.y2 - a.y1 + 1) return;
+  PlaceCursor(g, a.x1 + x - 1, a.y1 + y - 1);
 }
 
 int WhereX(Gui& g) {

@@ -42,8 +42,8 @@ void HLine(Gui& g, int row, int style) {
   const OutputArea& a = g.state.area;
   const WinRecord* w = Current(g);
   const int width = w == nullptr ? g.state.screen_cols - 1 : w->x2 - w->x1 - 1;
+  if (row < 1 || row > a.y2 - a.y1 + 1 || width <= 0) return;
   const int screen_row = a.y1 + row - 1;
-  if (row < 1 || screen_row > a.y2 || width <= 0) return;
   MouseHide(g);
   cells::PutText(
       g, a.x1, screen_row,
@@ -57,8 +57,8 @@ void VLine(Gui& g, int column, int style) {
   const OutputArea& a = g.state.area;
   const WinRecord* w = Current(g);
   const int height = w == nullptr ? g.state.screen_rows - 1 : w->y2 - w->y1 - 1;
+  if (column < 1 || column > a.x2 - a.x1 + 1) return;
   const int screen_col = a.x1 + column - 1;
-  if (column < 1 || screen_col > a.x2) return;
   MouseHide(g);
   const uint8_t ch = BorderItem(g, 20 + style);
   for (int r = 0; r < height && a.y1 + r <= a.y2; ++r) {
@@ -75,8 +75,9 @@ void WriteAbs(Gui& g, int column, int row, int fore, int back, std::string_view 
 
 void WriteAt(Gui& g, int column, int row, int fore, int back, std::string_view text) {
   if (const WinRecord* w = Current(g)) {
-    column += w->x1;
-    row += w->y1;
+    // Far-off positions stay far off the screen without overflowing.
+    column = std::clamp(column, -1000, 1000) + w->x1;
+    row = std::clamp(row, -1000, 1000) + w->y1;
   }
   WriteAbs(g, column, row, fore, back, text);
 }

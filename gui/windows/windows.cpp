@@ -61,6 +61,7 @@ void Explode(Gui& g, const WinRecord& w) {
 }  // namespace
 
 int ConvertCoord(int value, int extent) {
+  value = std::clamp(value, -4 * kCoordLimit, 4 * kCoordLimit);  // no overflow below
   if (value < 0) value = extent + value + 1;
   return std::clamp(value, -kCoordLimit, kCoordLimit);
 }

@@ -2,6 +2,8 @@
 // output inside the current window.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "tests/gui/part1_machine.h"
 
 namespace gui_test {
@@ -213,6 +215,33 @@ TEST(GuiTextOutput, CursorShape) {
   CursorOn(m.gui());
   EXPECT_EQ(m.pc().video().GetCursor().shape, 0x0607);
   EXPECT_TRUE(m.gui().state.cursor_visible);
+}
+
+}  // namespace
+}  // namespace gui_test
+
+namespace gui_test {
+namespace {
+
+TEST(GuiScreenLines, ExtremePositionsWriteNothing) {
+  Machine m;
+  Start(m);
+  gui::Gui& g = m.gui();
+  gui::MakeWin(g, 5, 5, 30, 10, gui::kBlack, gui::kCyan, gui::kWhite, gui::kBlue, "[0]X");
+  const std::string before = m.Cells();
+  for (const int v : {INT32_MIN, -100000, 100000, INT32_MAX}) {
+    gui::WriteAt(g, v, 2, gui::kWhite, gui::kRed, "edge");
+    gui::WriteAt(g, 2, v, gui::kWhite, gui::kRed, "edge");
+    gui::WriteAbs(g, v, v, gui::kWhite, gui::kRed, "edge");
+    gui::HLine(g, v, 1);
+    gui::VLine(g, v, 2);
+    gui::GotoXY(g, v, v);
+    gui::SetMark(g, 1, 3, v);
+    gui::DrawMarks(g);
+  }
+  EXPECT_EQ(m.DiffFrom(before), "");
+  gui::MoveWin(g, "[0]X", INT32_MIN, INT32_MAX);  // clamped, never overflowing
+  gui::KillWin(g, "[0]X");
 }
 
 }  // namespace
