@@ -135,8 +135,7 @@ int DialogBox(Gui& g, int x, int y, int back, int icon_color, int fore, int norm
 
   ++g.dialog_nesting;
   // The earlier release has one dialog at a time, under one name.
-  const std::string name =
-      earlier ? "[0]DIALOG" : "[0]iDIALOG" + std::to_string(g.dialog_nesting);
+  const std::string name = earlier ? "[0]DIALOG" : "[0]iDIALOG" + std::to_string(g.dialog_nesting);
   ExitWin(g);
   WOptions(g, earlier ? "SHADOW,NOACTIVE" : "SHADOW");
   MakeWin(g, x, y, x + width, y + height, fore, back, fore, back, name);

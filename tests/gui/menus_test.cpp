@@ -186,6 +186,29 @@ TEST(Menus, ScrollingHeldArrowRepeatsAndDraggingBelowScrolls) {
   EXPECT_EQ(PopMenu(m.gui(), items, 15, 1, 10, "", 10, 5, kBlack, kCyan, "[0]Long"), 15);
 }
 
+TEST(Menus, EventsModeEndsOnAnyKeyAndReportsIt) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  WOptions(g, "EVENTS");  // not a start option
+  m.front_end().Keys({keys::kTab});
+  EXPECT_EQ(PopMenu(g, kThree, 3, 1, 10, "A", 10, 5, kBlack, kCyan, "[0]Menu"), 1);
+  EXPECT_EQ(g.event_key, 9);
+  m.front_end().Keys({keys::kDown});
+  EXPECT_EQ(PopMenu(g, kThree, 3, 1, 10, "A", 10, 5, kBlack, kCyan, "[0]Menu"), 2);
+  EXPECT_EQ(g.event_key, 0);
+  EXPECT_EQ(g.event_scan, 0x50);
+  // The option field ends on PgDn and reports its scan code.
+  MakeWin(g, 5, 3, 40, 12, kBlack, kCyan, kBlack, kCyan, "[0]Form");
+  const std::vector<std::string> items = {"Red  ", "Green"};
+  int current = 1;
+  m.front_end().Keys({keys::kPgDn});
+  PickField(g, current, items, 2, kWhite, kBlue);
+  EXPECT_EQ(current, 1);
+  EXPECT_EQ(g.event_key, 0);
+  EXPECT_EQ(g.event_scan, 0x51);
+}
+
 TEST(PickField, EscUnderNoReadEscAndReadEsc) {
   const std::vector<std::string> items = {"Red  ", "Green", "Blue "};
   struct Case {

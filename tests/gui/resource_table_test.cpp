@@ -146,14 +146,30 @@ TEST(TextUtils, UpStrAndHex) {
   EXPECT_EQ(HexWord(0x1F0A), "1F0A");
 }
 
-
 // Random files made of the format's own words: every look-up answers a value or a message.
 TEST(ResourceTableRandom, LookUpsOfRandomLinesEnd) {
   std::mt19937 random(11);
-  const std::vector<std::string> words = {"MENU_BEGIN ", "DIALOG_BEGIN ", "TEXT_BEGIN ", "TEXT ",
-                                          "MENU_END", "DIALOG_END", "TEXT_END", "\"", "k", "=",
-                                          "KEYS=", "ROWS=", "COLS=", "FORE=", "TYPE=", "OPTS=",
-                                          "\\n", "\\esc", " ", "\t", "9"};
+  const std::vector<std::string> words = {"MENU_BEGIN ",
+                                          "DIALOG_BEGIN ",
+                                          "TEXT_BEGIN ",
+                                          "TEXT ",
+                                          "MENU_END",
+                                          "DIALOG_END",
+                                          "TEXT_END",
+                                          "\"",
+                                          "k",
+                                          "=",
+                                          "KEYS=",
+                                          "ROWS=",
+                                          "COLS=",
+                                          "FORE=",
+                                          "TYPE=",
+                                          "OPTS=",
+                                          "\\n",
+                                          "\\esc",
+                                          " ",
+                                          "\t",
+                                          "9"};
   for (int file = 0; file < 300; ++file) {
     pc::Heap heap{50000};
     ResourceTable table{heap};
