@@ -1,0 +1,104 @@
+// Transport failures: a target that goes away and comes back, and one that never answers.
+// Each is a bounded wait, 02h (not ready) from the driver with a line in its log, and the next
+// call connects again.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <vector>
+
+#include "tests/iscsi/target_env.h"
+#include "tests/support/test_machine.h"
+#include "zambios/iscsi_unit.h"
+
+namespace zamiscsi {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+TEST(Connection, LostWhenTheTargetStopsAndBackWhenItReturns) {
+  const std::filesystem::path dir = std::string(ZAM_ISCSI_STATE) + "-spare";
+  ASSERT_TRUE(StartDaemon(dir, ZAM_ISCSI_SPARE_PORTAL, ZAM_ISCSI_SPARE_CONTROL));
+  const auto target = LoadTarget(dir);
+  ASSERT_TRUE(target);
+  zamtest::TestMachine m("[driver]\nlog = driver.log\n[unit 0.3]\ntype = iscsi\nurl = " +
+                         target->Url(target->disk) + "\ntimeout = 3\n");
+  Calls calls(m.Boot());
+  std::vector<uint8_t> block(512);
+  ASSERT_FALSE(calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data()).carry);
+
+  ASSERT_TRUE(StopDaemon(dir, ZAM_ISCSI_SPARE_CONTROL));
+  for (int attempt = 0; attempt < 2; ++attempt) {  // lost, then refused on reconnecting
+    const auto start = Clock::now();
+    const auto r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.al(), zambios::err::kNotReady);
+    EXPECT_LT(SecondsSince(start), 4.0);
+  }
+  const std::string log = ReadText(m.Path("driver.log"));
+  EXPECT_NE(log.find("connection lost at command 1Ah"), std::string::npos) << log;
+  EXPECT_NE(log.find("cannot log in"), std::string::npos) << log;
+
+  ASSERT_TRUE(StartDaemon(dir, ZAM_ISCSI_SPARE_PORTAL, ZAM_ISCSI_SPARE_CONTROL));
+  // A new session: the target's reset report is taken by the unit, not passed on as a
+  // medium change.
+  const auto r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
+  EXPECT_FALSE(r.carry) << "error " << int{r.al()};
+  m.PowerOff();
+  EXPECT_TRUE(StopDaemon(dir, ZAM_ISCSI_SPARE_CONTROL));
+}
+
+// A listener that takes connections and never says a word.
+class SilentPortal {
+ public:
+  SilentPortal() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof(a);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), n);
+    ::listen(fd_, 4);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentPortal() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(Connection, ATargetThatNeverAnswersTimesOut) {
+  SilentPortal silent;
+  zambios::RealUnitConfig config;
+  config.kind = zambios::RealUnitKind::kIscsi;
+  config.url = "iscsi://127.0.0.1:" + std::to_string(silent.port()) + "/iqn.x:silent/1";
+  std::string why;
+  config.address = *zambios::ParseIscsiUrl(config.url, &why);
+  config.timeout_s = 1;
+  std::vector<std::string> log;
+  zambios::IscsiUnit unit(config, [&log](const std::string& l) { log.push_back(l); });
+  const uint8_t tur[6] = {};
+  const auto start = Clock::now();
+  const zambios::ScsiResult r = unit.Execute(zambios::ScsiCommand{
+      tur, nullptr, 0, zambios::DataDirection::kNone, zambios::Origin::kDriverFunction});
+  EXPECT_LT(SecondsSince(start), 2.5);
+  EXPECT_EQ(r.sense_key(), 0x02);
+  EXPECT_EQ(r.asc(), 0x08);
+  EXPECT_EQ(r.ascq(), 0x01);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("no login within the timeout"), std::string::npos) << log[0];
+  EXPECT_FALSE(unit.connected());
+}
+
+}  // namespace
+}  // namespace zamiscsi
