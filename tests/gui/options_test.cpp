@@ -200,15 +200,32 @@ TEST(GuiOptions, PlaybackDelaySwitch) {
   }
 }
 
-TEST(GuiOptions, BasePathAndKeysFileName) {
-  MachineSetup setup;
-  setup.command_tail = " /K:MINE";
-  Machine m(setup);
-  Start(m);
-  const std::string base = m.gui().state.base_path.str();
-  EXPECT_EQ(base.substr(base.size() - 7), "\\VXTEST");
-  EXPECT_EQ(m.gui().state.keys_file_name, "MINE.KYS");
-  EXPECT_FALSE(m.gui().state.playback);  // no such file: nothing to play
+TEST(GuiOptions, KeysFileSwitches) {
+  struct Case {
+    const char* tail;
+    const char* file;  // written beside the program, or none
+    const char* name_ends;
+    bool playback;
+  };
+  const Case cases[] = {
+      {" /K:MINE", nullptr, "MINE.KYS", false},  // no such file: nothing to play
+      {" /K:MINE", "MINE.KYS", "MINE.KYS", true},
+      {" /K:KEYS.REC", "KEYS.REC", "KEYS.REC", true},
+      {" /K", "VXTEST.KYS", "\\VXTEST.KYS", true},
+      {" /KX", "VXTEST.KYS", "\\VXTEST.KYS", false},  // not a switch
+  };
+  for (const Case& c : cases) {
+    MachineSetup setup;
+    setup.command_tail = c.tail;
+    Machine m(setup);
+    if (c.file != nullptr) m.WriteFile(c.file, "abc");
+    Start(m);
+    const std::string name = m.gui().state.keys_file_name.str();
+    EXPECT_TRUE(name.ends_with(c.name_ends)) << c.tail << ": " << name;
+    EXPECT_EQ(m.gui().state.playback, c.playback) << c.tail;
+    const std::string base = m.gui().state.base_path.str();
+    EXPECT_TRUE(base.ends_with("\\VXTEST")) << base;
+  }
 }
 
 TEST(GuiOptions, ScreenImageFile) {
