@@ -151,6 +151,25 @@ TEST(KeyReader, HeldClickOnTheTopLeftCellIsF10) {
   EXPECT_EQ(RawKey(g), 'D');
 }
 
+TEST(KeyReader, ClickOnTheTopLeftCellOpensTheHotMenuInTheApplicationReader) {
+  Machine m;
+  Start(m, "NOEXPLODE,MOUSE");
+  Gui& g = m.gui();
+  int f5 = 0;
+  SetHotKey(
+      g, 5, [&] { ++f5; }, "Five");
+  m.front_end().Mouse(40, 12, 0, 1);
+  m.front_end().Click(0, 0);
+  m.front_end().Keys({keys::kEnter});
+  m.front_end().Text("q");
+  // The click is seen either by the reader itself (the hot menu opens) or by WKeyPressed,
+  // which turns it into F10 (the hot menu opens, then 0 and 68 reach the caller).
+  std::string before_q;
+  for (uint8_t k = WReadKey(g); k != 'q'; k = WReadKey(g)) before_q += static_cast<char>(k);
+  EXPECT_EQ(f5, 1);
+  EXPECT_TRUE(before_q.empty() || before_q == std::string("\0D", 2)) << before_q.size();
+}
+
 TEST(KeyReader, HotMenuListsBoundKeysAndResidentPrograms) {
   Machine m;
   Start(m);
