@@ -1,0 +1,52 @@
+// A program's main(): failures end with a message on stderr and status 1, after the machine
+// (and the terminal, had it been taken) is given back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "tests/zambios/unit_rig.h"
+#include "zambios/boot.h"
+
+namespace zambios::testing {
+namespace {
+
+int RunWithConfig(const std::filesystem::path& config, bool* body_ran) {
+  ::setenv("ZAM_CONFIG", config.c_str(), 1);
+  char name[] = "zamtest";
+  char* argv[] = {name, nullptr};
+  const int status = RunMain(1, argv, "TEST.EXE", [&](pc::Pc&) { *body_ran = true; });
+  ::unsetenv("ZAM_CONFIG");
+  return status;
+}
+
+TEST(RunMain, BadMachineFileGivesItsMessageAndStatusOne) {
+  TempFolder folder;
+  std::ofstream(folder / "zam.ini") << "[unit 0.0]\ntype = disk\nimage = x.img\nblocks = 0\n";
+  bool ran = false;
+  ::testing::internal::CaptureStderr();
+  const int status = RunWithConfig(folder / "zam.ini", &ran);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(ran);
+  EXPECT_NE(err.find("TEST.EXE: "), std::string::npos) << err;
+  EXPECT_NE(err.find("zam.ini:4"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(folder / "x.img"));
+}
+
+TEST(RunMain, WithoutATerminalItStopsWithAMessage) {
+  if (::isatty(0) && ::isatty(1)) GTEST_SKIP() << "runs only without a terminal";
+  TempFolder folder;
+  std::filesystem::create_directories(folder / "c");
+  std::ofstream(folder / "zam.ini") << "[machine]\nc = c\n";
+  bool ran = false;
+  ::testing::internal::CaptureStderr();
+  const int status = RunWithConfig(folder / "zam.ini", &ran);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(ran);
+  EXPECT_NE(err.find("TEST.EXE: "), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace zambios::testing
