@@ -235,6 +235,7 @@ class Host {
     std::remove(temp.c_str());
     if (status != 0) {
       std::printf("status %04Xh bytes %llu\n", status, static_cast<unsigned long long>(moved));
+      std::fflush(stdout);  // the status first, then why the file was kept
       std::fprintf(stderr, "tapehost: no filemark reached; %s left unchanged\n", path.c_str());
     }
     return status == 0 ? 1 : 2;
@@ -316,6 +317,7 @@ int main(int argc, char** argv) {
   Host host(*link.value);
   if (command == "init" && extra == 0) {
     const int code = host.Simple(qtape::fn::kInit);
+    std::fflush(stdout);
     if (code == 2) {
       std::fprintf(stderr,
                    "tapehost: no tape unit found (no driver, no tape drive, or its image is "

@@ -183,6 +183,27 @@ TEST_F(ServiceTest, AWriteStopsAtTheEndOfTheMediumWithTheBytesOnTape) {
   EXPECT_FALSE(tape.records.back().mark);
 }
 
+TEST_F(ServiceTest, AReadWithoutAFilemarkLeavesTheFileAsItWas) {
+  ASSERT_EQ(Tapehost("7 init").exit_code, 0);
+  auto fd = Connect(kVector);
+  ASSERT_TRUE(fd.ok());
+  EXPECT_EQ(BlockOf(Exchange(fd.value, Packet(fn::kWrite, 1536, 1536))).status(), 0x8000);
+  close(fd.value);
+  const fs::path out = runtime.folder() / "kept.txt";
+  std::ofstream(out) << "keep";
+  EXPECT_EQ(Tapehost("7 rewind").exit_code, 0);
+  const RunResult r = Tapehost("7 read " + out.string());
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.output,
+            "status 9000h bytes 1536\ntapehost: no filemark reached; " + out.string() +
+                " left unchanged\n");
+  const std::vector<uint8_t> kept = ReadFile(out);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(runtime.folder())) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);  // kept.txt and the lock file: no temporary left behind
+}
+
 TEST_F(ServiceTest, TapehostCommandsPrintTheStatusWord) {
   struct Case {
     const char* args;
