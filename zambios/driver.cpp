@@ -266,11 +266,26 @@ std::optional<HostAdapterDriver::Figures> HostAdapterDriver::ReadFigures(Slot& s
                  std::min<uint32_t>(Be32(capacity), 0xFFFFFF)};
 }
 
+ScsiResult HostAdapterDriver::RunPastAttention(Slot& slot, std::initializer_list<uint8_t> cdb) {
+  ScsiResult t = Run(slot, cdb, nullptr, 0, DataDirection::kNone);
+  if (IsAttention(t)) {
+    slot.held_attention = t.sense;
+    t = Run(slot, cdb, nullptr, 0, DataDirection::kNone);
+  }
+  return t;
+}
+
 void HostAdapterDriver::BlockTransfer(DriverRequest& r, bool write) {
   Slot* slot = Prepare(r.al());
   if (!slot) return Fail(r, err::kUnitNotDetected);
   auto* buffer = static_cast<uint8_t*>(r.es_bx);
   const DataDirection direction = write ? DataDirection::kToDevice : DataDirection::kFromDevice;
+  if (slot->held_attention) {
+    slot->held_attention.reset();
+    Fail(r, err::kMediaChanged);
+    r.set_cl(0);
+    return;
+  }
   if (slot->tape) {
     const uint32_t count = r.cx;
     uint8_t mode[12] = {};
@@ -330,7 +345,8 @@ void HostAdapterDriver::UnitInfo(DriverRequest& r) {
   ScsiResult failure;
   auto figures = ReadFigures(*slot, &failure);
   if (!figures && IsAttention(failure)) {
-    figures = ReadFigures(*slot, &failure);  // a medium change is news for the transfers only
+    slot->held_attention = failure.sense;  // news for the transfers, not for the figures
+    figures = ReadFigures(*slot, &failure);
   }
   if (!figures && selector != 1) return Fail(r, ErrorCode(failure, slot->tape));
   const Figures f = figures.value_or(Figures{});
@@ -345,11 +361,7 @@ void HostAdapterDriver::Control(DriverRequest& r) {
   Slot* slot = Prepare(r.al());
   if (!slot) return Fail(r, err::kUnitNotDetected);
   if (slot->tape) {
-    ScsiResult t = Run(*slot, {0, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
-    if (IsAttention(t)) {
-      t = Run(*slot, {0, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
-    }
-    return Finish(r, t, true);
+    return Finish(r, RunPastAttention(*slot, {0, 0, 0, 0, 0, 0}), true);
   }
   uint8_t start_stop = 0;
   switch (r.bl()) {
@@ -367,10 +379,10 @@ void HostAdapterDriver::Control(DriverRequest& r) {
     default:
       return Fail(r, err::kInvalidCommand);
   }
-  ScsiResult t = Run(*slot, {0x1B, 0, 0, 0, start_stop, 0}, nullptr, 0, DataDirection::kNone);
-  if (r.bl() == 12 && IsAttention(t)) {
-    t = Run(*slot, {0x1B, 0, 0, 0, start_stop, 0}, nullptr, 0, DataDirection::kNone);
-  }
+  if (r.bl() == 0) slot->held_attention.reset();  // the load takes the report
+  const ScsiResult t =
+      r.bl() == 12 ? RunPastAttention(*slot, {0x1B, 0, 0, 0, start_stop, 0})
+                   : Run(*slot, {0x1B, 0, 0, 0, start_stop, 0}, nullptr, 0, DataDirection::kNone);
   if (!t.good() && r.bl() == 6) return Fail(r, err::kGeneralFailure);
   Finish(r, t, false);
 }
@@ -391,11 +403,10 @@ void HostAdapterDriver::Lock(DriverRequest& r) {
   Slot* slot = Prepare(r.al());
   if (!slot) return Fail(r, err::kUnitNotDetected);
   const uint8_t prevent = r.cl() == 1 ? 1 : 0;
-  ScsiResult t = Run(*slot, {0x1E, 0, 0, 0, prevent, 0}, nullptr, 0, DataDirection::kNone);
-  if (!prevent && IsAttention(t)) {
-    // Unlocking always succeeds: a medium-change report on the way is taken and passed over.
-    t = Run(*slot, {0x1E, 0, 0, 0, prevent, 0}, nullptr, 0, DataDirection::kNone);
-  }
+  // Unlocking always succeeds: a medium-change report on the way is kept for later.
+  const ScsiResult t =
+      prevent ? Run(*slot, {0x1E, 0, 0, 0, prevent, 0}, nullptr, 0, DataDirection::kNone)
+              : RunPastAttention(*slot, {0x1E, 0, 0, 0, prevent, 0});
   if (!t.good() && !prevent) return Fail(r, err::kGeneralFailure);
   Finish(r, t, slot->tape);
 }
@@ -465,6 +476,11 @@ void HostAdapterDriver::PassThrough(DriverRequest& r) {
     return Succeed(r);
   }
   slot->pending_sense.reset();
+  if (slot->held_attention && cdb[0] != 0x12 && cdb[0] != 0x03) {
+    slot->pending_sense = slot->held_attention;
+    slot->held_attention.reset();
+    return Fail(r, err::kNotReady);  // 02h: the unit attention's sense is waiting
+  }
   const ScsiResult t = slot->unit->Execute(ScsiCommand{
       span, buffer, capacity, to_device ? DataDirection::kToDevice : DataDirection::kFromDevice,
       Origin::kPassThrough});

@@ -93,6 +93,9 @@ class HostAdapterDriver : public pc::Resident {
     uint8_t device_type = 0;  // as function 05h answers it
     bool tape = false;
     std::optional<SenseData> pending_sense;
+    // A unit attention the driver took on the way (unit information, unlock, stop, the tape
+    // ready check): the next transfer or pass-through still reports it, once.
+    std::optional<SenseData> held_attention;
   };
   struct Figures {
     uint16_t block_size = 0;
@@ -111,6 +114,8 @@ class HostAdapterDriver : public pc::Resident {
                  DataDirection direction, Origin origin = Origin::kDriverFunction);
   static uint8_t ErrorCode(const ScsiResult& r, bool tape);
   std::optional<Figures> ReadFigures(Slot& slot, ScsiResult* failure);
+  // Runs a command again after a unit attention, keeping the attention for later.
+  ScsiResult RunPastAttention(Slot& slot, std::initializer_list<uint8_t> cdb);
 
   void Dispatch(DriverRequest& r, uint8_t function);
   void BlockTransfer(DriverRequest& r, bool write);

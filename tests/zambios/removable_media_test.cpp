@@ -79,6 +79,12 @@ TEST_F(RemovableMedia, SwappedMediumIsReportedOnceOrConsumedByLoad) {
   std::vector<uint8_t> block(512);
   EXPECT_EQ(Code(Call(fn::kRead, 0, 1, block.data())), 0);
   EXPECT_EQ(block[0], 0x22);  // the new medium
+  // Unit information after a swap answers the new figures and keeps the report for the
+  // transfer that follows.
+  Swap(0x25);
+  EXPECT_EQ(Code(Call(fn::kUnitInfo, 0)), 0);
+  EXPECT_EQ(ReadBlock0(), err::kMediaChanged);
+  EXPECT_EQ(ReadBlock0(), 0);
   // A load after the swap takes the report: what follows an insertion succeeds.
   Swap(0x33);
   EXPECT_EQ(Code(Call(fn::kControl, 0)), 0);
