@@ -23,6 +23,8 @@
 //       medium (AX and CH:DX then 0). Selectors 0 and 2 ask for the medium: without one they
 //       fail with 02h (09h for a tape). The figures come from the block descriptor of MODE
 //       SENSE, or READ CAPACITY when a drive sends none. Other selectors fail with 03h.
+//       A medium change noticed here does not fail the call: the next 02h/03h answers 04h
+//       (or the next pass-through its unit attention), once.
 //   06h unit control, AL = unit, BL = code. Disk-like units: 0 load (START STOP UNIT with
 //       LoEj: the image is opened again, and a pending medium-change report is consumed);
 //       6 eject (fails with 0Ch while locked or when the drive refuses EJECT); 9 ready check
