@@ -20,6 +20,13 @@ int SlotOrDie(Gui& g, std::string_view name) {
   WFatal(g, "MoveWin:  Tried to Move Non-Existant Window \"" + std::string(name) + "\"");
 }
 
+// The window's record, or null once it is gone: procedures run inside the key and mouse waits
+// (function keys, timed tasks) may kill it while it is being dragged.
+const WinRecord* Live(Gui& g, const std::string& name) {
+  const int slot = FindWin(g, name);
+  return slot < 0 ? nullptr : &g.windows.at(slot);
+}
+
 // Slides the window one column or row at a time to the target, left and then re-entered.
 void Slide(Gui& g, const std::string& name, int& x, int& y, int to_x, int to_y) {
   const NameText was_current = g.state.current_name;
@@ -28,10 +35,11 @@ void Slide(Gui& g, const std::string& name, int& x, int& y, int to_x, int to_y) 
     if (x != to_x) x += x < to_x ? 1 : -1;
     if (y != to_y) y += y < to_y ? 1 : -1;
     MoveWin(g, name, x, y);
-    const WinRecord& w = g.windows.at(FindWin(g, name));
-    if (w.x1 != x || w.y1 != y) {  // MoveWin clamped the position: it can go no further
-      x = w.x1;
-      y = w.y1;
+    const WinRecord* w = Live(g, name);
+    if (w == nullptr) return;
+    if (w->x1 != x || w->y1 != y) {  // MoveWin clamped the position: it can go no further
+      x = w->x1;
+      y = w->y1;
       break;
     }
   }
@@ -126,25 +134,28 @@ void DragWin(Gui& g, std::string_view name_in) {
         }
       }
       if (y == 1 && s.options.clock) y = 2;  // row 1 holds the clock
-      const WinRecord& w = g.windows.at(FindWin(g, name));
-      if (x != w.x1 || y != w.y1) MoveWin(g, name, x, y);
-      x = g.windows.at(FindWin(g, name)).x1;
-      y = g.windows.at(FindWin(g, name)).y1;
+      const WinRecord* w = Live(g, name);
+      if (w == nullptr) return;
+      if (x != w->x1 || y != w->y1) MoveWin(g, name, x, y);
+      x = w->x1;  // where MoveWin put it (the record stays the same)
+      y = w->y1;
     }
     if (!s.options.mouse || done) continue;
     int buttons = 0, col = 0, row = 0;
     MouseState(g, buttons, col, row);
     if ((buttons & 1) == 0) continue;
-    const WinRecord& w = g.windows.at(FindWin(g, name));
-    if (col >= w.x1 && col <= w.x2 && row >= w.y1 && row <= w.y2) {
-      const int off_x = col - w.x1;
-      const int off_y = row - w.y1;
+    const WinRecord* w = Live(g, name);
+    if (w == nullptr) return;
+    if (col >= w->x1 && col <= w->x2 && row >= w->y1 && row <= w->y2) {
+      const int off_x = col - w->x1;
+      const int off_y = row - w->y1;
       while ((buttons & 1) != 0) {
         int nx = std::max(col - off_x, 1);
         int ny = std::max(row - off_y, 2);
         if (ny + height > s.screen_rows - 3) ny = s.screen_rows - 3 - height;
-        const WinRecord& now = g.windows.at(FindWin(g, name));
-        if (nx != now.x1 || ny != now.y1) {
+        const WinRecord* now = Live(g, name);
+        if (now == nullptr) return;
+        if (nx != now->x1 || ny != now->y1) {
           MouseHide(g);
           MoveWin(g, name, nx, ny);
           MouseShow(g);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "gui/input/input.h"
 #include "platform/keys.h"
 #include "tests/gui/part1_machine.h"
 
@@ -417,6 +418,26 @@ TEST(GuiWindows, AHeapTooSmallForARecordEndsWithTheHeapError) {
   });
   EXPECT_EQ(outcome.exit_code, 203);
   EXPECT_NE(m.Screen().find("Runtime error 203: heap overflow"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gui_test
+
+namespace gui_test {
+namespace {
+
+TEST(GuiDragging, AWindowKilledDuringTheDragEndsIt) {
+  Machine m;
+  Start(m);
+  gui::Gui& g = m.gui();
+  const std::string before = m.Cells();
+  gui::MakeWin(g, 10, 5, 29, 9, gui::kBlack, gui::kCyan, gui::kWhite, gui::kBlue, "[0]Drag");
+  gui::SetHotKey(
+      g, 5, [&g] { gui::KillWin(g, "[0]Drag"); }, "Kill");
+  m.front_end().Keys({pc::keys::F(5), pc::keys::kRight});
+  gui::DragWin(g, "[0]Drag");
+  EXPECT_EQ(gui::FindWin(g, "[0]Drag"), -1);
+  EXPECT_EQ(m.DiffFrom(before), "");
 }
 
 }  // namespace
