@@ -96,8 +96,13 @@ ScsiResult DiskUnit::ModeSelect(const ScsiCommand& c) {
   rules.refused_full_pages = &config_.refuse.select_pages;
   rules.valid_block_length = ValidDiskBlockLength;
   // A list with a block descriptor from a drive configured without one is still taken.
+  const ModeParameters before = mode_;
   SelectOutcome outcome = mode_.Select(c, rules);
   if (!outcome.result.good()) return outcome.result;
+  if (outcome.saved && !PersistState()) {
+    mode_ = before;  // what could not be saved is not taken either
+    return CheckCondition(WriteFault(0));
+  }
   if (outcome.block_length) {
     // Pending until FORMAT UNIT commits it.
     if (*outcome.block_length == block_length_) {
@@ -106,7 +111,6 @@ ScsiResult DiskUnit::ModeSelect(const ScsiCommand& c) {
       pending_length_ = *outcome.block_length;
     }
   }
-  if (outcome.saved && !PersistState()) return CheckCondition(WriteFault(0));
   return outcome.result;
 }
 
