@@ -20,6 +20,10 @@
 #include "platform/pc.h"
 #include "platform/terminal.h"
 
+// The curses library keeps one search-tree node of its colour pairs past the end of a screen
+// on which all 64 pairs of an 8-colour terminal are in use; it is the library's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:tsearch\n"; }
+
 namespace pc {
 namespace {
 
