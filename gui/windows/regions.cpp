@@ -87,8 +87,10 @@ void PopWinState(Gui& g) {
   g.state_stack.pop_back();
   g.pc.heap().Free(top.heap_block);
   s = std::move(top.state);
-  // A window that was current at the push and has been killed since cannot be current again.
-  if (s.current_slot > 0 && g.windows.is_free(s.current_slot)) {
+  // A window that was current at the push and has been killed since (its slot free, or taken by
+  // another window) cannot be current again.
+  if (s.current_slot > 0 && (g.windows.is_free(s.current_slot) ||
+                             !(g.windows.at(s.current_slot).name == s.current_name))) {
     s.current_slot = -1;
     s.current_name.clear();
     SetOutputToScreen(g);

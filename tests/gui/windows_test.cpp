@@ -308,6 +308,22 @@ TEST(GuiWindows, PopLeavesTheWindowCurrentAtThePopAndEntersThePushedOne) {
   EXPECT_EQ(WhereY(g), 2);
 }
 
+TEST(GuiWindows, PopAfterThePushedWindowWasKilledLeavesNoneCurrent) {
+  for (const bool slot_reused : {false, true}) {
+    Machine m;
+    Start(m);
+    Gui& g = m.gui();
+    MakeWin(g, 5, 3, 30, 10, kBlack, kCyan, kWhite, kBlue, "[0]A");
+    PushWinState(g);
+    KillWin(g, "[0]A");
+    if (slot_reused) MakeWin(g, 40, 3, 70, 10, kBlack, kCyan, kWhite, kBlue, "[0]C");
+    if (slot_reused) ExitWin(g);
+    PopWinState(g);
+    EXPECT_EQ(g.state.current_slot, -1) << slot_reused;
+    WriteText(g, "ok");  // output goes to the screen, not into a dead window
+  }
+}
+
 TEST(GuiWindows, MemoryLineFollowsTheHeap) {
   Machine m;
   Start(m);
