@@ -169,7 +169,7 @@ UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
   }
   u.type = ParseType(r, *type);
   const bool tape = u.type == DeviceType::kTape;
-  u.block_size = tape ? 512 : 512;
+  u.block_size = 512;
   u.vendor = "ZAMSIM  ";
   u.product = tape                               ? "VIRTUAL TAPE    "
               : u.type == DeviceType::kMo        ? "VIRTUAL MO      "
