@@ -75,7 +75,10 @@ void Pc::DelayMs(uint32_t ms) {
     clock_->Sleep(ms);
     RunDueTicks();
   } else {
-    // Sleep in tick-sized slices so the tick handler and the screen keep up during long pauses.
+    // Show what was drawn before the pause (the front end may hold it back to keep its frame
+    // rate; then the pump inside the first slice draws it), and sleep in tick-sized slices so
+    // the tick handler and the screen keep up during long pauses.
+    if (front_end_ != nullptr) front_end_->Present(*this, false);
     uint32_t left = ms;
     while (left > 0) {
       const uint32_t slice = std::min<uint32_t>(left, kTickMs);
