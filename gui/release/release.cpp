@@ -12,52 +12,67 @@ constexpr uint8_t kScanF1 = 59;
 constexpr uint8_t kScanF2 = 60;
 constexpr uint8_t kScanF10 = 68;
 
-// The control panel opens unless NOCONTROL is in force (the panel sets it for itself) and only
-// while no dialog is open: dialogs do not nest in this release, and the panel's own dialogs
-// would share the open dialog's window name.
-bool ControlPanelAllowed(const Gui& g) {
+// The control panel opens unless NOCONTROL is in force (the panel sets it for
+// itself) and only while no dialog is open: dialogs do not nest in this
+// release, and the panel's own dialogs would share the open dialog's window
+// name.
+bool ControlPanelAllowed(const Gui &g) {
   return !g.state.options.no_control && g.dialog_nesting == 0;
 }
 
-}  // namespace
+} // namespace
 
-void SelectRelease(Gui& g, Release release) { g.release.release = release; }
+void SelectRelease(Gui &g, Release release) { g.release.release = release; }
 
-bool EarlierRelease(const Gui& g) { return g.release.release == Release::kEarlier; }
+bool EarlierRelease(const Gui &g) {
+  return g.release.release == Release::kEarlier;
+}
 
-bool BuiltInFunctionKey(Gui& g, uint8_t scan) {
+bool BuiltInFunctionKey(Gui &g, uint8_t scan) {
   switch (scan) {
-    case kScanF1:
-      if (g.state.options.no_help || g.release.help_open) return false;
-      g.release.help_open = true;
-      HelpViewer(g);
-      g.release.help_open = false;
-      return true;
-    case kScanF2:
-      if (!ControlPanelAllowed(g)) return false;
-      ControlPanel(g);
-      return true;
-    case kScanF10:
-      if (!g.state.options.moveable || g.state.current_slot < 1) return false;
-      DragWin(g, g.state.current_name.view());
-      return true;
-    default:
-      return false;  // F9 and the others have no built-in action
+  case kScanF1:
+    if (g.state.options.no_help || g.release.help_open)
+      return false;
+    g.release.help_open = true;
+    HelpViewer(g);
+    g.release.help_open = false;
+    return true;
+  case kScanF2:
+    if (!ControlPanelAllowed(g))
+      return false;
+    ControlPanel(g);
+    return true;
+  case kScanF10:
+    if (!g.state.options.moveable || g.state.current_slot < 1 ||
+        g.release.dragging) {
+      return false;
+    }
+    g.release.dragging = true;
+    DragWin(g, g.state.current_name.view());
+    g.release.dragging = false;
+    return true;
+  default:
+    return false; // F9 and the others have no built-in action
   }
 }
 
-void TopLeftClick(Gui& g) {
-  if (ControlPanelAllowed(g)) ControlPanel(g);
+void TopLeftClick(Gui &g) {
+  if (ControlPanelAllowed(g))
+    ControlPanel(g);
 }
 
-void ReleasePoll(Gui& g) {
-  if (!g.state.options.clock) return;
-  // Drawn when the shown second changes: the same screen as a redraw at every poll, without
-  // hiding and showing the mouse pointer thousands of times a second.
-  const int32_t second = static_cast<int32_t>(g.pc.clock().HundredthsSinceMidnight() / 100);
-  if (second == g.release.clock_shown) return;
+void ReleasePoll(Gui &g) {
+  if (!g.state.options.clock)
+    return;
+  // Drawn when the shown second changes: the same screen as a redraw at every
+  // poll, without hiding and showing the mouse pointer thousands of times a
+  // second.
+  const int32_t second =
+      static_cast<int32_t>(g.pc.clock().HundredthsSinceMidnight() / 100);
+  if (second == g.release.clock_shown)
+    return;
   g.release.clock_shown = second;
   ShowClock(g);
 }
 
-}  // namespace gui
+} // namespace gui
