@@ -266,25 +266,6 @@ std::optional<HostAdapterDriver::Figures> HostAdapterDriver::ReadFigures(Slot& s
                  std::min<uint32_t>(Be32(capacity), 0xFFFFFF)};
 }
 
-std::optional<uint32_t> HostAdapterDriver::TransferBlockSize(Slot& slot, ScsiResult* failure) {
-  if (slot.block_size) return slot.block_size;
-  if (slot.tape) {
-    uint8_t mode[12] = {};
-    const ScsiResult m =
-        Run(slot, {0x1A, 0, 0, 0, sizeof(mode), 0}, mode, sizeof(mode), DataDirection::kFromDevice);
-    if (!m.good()) {
-      *failure = m;
-      return std::nullopt;
-    }
-    slot.block_size = Be24(mode + 9);
-  } else {
-    const auto figures = ReadFigures(slot, failure);
-    if (!figures) return std::nullopt;
-    slot.block_size = figures->block_size;
-  }
-  return slot.block_size;
-}
-
 ScsiResult HostAdapterDriver::RunPastAttention(Slot& slot, std::initializer_list<uint8_t> cdb) {
   ScsiResult t = Run(slot, cdb, nullptr, 0, DataDirection::kNone);
   if (IsAttention(t)) {
@@ -307,21 +288,21 @@ void HostAdapterDriver::BlockTransfer(DriverRequest& r, bool write) {
   }
   if (slot->tape) {
     const uint32_t count = r.cx;
-    ScsiResult m;
-    const auto block_size = TransferBlockSize(*slot, &m);
-    if (!block_size) {
+    uint8_t mode[12] = {};
+    ScsiResult m = Run(*slot, {0x1A, 0, 0, 0, sizeof(mode), 0}, mode, sizeof(mode),
+                       DataDirection::kFromDevice);
+    if (!m.good()) {
       Fail(r, ErrorCode(m, true));
       r.set_cl(0);
       return;
     }
-    const size_t bytes = static_cast<size_t>(count) * *block_size;
+    const size_t bytes = static_cast<size_t>(count) * Be24(mode + 9);
     const ScsiResult t =
         Run(*slot,
             {static_cast<uint8_t>(write ? 0x0A : 0x08), 0x01, static_cast<uint8_t>(count >> 16),
              static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count), 0},
             buffer, buffer ? bytes : 0, direction);
     Finish(r, t, true);
-    if (r.carry) slot->block_size.reset();
     const uint32_t residue = t.info_valid() ? std::min(t.information(), count) : count;
     uint8_t cl = 0;
     if (r.carry && (r.al() == err::kFilemark || r.al() == err::kBlankCheck)) {
@@ -336,8 +317,8 @@ void HostAdapterDriver::BlockTransfer(DriverRequest& r, bool write) {
   const uint32_t first = (uint32_t{r.ch()} << 16) | r.dx;
   if (count == 0 || count > kMaxDiskBlocksPerCall) return Fail(r, err::kInvalidCommand);
   ScsiResult failure;
-  const auto block_size = TransferBlockSize(*slot, &failure);
-  if (!block_size) {
+  const auto figures = ReadFigures(*slot, &failure);
+  if (!figures) {
     Fail(r, ErrorCode(failure, false));
     r.set_cl(0);
     return;
@@ -347,9 +328,8 @@ void HostAdapterDriver::BlockTransfer(DriverRequest& r, bool write) {
           {static_cast<uint8_t>(write ? 0x2A : 0x28), 0, static_cast<uint8_t>(first >> 24),
            static_cast<uint8_t>(first >> 16), static_cast<uint8_t>(first >> 8),
            static_cast<uint8_t>(first), 0, 0, count, 0},
-          buffer, buffer ? size_t{count} * *block_size : 0, direction);
+          buffer, buffer ? size_t{count} * figures->block_size : 0, direction);
   Finish(r, t, false);
-  if (r.carry) slot->block_size.reset();
   uint8_t done = 0;
   if (r.carry && t.info_valid() && t.information() >= first && t.information() - first < count) {
     done = static_cast<uint8_t>(t.information() - first);
@@ -370,11 +350,6 @@ void HostAdapterDriver::UnitInfo(DriverRequest& r) {
   }
   if (!figures && selector != 1) return Fail(r, ErrorCode(failure, slot->tape));
   const Figures f = figures.value_or(Figures{});
-  if (figures) {
-    slot->block_size = f.block_size;
-  } else {
-    slot->block_size.reset();
-  }
   r.carry = false;
   r.ax = f.block_size;
   r.set_bl(slot->device_type);
@@ -385,7 +360,6 @@ void HostAdapterDriver::UnitInfo(DriverRequest& r) {
 void HostAdapterDriver::Control(DriverRequest& r) {
   Slot* slot = Prepare(r.al());
   if (!slot) return Fail(r, err::kUnitNotDetected);
-  slot->block_size.reset();  // a load, format or block size change may change it
   if (slot->tape) {
     return Finish(r, RunPastAttention(*slot, {0, 0, 0, 0, 0, 0}), true);
   }
@@ -416,7 +390,6 @@ void HostAdapterDriver::Control(DriverRequest& r) {
 void HostAdapterDriver::Format(DriverRequest& r) {
   Slot* slot = Prepare(r.al());
   if (!slot) return Fail(r, err::kUnitNotDetected);
-  slot->block_size.reset();  // a load, format or block size change may change it
   if (slot->tape) return Fail(r, err::kInvalidCommand);
   const ScsiResult t = Run(*slot, {0x04, 0, 0, 0, r.cl(), 0}, nullptr, 0, DataDirection::kNone,
                            Origin::kDriverFormat);
@@ -441,7 +414,6 @@ void HostAdapterDriver::Lock(DriverRequest& r) {
 void HostAdapterDriver::TapeFunction(DriverRequest& r, uint8_t function) {
   Slot* slot = Prepare(r.al());
   if (!slot) return Fail(r, err::kUnitNotDetected);
-  slot->block_size.reset();  // a load, format or block size change may change it
   if (!slot->tape) return Fail(r, err::kInvalidCommand);
   ScsiResult t;
   switch (function) {
@@ -504,21 +476,6 @@ void HostAdapterDriver::PassThrough(DriverRequest& r) {
     return Succeed(r);
   }
   slot->pending_sense.reset();
-  switch (cdb[0]) {
-    case 0x00:
-    case 0x03:
-    case 0x08:
-    case 0x0A:
-    case 0x12:
-    case 0x1A:
-    case 0x25:
-    case 0x28:
-    case 0x2A:
-    case 0x2F:
-      break;  // these leave the block size as it is
-    default:
-      slot->block_size.reset();
-  }
   if (slot->held_attention && cdb[0] != 0x12 && cdb[0] != 0x03) {
     slot->pending_sense = slot->held_attention;
     slot->held_attention.reset();

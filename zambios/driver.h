@@ -98,10 +98,6 @@ class HostAdapterDriver : public pc::Resident {
     // A unit attention the driver took on the way (unit information, unlock, stop, the tape
     // ready check): the next transfer or pass-through still reports it, once.
     std::optional<SenseData> held_attention;
-    // The block size the transfers use, asked once and forgotten after any command that may
-    // change it (a format, a mode select, a load, a failure), so that a block call costs one
-    // command.
-    std::optional<uint32_t> block_size;
   };
   struct Figures {
     uint16_t block_size = 0;
@@ -120,7 +116,6 @@ class HostAdapterDriver : public pc::Resident {
                  DataDirection direction, Origin origin = Origin::kDriverFunction);
   static uint8_t ErrorCode(const ScsiResult& r, bool tape);
   std::optional<Figures> ReadFigures(Slot& slot, ScsiResult* failure);
-  std::optional<uint32_t> TransferBlockSize(Slot& slot, ScsiResult* failure);
   // Runs a command again after a unit attention, keeping the attention for later.
   ScsiResult RunPastAttention(Slot& slot, std::initializer_list<uint8_t> cdb);
 
