@@ -35,7 +35,9 @@ class LimitedText {
   LimitedText(const char* s) : LimitedText(std::string_view(s)) {}  // NOLINT
   LimitedText(const std::string& s) : LimitedText(std::string_view(s)) {}  // NOLINT
   LimitedText& operator=(std::string_view s) {
-    text_.assign(s.substr(0, N));
+    // Through a copy: s may view this very text.
+    std::string cut(s.substr(0, N));
+    text_.swap(cut);
     return *this;
   }
   LimitedText& operator=(const std::string& s) { return *this = std::string_view(s); }

@@ -197,7 +197,9 @@ TEST(GuiWindows, The2001stWindowEndsTheProgramAfterListingTheNames) {
   int made = 0;
   const auto outcome = m.Run([&] {
     for (int i = 1; i <= kWinSlots + 1; ++i) {
-      MakeWin(m.gui(), 1, 2, 2, 3, kBlack, kCyan, kWhite, kBlue, "W" + std::to_string(i));
+      std::string name = "W";
+      name += std::to_string(i);
+      MakeWin(m.gui(), 1, 2, 2, 3, kBlack, kCyan, kWhite, kBlue, name);
       ++made;
     }
   });
