@@ -190,6 +190,22 @@ TEST_F(DriverCalls, DataPhaseIsBoundedByCx) {
   EXPECT_EQ(small[8], 0xEE);
 }
 
+TEST_F(DriverCalls, BlockCallsFollowABlockSizeChangedByFormat) {
+  std::vector<uint8_t> data(2048, 0xAB);
+  ASSERT_FALSE(Blocks(fn::kWrite, 0, 0, 1, data.data()).carry);  // 512-byte blocks
+  std::vector<uint8_t> list = {0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 4, 0};
+  ASSERT_FALSE(Pass(0x80, {0x15, 0x10, 0, 0, 12, 0}, list.data(), 12).carry);
+  ASSERT_FALSE(Pass(0x00, {0x04, 0, 0, 0, 1, 0}, nullptr, 0).carry);
+  std::vector<uint8_t> block(1024 + 16, 0xEE);
+  DriverRequest r = Blocks(fn::kRead, 0, 0, 1, block.data());
+  ASSERT_FALSE(r.carry);
+  EXPECT_EQ(block[1023], 0x00);  // a whole 1024-byte block, cleared by the format
+  EXPECT_EQ(block[1024], 0xEE);
+  r = Call(Request(fn::kUnitInfo, 0));
+  EXPECT_EQ(r.ax, 1024);
+  EXPECT_EQ(r.dx, 1023);
+}
+
 TEST_F(DriverCalls, ControlFormatLockAndUnknownFunctions) {
   DriverRequest r = Request(fn::kControl, 0);
   r.bx = 9;
