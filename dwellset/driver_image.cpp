@@ -10,9 +10,9 @@ namespace dwellset {
 namespace {
 constexpr char kMarker[] = "ASC_INIT";
 constexpr uint32_t kMarkerBytes = 8;
-constexpr uint32_t kBusOnOffset = 10; // from the marker's first byte
+constexpr uint32_t kBusOnOffset = 10;  // from the marker's first byte
 constexpr uint32_t kBusOffOffset = 11;
-} // namespace
+}  // namespace
 
 BusPositions FindBusTimes(std::span<const uint8_t> bytes, uint32_t length) {
   for (uint32_t p = 0; p + kBusOffOffset < length; ++p) {
@@ -24,8 +24,7 @@ BusPositions FindBusTimes(std::span<const uint8_t> bytes, uint32_t length) {
 }
 
 uint8_t CountFromNs(long ns) {
-  if (ns < 0)
-    return 0;
+  if (ns < 0) return 0;
   return static_cast<uint8_t>((ns / kNsPerCount) & 0xFF);
 }
 
@@ -35,8 +34,7 @@ DriverImage::DriverImage(pc::Heap &heap)
 DriverImage::~DriverImage() { heap_.Free(bytes_); }
 
 std::span<const uint8_t> DriverImage::contents() const {
-  if (bytes_ == nullptr || too_big())
-    return {};
+  if (bytes_ == nullptr || too_big()) return {};
   return {bytes_, length_};
 }
 
@@ -45,27 +43,21 @@ void DriverImage::Clear() {
   positions_ = {};
 }
 
-uint8_t DriverImage::bus_on() const {
-  return active() ? bytes_[positions_.on - 1] : 0;
-}
+uint8_t DriverImage::bus_on() const { return active() ? bytes_[positions_.on - 1] : 0; }
 
-uint8_t DriverImage::bus_off() const {
-  return active() ? bytes_[positions_.off - 1] : 0;
-}
+uint8_t DriverImage::bus_off() const { return active() ? bytes_[positions_.off - 1] : 0; }
 
 void DriverImage::SetBusTimes(uint8_t on, uint8_t off) {
-  if (!active())
-    return;
+  if (!active()) return;
   bytes_[positions_.on - 1] = on;
   bytes_[positions_.off - 1] = off;
 }
 
-std::optional<DriverImage::Failure> DriverImage::Read(pc::Dos &dos,
-                                                      const std::string &name) {
+std::optional<DriverImage::Failure> DriverImage::Read(pc::Dos &dos, const std::string &name) {
   Clear();
+  if (bytes_ == nullptr) return Failure{gui::FileOp::kRead, pc::dos_error::kInsufficientMemory};
   const auto opened = dos.Open(name, pc::OpenMode::Read);
-  if (!opened.ok())
-    return Failure{gui::FileOp::kOpen, opened.error};
+  if (!opened.ok()) return Failure{gui::FileOp::kOpen, opened.error};
   const uint16_t h = opened.value;
   const auto size = dos.FileSize(h);
   if (!size.ok()) {
@@ -81,14 +73,12 @@ std::optional<DriverImage::Failure> DriverImage::Read(pc::Dos &dos,
   // now is, so the image never holds bytes that are not the file's.
   uint32_t got = 0;
   while (got < size.value) {
-    const auto r =
-        dos.Read(h, bytes_ + got, static_cast<uint16_t>(size.value - got));
+    const auto r = dos.Read(h, bytes_ + got, static_cast<uint16_t>(size.value - got));
     if (!r.ok()) {
       dos.Close(h);
       return Failure{gui::FileOp::kRead, r.error};
     }
-    if (r.value == 0)
-      break;
+    if (r.value == 0) break;
     got += r.value;
   }
   dos.Close(h);
@@ -101,4 +91,4 @@ uint16_t DriverImage::Write(pc::Dos &dos, const std::string &name) const {
   return dos.ReplaceFile(name, contents());
 }
 
-} // namespace dwellset
+}  // namespace dwellset

@@ -12,15 +12,15 @@
 namespace pc {
 class Dos;
 class Heap;
-} // namespace pc
+}  // namespace pc
 
 namespace dwellset {
 
-constexpr size_t kImageBytes = 32768; // the memory block the file is read into
-constexpr uint32_t kMaxFileBytes = 32767; // longer files are not read
-constexpr uint32_t kTooBigLength = 60000; // the length recorded for such a file
-constexpr uint8_t kDefaultBusOn = 64;     // 8000 ns
-constexpr uint8_t kDefaultBusOff = 15;    // 1875 ns
+constexpr size_t kImageBytes = 32768;      // the memory block the file is read into
+constexpr uint32_t kMaxFileBytes = 32767;  // longer files are not read
+constexpr uint32_t kTooBigLength = 60000;  // the length recorded for such a file
+constexpr uint8_t kDefaultBusOn = 64;      // 8000 ns
+constexpr uint8_t kDefaultBusOff = 15;     // 1875 ns
 constexpr long kNsPerCount = 125;
 
 // 1-based positions of the two bytes; 0 when no marker was found.
@@ -41,7 +41,7 @@ inline long NsFromCount(uint8_t count) { return count * kNsPerCount; }
 
 // The 32768-byte block from the program's heap, kept for the whole run.
 class DriverImage {
-public:
+ public:
   explicit DriverImage(pc::Heap &heap);
   ~DriverImage();
   DriverImage(const DriverImage &) = delete;
@@ -60,7 +60,7 @@ public:
   // Forgets the file: no length, no positions (the bytes are overwritten by the
   // next read).
   void Clear();
-  uint8_t bus_on() const; // 0 when no file is active
+  uint8_t bus_on() const;  // 0 when no file is active
   uint8_t bus_off() const;
   // Stores the two bytes; does nothing without an active file.
   void SetBusTimes(uint8_t on, uint8_t off);
@@ -78,11 +78,11 @@ public:
   // old file whole. Answers the DOS error, or 0.
   uint16_t Write(pc::Dos &dos, const std::string &name) const;
 
-private:
+ private:
   pc::Heap &heap_;
   uint8_t *bytes_ = nullptr;
   uint32_t length_ = 0;
   BusPositions positions_;
 };
 
-} // namespace dwellset
+}  // namespace dwellset

@@ -11,4 +11,4 @@ namespace dwellset {
 // the end.
 void Run(pc::Pc &machine);
 
-} // namespace dwellset
+}  // namespace dwellset

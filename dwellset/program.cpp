@@ -31,16 +31,15 @@ enum MenuItem : int {
 // folder and DWELLSET.MNU, wherever the program was started from.
 std::string MenuFileName(const std::string &program_path) {
   const size_t slash = program_path.rfind('\\');
-  return (slash == std::string::npos ? std::string()
-                                     : program_path.substr(0, slash + 1)) +
+  return (slash == std::string::npos ? std::string() : program_path.substr(0, slash + 1)) +
          "DWELLSET.MNU";
 }
 
 void ShowNotice(Session &s) {
   gui::Gui &g = s.g;
   const int mc = gui::MidCol(g), mr = gui::MidRow(g);
-  gui::MakeWin(g, mc - 27, mr - 1, mc + 28, mr + 2, gui::kBlack, gui::kWhite,
-               gui::kRed, gui::kWhite, kNotice);
+  gui::MakeWin(g, mc - 27, mr - 1, mc + 28, mr + 2, gui::kBlack, gui::kWhite, gui::kRed,
+               gui::kWhite, kNotice);
   gui::CenterLine(g, gui::GetText(g, "notice line 1"));
   gui::CenterText(g, gui::GetText(g, "notice line 2"));
   gui::CursorOff(g);
@@ -52,8 +51,7 @@ void SetDialogColours(gui::Gui &g) {
   if (!g.state.options.bw)
     gui::WOptions(g, "GEMICOLOR=RED,GEMHBACK=GREEN,GEMNBACK=RED,GEMBUTTON=3");
   gui::WOptions(g, "BORDER=10,GEMICOLOR=WHITE,GEMNBACK=BLUE,GEMNFORE=WHITE");
-  gui::WOptions(g,
-                "SHADOW,GEMFORE=YELLOW,GEMBACK=BLUE,GEMHBACK=CYAN,GEMBUTTON=6");
+  gui::WOptions(g, "SHADOW,GEMFORE=YELLOW,GEMBACK=BLUE,GEMHBACK=CYAN,GEMBUTTON=6");
   gui::WOptions(g, "BORDER=10,SHADOW");
 }
 
@@ -78,16 +76,14 @@ void MainMenu(Session &s) {
       WriteDriverFile(s);
     }
     gui::KillWin(g, kMenuWindow);
-    if (choice == kLeave || choice == -1)
-      return;
+    if (choice == kLeave || choice == -1) return;
   }
 }
 
-} // namespace
+}  // namespace
 
 void ShowFileName(Session &s) {
-  gui::HintLine(s.g, "Current ZAM BIOS File:  " + s.file_name, gui::kBlue,
-                gui::kCyan);
+  gui::HintLine(s.g, "Current ZAM BIOS File:  " + s.file_name, gui::kBlue, gui::kCyan);
 }
 
 std::string FileText(Session &s, const std::string &text) {
@@ -98,28 +94,23 @@ void Run(pc::Pc &machine) {
   gui::Gui g(machine);
   gui::SelectRelease(g, gui::Release::kEarlier);
   const CommandLine command = ParseCommandLine(machine.dos().Arguments());
-  gui::InitGui(g, std::string(1, static_cast<char>(kDeskChar)), gui::kBlack,
-               gui::kBlue, command.start_options);
-  if (!command.screen_image.empty())
-    gui::ShowScreenImage(g, command.screen_image);
+  gui::InitGui(g, std::string(1, static_cast<char>(kDeskChar)), gui::kBlack, gui::kBlue,
+               command.start_options);
+  if (!command.screen_image.empty()) gui::ShowScreenImage(g, command.screen_image);
   gui::LoadMenuFile(g, MenuFileName(machine.dos().program_path()));
-  gui::TitleLine(g, gui::GetText(g, "program name message"), gui::kBlue,
-                 gui::kCyan);
+  gui::TitleLine(g, gui::GetText(g, "program name message"), gui::kBlue, gui::kCyan);
   gui::ShowClock(g);
 
   Session s(g, command.show_offsets);
-  if (!g.state.options.keep_screen)
-    ShowNotice(s);
+  if (!g.state.options.keep_screen) ShowNotice(s);
   ShowFileName(s);
   if (!s.image.allocated()) {
-    gui::WFatal(
-        g, "Runtime error 203: not enough memory for the driver file image.");
+    gui::WFatal(g, "Runtime error 203: not enough memory for the driver file image.");
   }
   SetDialogColours(g);
   SelectDriverFile(s);
-  if (s.image.active())
-    MainMenu(s);
+  if (s.image.active()) MainMenu(s);
   gui::CloseGui(g);
 }
 
-} // namespace dwellset
+}  // namespace dwellset

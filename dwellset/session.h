@@ -14,8 +14,7 @@ constexpr char kDefaultFile[] = "C:\\ZAMBIO.SYS";
 constexpr char kNoFile[] = "<NONE>";
 
 struct Session {
-  Session(gui::Gui &gui, uint8_t offsets)
-      : g(gui), image(gui.pc.heap()), show_offsets(offsets) {}
+  Session(gui::Gui &gui, uint8_t offsets) : g(gui), image(gui.pc.heap()), show_offsets(offsets) {}
   gui::Gui &g;
   DriverImage image;
   std::string file_name = kDefaultFile;
@@ -41,4 +40,4 @@ void ShowBusTimes(Session &s);
 void RestoreBusDefaults(Session &s);
 void WriteDriverFile(Session &s);
 
-} // namespace dwellset
+}  // namespace dwellset

@@ -36,11 +36,9 @@ enum class Release { kCurrent, kEarlier };
 // for itself.
 struct ReleaseState {
   Release release = Release::kCurrent;
-  bool help_open =
-      false; // the help viewer is showing (F1 does not open it again)
-  bool dragging =
-      false; // F10's drag is going on (F10 inside it does not start another)
-  int32_t clock_shown = -1; // the second of the day the clock showed last
+  bool help_open = false;    // the help viewer is showing (F1 does not open it again)
+  bool dragging = false;     // F10's drag is going on (F10 inside it does not start another)
+  int32_t clock_shown = -1;  // the second of the day the clock showed last
 };
 
 // Selects the release; call it right after making the Gui, before InitGui.
@@ -69,7 +67,7 @@ DialogParse CutDialogString(std::string_view text);
 // section without them shows black on light grey); its MESG goes on the status
 // line in white on blue. The window stays open (the caller kills prefix + key).
 // Answers the chosen item or -1.
-int ShowResourceMenu(Gui &g, std::string_view key, std::string_view prefix,
-                     int x, int y, int fore = -1, int back = -1);
+int ShowResourceMenu(Gui &g, std::string_view key, std::string_view prefix, int x, int y,
+                     int fore = -1, int back = -1);
 
-} // namespace gui
+}  // namespace gui

@@ -1,0 +1,293 @@
+// The program driven by keys on the headless front end: file selection, editing, viewing,
+// restoring and writing, and the driver reading the written times back at the next start.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dwellset/dwellset.h"
+#include "platform/headless.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+constexpr uint16_t kEnter = 0x1C0D;
+constexpr uint16_t kEsc = 0x011B;
+constexpr uint16_t kCtrlY = 0x1519;  // clears an input field
+
+std::string ReadSource(const std::string& name) {
+  const char* root = std::getenv("ZAM_SOURCE");
+  std::ifstream in(std::filesystem::path(root ? root : ".") / name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A driver file of 3000 bytes with markers at 100 and 2000; the first holds 64 and 15.
+std::string DriverFile() {
+  std::string bytes(3000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  std::memcpy(bytes.data() + 100, "ASC_INIT", 8);
+  bytes[110] = 64;
+  bytes[111] = 15;
+  std::memcpy(bytes.data() + 2000, "ASC_INIT", 8);
+  return bytes;
+}
+
+class Dwellset : public ::testing::Test {
+ protected:
+  Dwellset() {
+    rig.WriteFile("drive_c/DWELLSET.MNU", ReadSource("resources/DWELLSET.MNU"));
+    rig.WriteFile("drive_c/ZAMBIO.SYS", DriverFile());
+  }
+
+  pc::HeadlessFrontEnd& keys() { return rig.screen(); }
+  void Type(const std::string& text) { keys().Text(text); }
+  // Replaces the text of the input field under the cursor.
+  void Field(const std::string& text) {
+    keys().Key(kCtrlY);
+    Type(text);
+    keys().Key(kEnter);
+  }
+
+  // Runs the program until it ends (true) or the key script is used up (false: the screen
+  // then shows where it waits).
+  bool Run(const std::string& tail = "") {
+    rig.Boot("DWELLSET.EXE", tail);
+    try {
+      outcome = rig.Run([](pc::Pc& m) { dwellset::Run(m); });
+      return true;
+    } catch (const pc::ScriptExhausted&) {
+      return false;
+    }
+  }
+  ::testing::AssertionResult Shows(const std::string& text) {
+    return zamtest::ScreenContains(rig.machine(), text);
+  }
+  void Restart() { rig.PowerOff(); }
+
+  std::string DriverBytes() { return rig.ReadFile("drive_c/ZAMBIO.SYS"); }
+
+  zamtest::TestMachine rig{"[driver]\nlog = driver.log\n"};
+  pc::ProgramOutcome outcome;
+};
+
+TEST_F(Dwellset, EditedTimesAreConfirmedAsStoredAndWrittenIntoTheFirstMarker) {
+  struct Case {
+    const char* on;
+    const char* off;
+    const char* shown_on;
+    const char* shown_off;
+    uint8_t stored_on, stored_off;
+  };
+  const Case cases[] = {
+      {"8000", "1875", "8000", "1875", 64, 15},
+      {"8100", "32000", "8000", "0", 64, 0},  // remainder dropped; 256 kept in 8 bits
+      {"125", "31875", "125", "31875", 1, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.on) + "/" + c.off);
+    rig.WriteFile("drive_c/ZAMBIO.SYS", DriverFile());
+    keys().Key(kEnter);  // the default file
+    Type("2");
+    Field(c.on);
+    Field(c.off);
+    ASSERT_FALSE(Run());
+    EXPECT_TRUE(Shows(std::string("Bus On Time  = ") + c.shown_on + " NS"));
+    EXPECT_TRUE(Shows(std::string("Bus Off Time = ") + c.shown_off + " NS"));
+    Restart();
+
+    keys().Key(kEnter);
+    Type("2");
+    Field(c.on);
+    Field(c.off);
+    Type("1");  // Accept
+    Type("5");  // Write
+    Type("1");
+    Type("6");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(outcome.exit_code, 0);
+    std::string expected = DriverFile();
+    expected[110] = static_cast<char>(c.stored_on);
+    expected[111] = static_cast<char>(c.stored_off);
+    EXPECT_EQ(DriverBytes(), expected);  // same length, only the two bytes of the first marker
+    Restart();
+  }
+}
+
+TEST_F(Dwellset, EscInTheNumberFieldsGivesZero) {
+  keys().Key(kEnter);
+  Type("2");
+  keys().Keys({kEsc, kEsc});
+  ASSERT_FALSE(Run());
+  EXPECT_TRUE(Shows("Bus On Time  = 0 NS"));
+  EXPECT_TRUE(Shows("Bus Off Time = 0 NS"));
+}
+
+TEST_F(Dwellset, ReEnterAsksAgainAndNothingIsStoredUntilAccepted) {
+  keys().Key(kEnter);
+  Type("2");
+  Field("1000");
+  Field("1000");
+  Type("2");  // Re-enter
+  Field("2000");
+  Field("250");
+  Type("1");
+  Type("3");  // View
+  ASSERT_FALSE(Run());
+  EXPECT_TRUE(Shows("Bus On Time =   2000  NS"));
+  EXPECT_TRUE(Shows("Bus Off Time =    250  NS"));
+}
+
+TEST_F(Dwellset, RestoredDefaultsAreShownAndReachTheDriverAtTheNextStart) {
+  std::string file = DriverFile();
+  file[110] = 80;
+  file[111] = 20;
+  rig.WriteFile("drive_c/ZAMBIO.SYS", file);
+  keys().Key(kEnter);
+  Type("3");
+  ASSERT_FALSE(Run());
+  EXPECT_TRUE(Shows("Bus On Time =  10000  NS"));
+  EXPECT_TRUE(Shows("Bus Off Time =   2500  NS"));
+  Restart();
+
+  keys().Key(kEnter);
+  Type("4");
+  Type("1");  // Restore
+  Type("3");
+  ASSERT_FALSE(Run());
+  EXPECT_TRUE(Shows("Bus On Time =   8000  NS"));
+  EXPECT_TRUE(Shows("Bus Off Time =   1875  NS"));
+  Restart();
+
+  keys().Key(kEnter);
+  Type("4");
+  Type("1");
+  Type("5");
+  Type("1");
+  Type("6");
+  ASSERT_TRUE(Run());
+  Restart();
+  rig.Boot();  // the driver reads the file at start
+  const std::string log = rig.ReadFile("driver.log");
+  const size_t last = log.rfind("driver started");
+  ASSERT_NE(last, std::string::npos) << log;
+  EXPECT_NE(log.find("bus on 64, bus off 15", last), std::string::npos) << log.substr(last);
+}
+
+TEST_F(Dwellset, ItemsTwoToFiveNeedAnActiveFile) {
+  // The default file works; then another selection fails and gives up, leaving no file.
+  keys().Key(kEnter);
+  Type("1");
+  Field("C:\\MISSING.SYS");
+  Type("2");  // Give Up
+  for (const char* item : {"2", "3", "4", "5"}) {
+    Type(item);
+    ASSERT_FALSE(Run()) << item;
+    EXPECT_TRUE(Shows("No driver file is in use.")) << item;
+    EXPECT_TRUE(Shows("Current ZAM BIOS File:  <NONE>"));
+    Restart();
+    keys().Key(kEnter);
+    Type("1");
+    Field("C:\\MISSING.SYS");
+    Type("2");
+  }
+  Type("6");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(DriverBytes(), DriverFile());
+}
+
+TEST_F(Dwellset, UnusableFilesAskAgainOrGiveUp) {
+  std::string no_marker(500, 'x');
+  rig.WriteFile("drive_c/PLAIN.SYS", no_marker);
+  rig.WriteFile("drive_c/BIG.SYS", std::string(32768, 'x'));
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"C:\\NOPE.SYS", "cannot be found."},
+      {"c:\\plain.sys", "holds no ZAM BIOS settings"},
+      {"C:\\BIG.SYS", "is longer than 32767 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Field(c.name);
+    ASSERT_FALSE(Run());
+    EXPECT_TRUE(Shows(c.message));
+    Restart();
+    // Try Again, then the default file works; Give Up at start ends the program at once.
+    Field(c.name);
+    Type("1");
+    Field("C:\\ZAMBIO.SYS");
+    Type("6");
+    ASSERT_TRUE(Run());
+    Restart();
+    Field(c.name);
+    Type("2");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(outcome.exit_code, 0);
+    Restart();
+  }
+}
+
+TEST_F(Dwellset, OffsetsSwitchShowsPositionsAndLength) {
+  rig.WriteFile("drive_c/BIG.SYS", std::string(32768, 'x'));
+  std::string edge(32767, 'y');
+  std::memcpy(edge.data() + 32767 - 12, "ASC_INIT", 8);
+  rig.WriteFile("drive_c/EDGE.SYS", edge);
+  Field("C:\\EDGE.SYS");
+  ASSERT_FALSE(Run("/D"));
+  EXPECT_TRUE(Shows("BusOffPos=32767"));
+  EXPECT_TRUE(Shows("BusOnPos=32766"));
+  EXPECT_TRUE(Shows("FileSize=32767"));
+  Restart();
+  Field("C:\\BIG.SYS");
+  ASSERT_FALSE(Run("/d:1"));
+  EXPECT_TRUE(Shows("BusOffPos=0"));
+  EXPECT_TRUE(Shows("FileSize=60000"));
+}
+
+TEST_F(Dwellset, AFailedWriteIsReportedAndLeavesTheFileWhole) {
+  keys().Key(kEnter);
+  Type("4");
+  Type("1");
+  Type("5");
+  Type("1");
+  rig.Boot("DWELLSET.EXE");
+  // A file size limit stands for a full disk: the new file cannot be written.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool ended = Run();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  ASSERT_FALSE(ended);
+  EXPECT_TRUE(Shows("could not be written"));
+  EXPECT_EQ(DriverBytes(), DriverFile());
+  std::error_code ec;
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(rig.Path("drive_c"), ec)) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2u);  // no temporary file left behind
+}
+
+TEST_F(Dwellset, MissingResourceFileEndsWithTheLibrarysError) {
+  std::filesystem::remove(rig.Path("drive_c/DWELLSET.MNU"));
+  keys().Key(kEnter);
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(outcome.exit_code, 2);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The earlier release of the window library, as DWELLSET selects it: cut dialog strings, one
+// dialog window, the built-in function keys and top-left click, no timed tasks, the clock
+// drawn by the polls, the resource menu with a title prefix.
+#include "gui/release/release.h"
+
+#include <gtest/gtest.h>
+
+#include "gui/dialogs/dialogs.h"
+#include "gui/input/input.h"
+#include "gui/resource/resource.h"
+#include "tests/gui/part1_machine.h"
+
+namespace {
+
+using gui_test::Machine;
+
+constexpr uint16_t kF1 = 0x3B00, kF2 = 0x3C00, kF10 = 0x4400, kRight = 0x4D00, kEnter = 0x1C0D;
+
+TEST(CutDialogString, PartsEndAtEachBracketInTurn) {
+  struct Case {
+    const char* text;
+    int icon;
+    std::vector<std::string> lines;
+    std::vector<std::string> buttons;
+    std::string keys;
+  };
+  const std::vector<Case> cases = {
+      {"[1][|Error in Saving Data.][OK]", 1, {"", "Error in Saving Data."}, {"   OK   "}, "1"},
+      {"[2][A][Yes|No]", 2, {"A"}, {"  Yes   ", "   No   "}, "12"},
+      {"[2][A][Yes|No][\\escN]", 2, {"A"}, {"  Yes   ", "   No   "}, "\x1bN"},
+      {"[3][A]", 3, {"A"}, {"   OK   "}, "1"},       // no button part: one "OK"
+      {"[1]X[A][B]", 1, {"[A"}, {"   B    "}, "1"},  // cut at "]", not searched for "["
+      {"[0][A][B|C|D][9]", 0, {"A"}, {"   B    ", "   C    ", "   D    "}, "9"},
+  };
+  for (const Case& c : cases) {
+    const gui::DialogParse p = gui::CutDialogString(c.text);
+    ASSERT_EQ(p.error, gui::DialogParseError::kNone) << c.text;
+    EXPECT_EQ(p.dialog.icon, c.icon) << c.text;
+    EXPECT_EQ(p.dialog.lines, c.lines) << c.text;
+    EXPECT_EQ(p.dialog.buttons, c.buttons) << c.text;
+    EXPECT_EQ(p.dialog.hot_keys, c.keys) << c.text;
+  }
+  EXPECT_EQ(gui::CutDialogString("1][A]").error, gui::DialogParseError::kFormat);
+  EXPECT_EQ(gui::CutDialogString("[x][A]").error, gui::DialogParseError::kType);
+}
+
+class EarlierRelease : public ::testing::Test {
+ protected:
+  EarlierRelease() {
+    gui::SelectRelease(m.gui(), gui::Release::kEarlier);
+    gui::InitGui(m.gui(), ".", gui::kLightGray, gui::kBlue,
+                 "KHITS=1,NOEXPLODE,MOUSE,MOVEABLE,NOHELP,CLOCK,");
+  }
+  // Runs body until the key script is used up; answers false when it ended by itself.
+  bool RunsOutOfKeys(const std::function<void()>& body) {
+    try {
+      m.Run(body);
+      return false;
+    } catch (const pc::ScriptExhausted&) {
+      return true;
+    }
+  }
+  gui::Gui& g() { return m.gui(); }
+  Machine m;
+};
+
+TEST_F(EarlierRelease, NoTimedTasksAndTheClockDrawnByThePolls) {
+  int id = 7, status = 0;
+  gui::AddTask(
+      g(), [] {}, 0, 0, "task", id, status);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(id, 7);
+  EXPECT_EQ(g().tasks.count(), 0);  // not even the clock
+  EXPECT_NE(m.Bytes(69, 1, 11), "12:05:00 PM");
+  gui::WKeyPressed(g());
+  EXPECT_EQ(m.Bytes(69, 1, 11), "12:05:00 PM");
+}
+
+TEST_F(EarlierRelease, F2OpensTheControlPanelWithoutShadow) {
+  m.front_end().Key(kF2);
+  ASSERT_TRUE(RunsOutOfKeys([&] { gui::WReadKey(g()); }));
+  EXPECT_GE(gui::FindWin(g(), "Control Panel"), 1);
+  EXPECT_TRUE(g().state.options.no_control);
+  EXPECT_FALSE(g().windows.at(gui::FindWin(g(), "Control Panel")).shadow);
+}
+
+TEST_F(EarlierRelease, OneDialogWindowWhereF2AndF1DoNothing) {
+  m.front_end().Keys({kF2, kF1});
+  ASSERT_TRUE(RunsOutOfKeys([&] { gui::DoDialog(g(), "[1][Text][OK|Cancel]"); }));
+  const int slot = gui::FindWin(g(), "[0]DIALOG");
+  ASSERT_GE(slot, 1);
+  EXPECT_TRUE(g().windows.at(slot).shadow);
+  EXPECT_TRUE(g().state.options.no_active);
+  EXPECT_EQ(gui::FindWin(g(), "Control Panel"), -1);
+  EXPECT_EQ(gui::FindWin(g(), "[5]Help!|<ESC>=Exit"), -1);  // NOHELP
+}
+
+TEST_F(EarlierRelease, F10DragsTheCurrentWindow) {
+  gui::MakeWin(g(), 10, 5, 30, 10, 0, 7, 0, 7, "[2]W");
+  m.front_end().Keys({kF10, kRight, kRight, kEnter, 'x'});
+  uint8_t key = 0;
+  m.Run([&] { key = gui::WReadKey(g()); });
+  EXPECT_EQ(key, 'x');
+  EXPECT_EQ(g().windows.at(gui::FindWin(g(), "[2]W")).x1, 12);
+}
+
+TEST_F(EarlierRelease, ResourceMenuUnderATitlePrefix) {
+  m.WriteFile("APP.MNU",
+              "MENU_BEGIN \"Main\"\r\n\"One  \"\r\n\"Two  \"\r\nKEYS=\"1\"\r\n"
+              "MESG=\"Pick one\"\r\nBACK=CYAN\r\nMENU_END\r\n");
+  gui::LoadMenuFile(g(), "APP.MNU");
+  m.front_end().Key('2');
+  int choice = 0;
+  m.Run([&] { choice = gui::ShowResourceMenu(g(), "Main", "[2]", 5, 5); });
+  EXPECT_EQ(choice, 2);
+  const int slot = gui::FindWin(g(), "[2]Main");
+  ASSERT_GE(slot, 1);
+  EXPECT_EQ(g().windows.at(slot).back, gui::kCyan);
+  EXPECT_EQ(m.Bytes(1, 25, 9), " Pick one");
+  EXPECT_EQ(m.Attr(2, 25), 0x1F);  // white on blue
+}
+
+}  // namespace
