@@ -249,8 +249,11 @@ ScsiResult TapeUnit::WriteRecords(const ScsiCommand& c, uint32_t count, bool fil
     std::memcpy(rec + 4, c.data + static_cast<size_t>(i) * block_size_, block_size_);
     PutLe32(rec + framed - 4, block_size_);
   }
-  if (!image_.WriteAt(position_, scratch_.data(), scratch_.size()) ||
-      !image_.Truncate(position_ + scratch_.size())) {
+  // Cut off what lay after the position before writing, so a kill at any moment leaves either
+  // the old records up to here or the new ones at the end, never old records behind new ones.
+  // Appending at the end of data needs no cut.
+  if ((image_.Size() > position_ && !image_.Truncate(position_)) ||
+      !image_.WriteAt(position_, scratch_.data(), scratch_.size())) {
     return CheckCondition(Residue(WriteFault(0), count));
   }
   position_ += scratch_.size();
