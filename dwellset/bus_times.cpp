@@ -20,7 +20,7 @@ std::string Ns(uint8_t count) { return std::to_string(NsFromCount(count)); }
 
 // One time in nanoseconds from the input field at (column, row) of the current
 // window.
-uint8_t EnterTime(Session &s, const char *prompt, int column, int row, uint8_t current) {
+uint8_t EnterTime(Session& s, const char* prompt, int column, int row, uint8_t current) {
   gui::StatusLine(s.g, gui::GetText(s.g, prompt), gui::kWhite, gui::kBlue);
   gui::GotoXY(s.g, column, row);
   // ESC ends the field (and gives 0), as in the file name field.
@@ -34,8 +34,8 @@ uint8_t EnterTime(Session &s, const char *prompt, int column, int row, uint8_t c
 
 }  // namespace
 
-void WriteNs(Session &s, uint8_t count) {
-  gui::Gui &g = s.g;
+void WriteNs(Session& s, uint8_t count) {
+  gui::Gui& g = s.g;
   const int fore = g.state.fore;
   char value[16];
   std::snprintf(value, sizeof value, "%6ld", NsFromCount(count));
@@ -47,17 +47,17 @@ void WriteNs(Session &s, uint8_t count) {
   gui::WriteText(g, "  NS");
 }
 
-void WriteBusTimes(Session &s) {
+void WriteBusTimes(Session& s) {
   gui::WriteText(s.g, "  Bus On Time = ");
   WriteNs(s, s.image.bus_on());
   gui::WriteText(s.g, "    Bus Off Time = ");
   WriteNs(s, s.image.bus_off());
 }
 
-void ShowBusTimes(Session &s) {
-  gui::Gui &g = s.g;
+void ShowBusTimes(Session& s) {
+  gui::Gui& g = s.g;
   const int mc = gui::MidCol(g), mr = gui::MidRow(g);
-  const char *name = "[5]Current Settings|Press Any Key";
+  const char* name = "[5]Current Settings|Press Any Key";
   gui::MakeWin(g, mc - 30, mr - 2, mc + 30, mr + 2, gui::kBlue, gui::kCyan, gui::kBlue, gui::kCyan,
                name);
   gui::WriteLine(g);
@@ -67,8 +67,8 @@ void ShowBusTimes(Session &s) {
   gui::KillWin(g, name);
 }
 
-void EditBusTimes(Session &s) {
-  gui::Gui &g = s.g;
+void EditBusTimes(Session& s) {
+  gui::Gui& g = s.g;
   const int mc = gui::MidCol(g), mr = gui::MidRow(g);
   gui::WOptions(g, "NOSHADOW");
   gui::MakeWin(g, mc - 30, mr - 9, mc + 30, mr - 5, gui::kBlue, gui::kCyan, gui::kBlue, gui::kCyan,
@@ -111,22 +111,22 @@ void EditBusTimes(Session &s) {
   gui::WOptions(g, "ACTIVE, SHADOW");
 }
 
-void RestoreBusDefaults(Session &s) {
+void RestoreBusDefaults(Session& s) {
   if (gui::DoDialog(s.g, gui::GetDialog(s.g, "restore defaults?")) == kYes) {
     s.image.SetBusTimes(kDefaultBusOn, kDefaultBusOff);
   }
 }
 
-void WriteDriverFile(Session &s) {
-  gui::Gui &g = s.g;
+void WriteDriverFile(Session& s) {
+  gui::Gui& g = s.g;
   gui::StatusLine(g, " ", gui::kWhite, gui::kBlue);
-  if (gui::DoDialog(g, FileText(s, gui::GetDialog(g, "write?"))) != kYes) return;
+  if (gui::DoDialog(g, FileDialog(s, gui::GetDialog(g, "write?"))) != kYes) return;
   gui::StatusLine(g, FileText(s, gui::GetText(g, "writing out file")), gui::kWhite, gui::kBlue);
   // The new contents replace the file in one step; when that fails the old file
   // is whole and the edited bytes are still here, so the user is told and can
   // try again.
   if (const uint16_t error = s.image.Write(g.pc.dos(), s.file_name); error != 0) {
-    const std::string text = FileText(s, gui::GetDialog(g, "write failed"));
+    const std::string text = FileDialog(s, gui::GetDialog(g, "write failed"));
     gui::DoAlert(g, gui::ReplaceAll(text, "$error", std::to_string(error)));
   }
   gui::StatusLine(g, " ", gui::kWhite, gui::kBlue);

@@ -8,7 +8,7 @@ namespace {
 
 // "/D:" and the up to three characters after it as a decimal number; only its
 // low byte counts. A text that is no number leaves the switch unused.
-bool ParseOffsetsNumber(const std::string &digits, uint8_t &value) {
+bool ParseOffsetsNumber(const std::string& digits, uint8_t& value) {
   if (digits.empty()) return false;
   unsigned n = 0;
   for (char c : digits) {
@@ -21,7 +21,7 @@ bool ParseOffsetsNumber(const std::string &digits, uint8_t &value) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string> &arguments) {
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine out;
   for (size_t i = 0; i < arguments.size(); ++i) {
     // "/LS" counts only as the first word and only in capitals, as typed.

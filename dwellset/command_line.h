@@ -16,6 +16,6 @@ struct CommandLine {
 };
 
 // Pre: arguments are the words of the command tail, as typed.
-CommandLine ParseCommandLine(const std::vector<std::string> &arguments);
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace dwellset

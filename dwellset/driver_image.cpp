@@ -28,8 +28,8 @@ uint8_t CountFromNs(long ns) {
   return static_cast<uint8_t>((ns / kNsPerCount) & 0xFF);
 }
 
-DriverImage::DriverImage(pc::Heap &heap)
-    : heap_(heap), bytes_(static_cast<uint8_t *>(heap.Alloc(kImageBytes))) {}
+DriverImage::DriverImage(pc::Heap& heap)
+    : heap_(heap), bytes_(static_cast<uint8_t*>(heap.Alloc(kImageBytes))) {}
 
 DriverImage::~DriverImage() { heap_.Free(bytes_); }
 
@@ -53,7 +53,7 @@ void DriverImage::SetBusTimes(uint8_t on, uint8_t off) {
   bytes_[positions_.off - 1] = off;
 }
 
-std::optional<DriverImage::Failure> DriverImage::Read(pc::Dos &dos, const std::string &name) {
+std::optional<DriverImage::Failure> DriverImage::Read(pc::Dos& dos, const std::string& name) {
   Clear();
   if (bytes_ == nullptr) return Failure{gui::FileOp::kRead, pc::dos_error::kInsufficientMemory};
   const auto opened = dos.Open(name, pc::OpenMode::Read);
@@ -87,7 +87,7 @@ std::optional<DriverImage::Failure> DriverImage::Read(pc::Dos &dos, const std::s
   return std::nullopt;
 }
 
-uint16_t DriverImage::Write(pc::Dos &dos, const std::string &name) const {
+uint16_t DriverImage::Write(pc::Dos& dos, const std::string& name) const {
   return dos.ReplaceFile(name, contents());
 }
 

@@ -27,7 +27,7 @@ constexpr long kNsPerCount = 125;
 struct BusPositions {
   uint32_t on = 0;
   uint32_t off = 0;
-  bool operator==(const BusPositions &) const = default;
+  bool operator==(const BusPositions&) const = default;
 };
 
 // The first "ASC_INIT" whose two setting bytes (marker offsets 10 and 11) lie
@@ -42,10 +42,10 @@ inline long NsFromCount(uint8_t count) { return count * kNsPerCount; }
 // The 32768-byte block from the program's heap, kept for the whole run.
 class DriverImage {
  public:
-  explicit DriverImage(pc::Heap &heap);
+  explicit DriverImage(pc::Heap& heap);
   ~DriverImage();
-  DriverImage(const DriverImage &) = delete;
-  DriverImage &operator=(const DriverImage &) = delete;
+  DriverImage(const DriverImage&) = delete;
+  DriverImage& operator=(const DriverImage&) = delete;
 
   bool allocated() const { return bytes_ != nullptr; }
   // The bytes read (the first length bytes of the block); empty for a too-big
@@ -54,7 +54,7 @@ class DriverImage {
 
   uint32_t length() const { return length_; }
   bool too_big() const { return length_ == kTooBigLength; }
-  const BusPositions &positions() const { return positions_; }
+  const BusPositions& positions() const { return positions_; }
   bool active() const { return positions_.on != 0; }
 
   // Forgets the file: no length, no positions (the bytes are overwritten by the
@@ -72,15 +72,15 @@ class DriverImage {
     gui::FileOp op = gui::FileOp::kRead;
     uint16_t dos_error = 0;
   };
-  std::optional<Failure> Read(pc::Dos &dos, const std::string &name);
+  std::optional<Failure> Read(pc::Dos& dos, const std::string& name);
   // Writes the bytes read, with the two bytes as they stand now, to a new file
   // beside the old one that then replaces it in one step: a failure leaves the
   // old file whole. Answers the DOS error, or 0.
-  uint16_t Write(pc::Dos &dos, const std::string &name) const;
+  uint16_t Write(pc::Dos& dos, const std::string& name) const;
 
  private:
-  pc::Heap &heap_;
-  uint8_t *bytes_ = nullptr;
+  pc::Heap& heap_;
+  uint8_t* bytes_ = nullptr;
   uint32_t length_ = 0;
   BusPositions positions_;
 };

@@ -9,6 +9,6 @@ namespace dwellset {
 
 // The whole program on the machine: start-up, file selection, the main menu,
 // the end.
-void Run(pc::Pc &machine);
+void Run(pc::Pc& machine);
 
 }  // namespace dwellset

@@ -16,8 +16,8 @@ constexpr int kGiveUp = 2;  // the button of the file dialogs that stops asking
 
 // The debug dialog of the "/D" switch: both positions and the length (60000:
 // too big).
-void ShowOffsets(Session &s) {
-  const DriverImage &im = s.image;
+void ShowOffsets(Session& s) {
+  const DriverImage& im = s.image;
   gui::DoDialog(s.g, "[1][BusOffPos=" + std::to_string(im.positions().off) +
                          "|BusOnPos=" + std::to_string(im.positions().on) +
                          "|FileSize=" + std::to_string(im.length()) + "][OK]");
@@ -25,7 +25,7 @@ void ShowOffsets(Session &s) {
 
 // Reads the named file into the image; a file that fails once it was found ends
 // the program with the run time's error.
-void ReadFile(Session &s) {
+void ReadFile(Session& s) {
   gui::StatusLine(s.g, FileText(s, gui::GetText(s.g, "reading in file")), gui::kWhite, gui::kBlue);
   if (const auto failure = s.image.Read(s.g.pc.dos(), s.file_name)) {
     gui::FileIoError(s.g, "Driver file", s.file_name, failure->op, failure->dos_error);
@@ -34,21 +34,21 @@ void ReadFile(Session &s) {
 
 // One round: false when the loop should end (the file is usable or the user
 // gave up).
-bool TryName(Session &s) {
+bool TryName(Session& s) {
   if (!s.file_name.empty() && gui::FileExists(s.g.pc.dos(), s.file_name)) {
     ReadFile(s);
     if (s.show_offsets != 0) ShowOffsets(s);
     if (s.image.active()) return false;
-    const char *key = s.image.too_big() ? "file too big" : "file no modify";
-    return gui::DoDialog(s.g, FileText(s, gui::GetDialog(s.g, key))) != kGiveUp;
+    const char* key = s.image.too_big() ? "file too big" : "file no modify";
+    return gui::DoDialog(s.g, FileDialog(s, gui::GetDialog(s.g, key))) != kGiveUp;
   }
-  return gui::DoDialog(s.g, FileText(s, gui::GetDialog(s.g, "file no exist"))) != kGiveUp;
+  return gui::DoDialog(s.g, FileDialog(s, gui::GetDialog(s.g, "file no exist"))) != kGiveUp;
 }
 
 }  // namespace
 
-void SelectDriverFile(Session &s) {
-  gui::Gui &g = s.g;
+void SelectDriverFile(Session& s) {
+  gui::Gui& g = s.g;
   const int mc = gui::MidCol(g), mr = gui::MidRow(g);
   gui::MakeWin(g, mc - 30, mr - 2, mc + 30, mr + 2, gui::kBlue, gui::kCyan, gui::kBlue, gui::kCyan,
                kWindow);

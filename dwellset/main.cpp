@@ -2,7 +2,7 @@
 #include "dwellset/dwellset.h"
 #include "zambios/boot.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   return zambios::RunMain(argc, argv, "DWELLSET.EXE",
-                          [](pc::Pc &machine) { dwellset::Run(machine); });
+                          [](pc::Pc& machine) { dwellset::Run(machine); });
 }

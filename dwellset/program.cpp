@@ -29,14 +29,14 @@ enum MenuItem : int {
 
 // The resource file lies beside the program: its name is the program's own
 // folder and DWELLSET.MNU, wherever the program was started from.
-std::string MenuFileName(const std::string &program_path) {
+std::string MenuFileName(const std::string& program_path) {
   const size_t slash = program_path.rfind('\\');
   return (slash == std::string::npos ? std::string() : program_path.substr(0, slash + 1)) +
          "DWELLSET.MNU";
 }
 
-void ShowNotice(Session &s) {
-  gui::Gui &g = s.g;
+void ShowNotice(Session& s) {
+  gui::Gui& g = s.g;
   const int mc = gui::MidCol(g), mr = gui::MidRow(g);
   gui::MakeWin(g, mc - 27, mr - 1, mc + 28, mr + 2, gui::kBlack, gui::kWhite, gui::kRed,
                gui::kWhite, kNotice);
@@ -47,7 +47,7 @@ void ShowNotice(Session &s) {
   gui::KillWin(g, kNotice);
 }
 
-void SetDialogColours(gui::Gui &g) {
+void SetDialogColours(gui::Gui& g) {
   if (!g.state.options.bw)
     gui::WOptions(g, "GEMICOLOR=RED,GEMHBACK=GREEN,GEMNBACK=RED,GEMBUTTON=3");
   gui::WOptions(g, "BORDER=10,GEMICOLOR=WHITE,GEMNBACK=BLUE,GEMNFORE=WHITE");
@@ -55,8 +55,8 @@ void SetDialogColours(gui::Gui &g) {
   gui::WOptions(g, "BORDER=10,SHADOW");
 }
 
-void MainMenu(Session &s) {
-  gui::Gui &g = s.g;
+void MainMenu(Session& s) {
+  gui::Gui& g = s.g;
   for (;;) {
     gui::WOptions(g, "BORDER=10,SHADOW");
     gui::CursorOff(g);
@@ -82,15 +82,23 @@ void MainMenu(Session &s) {
 
 }  // namespace
 
-void ShowFileName(Session &s) {
+void ShowFileName(Session& s) {
   gui::HintLine(s.g, "Current ZAM BIOS File:  " + s.file_name, gui::kBlue, gui::kCyan);
 }
 
-std::string FileText(Session &s, const std::string &text) {
+std::string FileText(Session& s, const std::string& text) {
   return gui::ReplaceAll(text, "$file", s.file_name);
 }
 
-void Run(pc::Pc &machine) {
+std::string FileDialog(Session& s, const std::string& dialog) {
+  std::string name = s.file_name;
+  for (char& c : name) {
+    if (c == '[' || c == ']' || c == '|') c = '?';
+  }
+  return gui::ReplaceAll(dialog, "$file", name);
+}
+
+void Run(pc::Pc& machine) {
   gui::Gui g(machine);
   gui::SelectRelease(g, gui::Release::kEarlier);
   const CommandLine command = ParseCommandLine(machine.dos().Arguments());

@@ -12,7 +12,7 @@ namespace {
 // character (the
 // "[" that a well-formed string has there). A part without its "]" runs to the
 // end; next is the index after the "]", or npos when there was none.
-std::string_view CutPart(std::string_view text, size_t from, size_t &next) {
+std::string_view CutPart(std::string_view text, size_t from, size_t& next) {
   if (from >= text.size()) {
     next = std::string_view::npos;
     return {};
@@ -35,7 +35,7 @@ std::vector<std::string> SplitBars(std::string_view body, size_t max_items, size
   return items;
 }
 
-bool ParseIcon(std::string_view digits, int &icon) {
+bool ParseIcon(std::string_view digits, int& icon) {
   if (digits.empty() || digits.size() > 4) return false;
   icon = 0;
   for (char c : digits) {
@@ -59,7 +59,7 @@ DialogParse CutDialogString(std::string_view text) {
     out.error = DialogParseError::kType;
     return out;
   }
-  ParsedDialog &d = out.dialog;
+  ParsedDialog& d = out.dialog;
   size_t next = icon_end + 1;
   if (next < text.size()) {
     d.lines = SplitBars(CutPart(text, next, next), ParsedDialog::kMaxLines, ParsedDialog::kMaxLine);
@@ -69,7 +69,7 @@ DialogParse CutDialogString(std::string_view text) {
         SplitBars(CutPart(text, next, next), ParsedDialog::kMaxButtons, ParsedDialog::kMaxCaption);
   }
   if (d.buttons.empty() || (d.buttons.size() == 1 && d.buttons[0].empty())) d.buttons = {"OK"};
-  for (std::string &caption : d.buttons) caption = CentreCaption(caption);
+  for (std::string& caption : d.buttons) caption = CentreCaption(caption);
 
   // The hot-key part only when a fourth "]" follows.
   d.hot_keys = "12345";

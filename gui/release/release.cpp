@@ -16,17 +16,17 @@ constexpr uint8_t kScanF10 = 68;
 // itself) and only while no dialog is open: dialogs do not nest in this
 // release, and the panel's own dialogs would share the open dialog's window
 // name.
-bool ControlPanelAllowed(const Gui &g) {
+bool ControlPanelAllowed(const Gui& g) {
   return !g.state.options.no_control && g.dialog_nesting == 0;
 }
 
 }  // namespace
 
-void SelectRelease(Gui &g, Release release) { g.release.release = release; }
+void SelectRelease(Gui& g, Release release) { g.release.release = release; }
 
-bool EarlierRelease(const Gui &g) { return g.release.release == Release::kEarlier; }
+bool EarlierRelease(const Gui& g) { return g.release.release == Release::kEarlier; }
 
-bool BuiltInFunctionKey(Gui &g, uint8_t scan) {
+bool BuiltInFunctionKey(Gui& g, uint8_t scan) {
   switch (scan) {
     case kScanF1:
       if (g.state.options.no_help || g.release.help_open) return false;
@@ -51,11 +51,11 @@ bool BuiltInFunctionKey(Gui &g, uint8_t scan) {
   }
 }
 
-void TopLeftClick(Gui &g) {
+void TopLeftClick(Gui& g) {
   if (ControlPanelAllowed(g)) ControlPanel(g);
 }
 
-void ReleasePoll(Gui &g) {
+void ReleasePoll(Gui& g) {
   if (!g.state.options.clock) return;
   // Drawn when the shown second changes: the same screen as a redraw at every
   // poll, without hiding and showing the mouse pointer thousands of times a

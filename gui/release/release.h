@@ -42,18 +42,18 @@ struct ReleaseState {
 };
 
 // Selects the release; call it right after making the Gui, before InitGui.
-void SelectRelease(Gui &g, Release release);
-bool EarlierRelease(const Gui &g);
+void SelectRelease(Gui& g, Release release);
+bool EarlierRelease(const Gui& g);
 
 // Earlier release: the built-in function keys. Answers true when the key acted
 // (the reader then goes on waiting); a key that does nothing here is handed on
 // like any other key.
-bool BuiltInFunctionKey(Gui &g, uint8_t scan);
+bool BuiltInFunctionKey(Gui& g, uint8_t scan);
 // Earlier release: a left click on the top-left screen cell. Opens the control
 // panel, under the same rule as F2.
-void TopLeftClick(Gui &g);
+void TopLeftClick(Gui& g);
 // Earlier release: the work of one input poll (the clock redraw).
-void ReleasePoll(Gui &g);
+void ReleasePoll(Gui& g);
 
 // The dialog string cut at each "]" in turn: icon, text, buttons, and the hot
 // keys when a fourth "]" follows (else "12345"). As in the current parser,
@@ -67,7 +67,7 @@ DialogParse CutDialogString(std::string_view text);
 // section without them shows black on light grey); its MESG goes on the status
 // line in white on blue. The window stays open (the caller kills prefix + key).
 // Answers the chosen item or -1.
-int ShowResourceMenu(Gui &g, std::string_view key, std::string_view prefix, int x, int y,
+int ShowResourceMenu(Gui& g, std::string_view key, std::string_view prefix, int x, int y,
                      int fore = -1, int back = -1);
 
 }  // namespace gui

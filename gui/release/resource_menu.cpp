@@ -10,7 +10,7 @@
 
 namespace gui {
 
-int ShowResourceMenu(Gui &g, std::string_view key, std::string_view prefix, int x, int y, int fore,
+int ShowResourceMenu(Gui& g, std::string_view key, std::string_view prefix, int x, int y, int fore,
                      int back) {
   std::vector<std::string> items;
   std::string keys;

@@ -216,6 +216,7 @@ TEST_F(Dwellset, UnusableFilesAskAgainOrGiveUp) {
       {"C:\\NOPE.SYS", "cannot be found."},
       {"c:\\plain.sys", "holds no ZAM BIOS settings"},
       {"C:\\BIG.SYS", "is longer than 32767 bytes"},
+      {"C:\\X]Y|Z.SYS", "C:\\X?Y?Z.SYS"},  // the dialog's own marks in a typed name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
