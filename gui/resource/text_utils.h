@@ -1,4 +1,4 @@
-// Small text helpers used all over the library and the programs: placeholder replacement,
+// Small text helpers used all over the library and the programs: "$" variable replacement,
 // upper-casing, hexadecimal digits, and the test whether a file can be opened.
 #pragma once
 #include <cstdint>
