@@ -66,6 +66,7 @@ void IscsiUnit::Drop() {
   // completion records are still alive on the caller's stack.
   iscsi_destroy_context(context_);
   context_ = nullptr;
+  answers_.Clear();  // a new session may find another medium
 }
 
 void IscsiUnit::Close() {
@@ -147,7 +148,11 @@ ScsiResult IscsiUnit::Execute(const ScsiCommand& command) {
     TransportFailure failure = TransportFailure::kConnection;
     if (!Connect(&failure)) return TransportFailed(failure);
   }
-  return Send(command);
+  ScsiResult result;
+  if (answers_.Answer(command, &result)) return result;
+  result = Send(command);
+  answers_.Note(command, result);
+  return result;
 }
 
 ScsiResult IscsiUnit::Send(const ScsiCommand& command) {

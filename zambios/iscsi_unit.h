@@ -48,6 +48,7 @@ class IscsiUnit : public ScsiUnit {
   LogLine log_;
   iscsi_context* context_ = nullptr;
   TargetFacts facts_;
+  AnswerCache answers_;
 };
 
 }  // namespace zambios

@@ -38,6 +38,72 @@ void TargetFacts::Learn(std::span<const uint8_t> cdb, const uint8_t* data, size_
   }
 }
 
+namespace {
+
+// Commands after which the figures of a unit stay what they were.
+bool KeepsAnswers(uint8_t opcode) {
+  switch (opcode) {
+    case 0x00:  // TEST UNIT READY
+    case 0x03:  // REQUEST SENSE
+    case 0x08:  // READ(6)
+    case 0x0A:  // WRITE(6)
+    case 0x12:  // INQUIRY
+    case 0x1A:  // MODE SENSE(6)
+    case 0x25:  // READ CAPACITY(10)
+    case 0x28:  // READ(10)
+    case 0x2A:  // WRITE(10)
+    case 0x2B:  // SEEK(10)
+    case 0x2E:  // WRITE AND VERIFY(10)
+    case 0x2F:  // VERIFY(10)
+    case 0x5A:  // MODE SENSE(10)
+    case 0xA8:  // READ(12)
+    case 0xAA:  // WRITE(12)
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool AnswerCache::Cacheable(const ScsiCommand& command) {
+  return command.origin == Origin::kDriverFunction &&
+         command.direction == DataDirection::kFromDevice && !command.cdb.empty() &&
+         (command.cdb[0] == kModeSense6 || command.cdb[0] == kReadCapacity10);
+}
+
+bool AnswerCache::Answer(const ScsiCommand& command, ScsiResult* result) const {
+  if (!Cacheable(command)) return false;
+  for (const Entry& e : entries_) {
+    if (!std::equal(e.cdb.begin(), e.cdb.end(), command.cdb.begin(), command.cdb.end())) continue;
+    if (e.data.size() > command.data_capacity) return false;
+    std::copy(e.data.begin(), e.data.end(), command.data);
+    *result = Good(e.data.size());
+    return true;
+  }
+  return false;
+}
+
+void AnswerCache::Note(const ScsiCommand& command, const ScsiResult& result) {
+  if (command.cdb.empty()) return;
+  const bool attention =
+      result.status == kStatusCheckCondition && result.sense_key() == key::kUnitAttention;
+  if (attention || result.host != HostStatus::kOk || !KeepsAnswers(command.cdb[0])) {
+    entries_.clear();
+    return;
+  }
+  if (!result.good() || !Cacheable(command) || command.data == nullptr) return;
+  Entry e{{command.cdb.begin(), command.cdb.end()},
+          {command.data, command.data + result.transferred}};
+  for (Entry& old : entries_) {
+    if (old.cdb == e.cdb) {
+      old = std::move(e);
+      return;
+    }
+  }
+  entries_.push_back(std::move(e));
+}
+
 std::optional<size_t> DataOutLength(std::span<const uint8_t> cdb, const uint8_t* data,
                                     size_t capacity, const TargetFacts& facts) {
   if (cdb.empty()) return 0;

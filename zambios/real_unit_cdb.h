@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "zambios/scsi_unit.h"
 
@@ -25,6 +26,30 @@ class TargetFacts {
  private:
   bool tape_ = false;
   uint32_t block_length_ = 0;
+};
+
+// The driver asks MODE SENSE(6) and READ CAPACITY(10) before each block transfer; over a
+// network each question costs a round trip as long as the transfer itself. The answers to the
+// driver's own questions are kept and given again until something may have changed them: a
+// UNIT ATTENTION from the target (medium changed, capacity or mode parameters changed, reset),
+// a new connection, or any command other than the reads, writes and inquiries listed in
+// KeepsAnswers. Pass-throughs of programs are always sent.
+class AnswerCache {
+ public:
+  // Pre: the command is about to be sent. True, with the data copied and *result set, when the
+  // answer is known.
+  bool Answer(const ScsiCommand& command, ScsiResult* result) const;
+  // After the command completed.
+  void Note(const ScsiCommand& command, const ScsiResult& result);
+  void Clear() { entries_.clear(); }
+
+ private:
+  struct Entry {
+    std::vector<uint8_t> cdb;
+    std::vector<uint8_t> data;
+  };
+  static bool Cacheable(const ScsiCommand& command);
+  std::vector<Entry> entries_;
 };
 
 // Bytes a command sends to the device, taken from its CDB (and for FORMAT UNIT and REASSIGN

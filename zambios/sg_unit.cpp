@@ -75,6 +75,7 @@ void SgUnit::Log(const std::string& text) const {
 void SgUnit::Close() {
   if (open_) transport_->Close();
   open_ = false;
+  answers_.Clear();  // the device may hold another medium when it is opened again
 }
 
 ScsiResult SgUnit::Failed(TransportFailure failure, const std::string& why) {
@@ -93,6 +94,14 @@ ScsiResult SgUnit::Execute(const ScsiCommand& command) {
     }
     open_ = true;
   }
+  ScsiResult result;
+  if (answers_.Answer(command, &result)) return result;
+  result = Send(command);
+  answers_.Note(command, result);
+  return result;
+}
+
+ScsiResult SgUnit::Send(const ScsiCommand& command) {
 
   const bool has_buffer = command.data != nullptr && command.data_capacity > 0;
   int direction = SG_DXFER_NONE;

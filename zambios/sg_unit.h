@@ -48,6 +48,7 @@ class SgUnit : public ScsiUnit {
 
  private:
   void Log(const std::string& text) const;
+  ScsiResult Send(const ScsiCommand& command);
   ScsiResult Failed(TransportFailure failure, const std::string& why);
 
   RealUnitConfig config_;
@@ -55,6 +56,7 @@ class SgUnit : public ScsiUnit {
   std::unique_ptr<SgTransport> transport_;
   bool open_ = false;
   TargetFacts facts_;
+  AnswerCache answers_;
 };
 
 }  // namespace zambios

@@ -43,7 +43,7 @@ TEST(Connection, LostWhenTheTargetStopsAndBackWhenItReturns) {
     EXPECT_LT(SecondsSince(start), 4.0);
   }
   const std::string log = ReadText(m.Path("driver.log"));
-  EXPECT_NE(log.find("connection lost at command 1Ah"), std::string::npos) << log;
+  EXPECT_NE(log.find("connection lost at command 28h"), std::string::npos) << log;
   EXPECT_NE(log.find("cannot log in"), std::string::npos) << log;
 
   ASSERT_TRUE(StartDaemon(dir, ZAM_ISCSI_SPARE_PORTAL, ZAM_ISCSI_SPARE_CONTROL));

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "tests/support/test_machine.h"
@@ -213,6 +214,58 @@ TEST_F(SgUnitTest, ADeviceThatCannotBeOpenedIsNotReadyUntilItCanBe) {
   EXPECT_NE(log_[0].find("No such device"), std::string::npos);
   shared_.refuse_open = false;
   EXPECT_TRUE(Run({0x00, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone).good());
+}
+
+TEST_F(SgUnitTest, TheDriversFigureQueriesAreAskedAgainOnlyWhenTheyMayHaveChanged) {
+  const std::vector<uint8_t> capacity_cdb = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  uint8_t data[8] = {};
+  auto figures = [&](Origin origin) {
+    std::fill(std::begin(data), std::end(data), 0);
+    return unit_.Execute(ScsiCommand{capacity_cdb, data, sizeof(data),
+                                     DataDirection::kFromDevice, origin});
+  };
+  auto other = [&](std::vector<uint8_t> cdb, Reply reply) {
+    shared_.replies.push_back(std::move(reply));
+    cdb_ = std::move(cdb);
+    return unit_.Execute(ScsiCommand{cdb_, nullptr, 0, DataDirection::kNone, Origin::kPassThrough});
+  };
+  const Reply capacity{.data = {0, 0, 0x0F, 0xFF, 0, 0, 2, 0}};
+  struct Step {
+    const char* what;
+    std::function<void()> between;
+    bool asks_again;
+  };
+  const Step steps[] = {
+      {"first question", [] {}, true},
+      {"after a read", [&] { other({0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}); }, false},
+      {"after a unit attention",
+       [&] {
+         other({0x00, 0, 0, 0, 0, 0},
+               Reply{.status = kStatusCheckCondition,
+                     .sense = {0x70, 0, 0x06, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x2A, 0x09}});
+       },
+       true},
+      {"after MODE SELECT", [&] { other({0x15, 0x10, 0, 0, 0, 0}, {}); }, true},
+      {"after START STOP UNIT", [&] { other({0x1B, 0, 0, 0, 1, 0}, {}); }, true},
+      {"after a device failure", [&] { other({0x00, 0, 0, 0, 0, 0}, {.host_status = 3}); }, true},
+      {"with nothing between", [] {}, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.between();
+    const size_t sent = shared_.seen.size();
+    if (step.asks_again) shared_.replies.push_back(capacity);
+    const ScsiResult r = figures(Origin::kDriverFunction);
+    EXPECT_TRUE(r.good());
+    EXPECT_EQ(r.transferred, 8u);
+    EXPECT_EQ(data[3], 0xFF);
+    EXPECT_EQ(shared_.seen.size(), sent + (step.asks_again ? 1 : 0));
+  }
+  // A program's own READ CAPACITY always reaches the device.
+  const size_t sent = shared_.seen.size();
+  shared_.replies.push_back(capacity);
+  EXPECT_TRUE(figures(Origin::kPassThrough).good());
+  EXPECT_EQ(shared_.seen.size(), sent + 1);
 }
 
 // Through the driver: a CHECK CONDITION is AL = 02h with the sense kept for REQUEST SENSE; a
