@@ -22,12 +22,18 @@ constexpr uint16_t kEnter = 0x1C0D;
 constexpr uint16_t kEsc = 0x011B;
 constexpr uint16_t kCtrlY = 0x1519;  // clears an input field
 
-std::string ReadSource(const std::string& name) {
-  const char* root = std::getenv("ZAM_SOURCE");
-  std::ifstream in(std::filesystem::path(root ? root : ".") / name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// The resource file as the build put it beside the program (ZAM_BIN), or the source copy.
+std::string MenuFile() {
+  for (const auto& [variable, name] : {std::pair{"ZAM_BIN", "DWELLSET.MNU"},
+                                       std::pair{"ZAM_SOURCE", "resources/DWELLSET.MNU"}}) {
+    const char* root = std::getenv(variable);
+    if (root == nullptr) continue;
+    std::ifstream in(std::filesystem::path(root) / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (!s.str().empty()) return s.str();
+  }
+  return {};
 }
 
 // A driver file of 3000 bytes with markers at 100 and 2000; the first holds 64 and 15.
@@ -44,7 +50,9 @@ std::string DriverFile() {
 class Dwellset : public ::testing::Test {
  protected:
   Dwellset() {
-    rig.WriteFile("drive_c/DWELLSET.MNU", ReadSource("resources/DWELLSET.MNU"));
+    const std::string menu = MenuFile();
+    EXPECT_FALSE(menu.empty()) << "DWELLSET.MNU not found beside the program";
+    rig.WriteFile("drive_c/DWELLSET.MNU", menu);
     rig.WriteFile("drive_c/ZAMBIO.SYS", DriverFile());
   }
 
