@@ -6,7 +6,7 @@ ASAN := build-asan
 .PHONY: run test bench build asan deps clean
 
 deps:
-	@tools/check-packages.sh
+	@tools/check-packages.sh tgt libiscsi-dev libiscsi-bin
 
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null

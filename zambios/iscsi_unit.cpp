@@ -186,7 +186,8 @@ ScsiResult IscsiUnit::Send(const ScsiCommand& command) {
   Wait wait = Wait::kBroken;
   if (iscsi_scsi_command_async(context_, config_.address.lun, task, OnCommand,
                                direction == SCSI_XFER_WRITE ? &out : nullptr, &done) == 0) {
-    const uint32_t seconds = config_.timeout_s;
+    const uint32_t seconds =
+        IsLongCommand(command.cdb) ? config_.format_timeout_s : config_.timeout_s;
     wait = Serve(done.done, Clock::now() + std::chrono::seconds(seconds));
   }
   if (wait != Wait::kDone || done.status == SCSI_STATUS_CANCELLED ||

@@ -1,5 +1,6 @@
 // A unit on an iSCSI target: each command goes to the target's LUN as one SCSI task over a
-// session of its own. Every wait for the network is bounded by the unit's timeout; a lost or
+// session of its own. Every wait for the network is bounded by the unit's timeout (its format
+// timeout for FORMAT UNIT and ERASE); a lost or
 // stalled connection fails the command with 02/08/00 (or 02/08/01 for a timeout), writes a
 // line to the driver's log, and the next command connects again. After each login the unit
 // takes the target's reset report itself, so a reconnect does not look like a medium change.

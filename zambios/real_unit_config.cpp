@@ -242,7 +242,6 @@ RealUnitConfig ReadRealUnit(const pc::IniFile& ini, const pc::IniSection& sectio
     } else if (e.key == "timeout") {
       u.timeout_s = static_cast<uint32_t>(values.Number(e, 1, 86400));
     } else if (e.key == "format_timeout") {
-      only(e, !iscsi, "sg");
       u.format_timeout_s = static_cast<uint32_t>(values.Number(e, 1, 7 * 86400));
     } else if (e.key == "password" || e.key == "user" || e.key == "secret") {
       fail(e, "credentials never stand in the machine file: name a credentials file");
@@ -257,8 +256,8 @@ RealUnitConfig ReadRealUnit(const pc::IniFile& ini, const pc::IniSection& sectio
   } else {
     if (u.device.empty()) ini.Fail(section.line, where + "device is missing");
     if (u.timeout_s == 0) u.timeout_s = kSgDefaultTimeoutS;
-    if (u.format_timeout_s == 0) u.format_timeout_s = kSgDefaultFormatTimeoutS;
   }
+  if (u.format_timeout_s == 0) u.format_timeout_s = kDefaultFormatTimeoutS;
   return u;
 }
 

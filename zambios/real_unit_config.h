@@ -7,6 +7,7 @@
 //   credentials = FILE     ; CHAP "user = NAME" and "password = SECRET" lines; the file must
 //                          ; belong to the user running the suite and be readable by nobody else
 //   timeout = 10           ; seconds for connecting and for each command
+//   format_timeout = 7200  ; seconds for FORMAT UNIT and a tape ERASE
 //
 // [unit C.T]
 //   type = sg
@@ -59,12 +60,12 @@ struct RealUnitConfig {
   std::filesystem::path device;
   // Both
   uint32_t timeout_s = 0;         // 0: the kind's default, set by ReadRealUnit
-  uint32_t format_timeout_s = 0;  // sg only
+  uint32_t format_timeout_s = 0;  // FORMAT UNIT and ERASE
 };
 
 constexpr uint32_t kIscsiDefaultTimeoutS = 10;
 constexpr uint32_t kSgDefaultTimeoutS = 30;
-constexpr uint32_t kSgDefaultFormatTimeoutS = 7200;
+constexpr uint32_t kDefaultFormatTimeoutS = 7200;
 
 // Whether a unit's type names a real target ("iscsi", "sg"; any case).
 bool IsRealUnitType(const std::string& type);

@@ -95,6 +95,7 @@ TEST(Differential, EmulatedDiskAndTargetDiskAnswerTheSameCdbsAlike) {
       {"WRITE(10) in range", Cdb10(0x2A, 5, 2), 1024, true, {}},
       {"READ(10) of what was written", Cdb10(0x28, 5, 2), 1024, false, {{0, 1024}}},
       {"READ(6) of the same block", {0x08, 0, 0, 6, 1, 0}, 512, false, {{0, 512}}},
+      {"WRITE(10) of the last block", Cdb10(0x2A, last, 1), 512, true, {}},
       {"READ(10) of the last block", Cdb10(0x28, last, 1), 512, false, {{0, 512}}},
       {"READ(10) of no blocks", Cdb10(0x28, 7, 0), 0, false, {}},
       {"READ(10) past the end", Cdb10(0x28, kBlocks, 1), 512, false, {}},

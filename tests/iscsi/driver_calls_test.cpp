@@ -77,10 +77,11 @@ TEST_F(OnTheTarget, PassThroughAndControlCalls) {
   EXPECT_EQ(calls.Sense(0x08), std::vector<uint8_t>({0x05, 0x20, 0x00}));
 
   // Data out through the pass-through with a buffer larger than the CDB's length.
+  const std::string after = ReadBytes(target_.DiskImage(), 10 * 512, 512);
   std::vector<uint8_t> block(4096, 0x5A);
   EXPECT_FALSE(calls.Pass(0x88, {0x2A, 0, 0, 0, 0, 9, 0, 0, 1, 0}, block.data(), 4096).carry);
   EXPECT_EQ(ReadBytes(target_.DiskImage(), 9 * 512, 512), std::string(512, 0x5A));
-  EXPECT_EQ(ReadBytes(target_.DiskImage(), 10 * 512, 1), std::string(1, '\0'));
+  EXPECT_EQ(ReadBytes(target_.DiskImage(), 10 * 512, 512), after);  // one block only
 
   // A data phase longer than the buffer moves nothing and fails.
   r = calls.Pass(0x08, {0x28, 0, 0, 0, 0, 9, 0, 0, 2, 0}, data, sizeof(data));

@@ -135,7 +135,7 @@ TEST(RealUnitConfig, KeysOfTheirKindOnlyAndNoSecretsInTheMachineFile) {
       {"type = iscsi\nurl = iscsi://me%hunter2@h/iqn.x:y/1\n", "no user or password"},
       {"type = iscsi\nurl = iscsi://h/iqn.x:y/1\ndevice = /dev/sg0\n", "only for type sg"},
       {"type = sg\ndevice = /dev/sg0\nurl = iscsi://h/iqn.x:y/1\n", "only for type iscsi"},
-      {"type = iscsi\nurl = iscsi://h/iqn.x:y/1\nformat_timeout = 9\n", "only for type sg"},
+      {"type = iscsi\nurl = iscsi://h/iqn.x:y/1\nformat_timeout = 9000\n", nullptr},
       {"type = iscsi\nurl = iscsi://h/iqn.x:y/1\nimage = d.img\n", "unknown key"},
       {"type = iscsi\nurl = iscsi://h/iqn.x:y/1\ninitiator = two words\n", "iSCSI name"},
       {"type = sg\ndevice = /dev/sg0\ntimeout = 0\n", "timeout"},
@@ -181,7 +181,7 @@ TEST(RealUnitConfig, TwoRealUnitsNeedNoImagesAndKeepTheirAddresses) {
   EXPECT_EQ(config.units[0].real.timeout_s, kIscsiDefaultTimeoutS);
   EXPECT_EQ(config.units[0].real.initiator, kDefaultInitiator);
   EXPECT_EQ(config.units[1].real.kind, RealUnitKind::kSg);
-  EXPECT_EQ(config.units[1].real.format_timeout_s, kSgDefaultFormatTimeoutS);
+  EXPECT_EQ(config.units[1].real.format_timeout_s, kDefaultFormatTimeoutS);
   EXPECT_EQ(config.units[1].address(), 2 * 64 + 3 * 8);
   EXPECT_EQ(config.adapters, 3);
 }
