@@ -47,6 +47,17 @@ void ShowNotice(Session& s) {
   gui::KillWin(g, kNotice);
 }
 
+// No room on the heap for the image: the run time's heap error, on the screen and as the exit
+// code.
+[[noreturn]] void OutOfMemory(gui::Gui& g) {
+  constexpr uint8_t kHeapOverflow = 203;
+  gui::CloseGui(g);
+  gui::SetOutputToScreen(g);
+  gui::SetColors(g, gui::kWhite, gui::kBlack);
+  gui::WriteLine(g, "Runtime error 203: not enough memory for the driver file image.");
+  g.pc.dos().Exit(kHeapOverflow);
+}
+
 void SetDialogColours(gui::Gui& g) {
   if (!g.state.options.bw)
     gui::WOptions(g, "GEMICOLOR=RED,GEMHBACK=GREEN,GEMNBACK=RED,GEMBUTTON=3");
@@ -112,9 +123,7 @@ void Run(pc::Pc& machine) {
   Session s(g, command.show_offsets);
   if (!g.state.options.keep_screen) ShowNotice(s);
   ShowFileName(s);
-  if (!s.image.allocated()) {
-    gui::WFatal(g, "Runtime error 203: not enough memory for the driver file image.");
-  }
+  if (!s.image.allocated()) OutOfMemory(g);
   SetDialogColours(g);
   SelectDriverFile(s);
   if (s.image.active()) MainMenu(s);

@@ -24,8 +24,8 @@ constexpr uint16_t kCtrlY = 0x1519;  // clears an input field
 
 // The resource file as the build put it beside the program (ZAM_BIN), or the source copy.
 std::string MenuFile() {
-  for (const auto& [variable, name] : {std::pair{"ZAM_BIN", "DWELLSET.MNU"},
-                                       std::pair{"ZAM_SOURCE", "resources/DWELLSET.MNU"}}) {
+  for (const auto& [variable, name] :
+       {std::pair{"ZAM_BIN", "DWELLSET.MNU"}, std::pair{"ZAM_SOURCE", "resources/DWELLSET.MNU"}}) {
     const char* root = std::getenv(variable);
     if (root == nullptr) continue;
     std::ifstream in(std::filesystem::path(root) / name, std::ios::binary);
@@ -290,6 +290,15 @@ TEST_F(Dwellset, AFailedWriteIsReportedAndLeavesTheFileWhole) {
     ++entries;
   }
   EXPECT_EQ(entries, 2u);  // no temporary file left behind
+}
+
+TEST(DwellsetMemory, NoRoomForTheImageEndsWithTheRunTimeError) {
+  zamtest::TestMachine small("[machine]\nheap = 24000\n");
+  small.WriteFile("drive_c/DWELLSET.MNU", MenuFile());
+  small.Boot("DWELLSET.EXE");
+  const pc::ProgramOutcome outcome = small.Run([](pc::Pc& m) { dwellset::Run(m); });
+  EXPECT_EQ(outcome.exit_code, 203);
+  EXPECT_TRUE(zamtest::ScreenContains(small.machine(), "not enough memory"));
 }
 
 TEST_F(Dwellset, MissingResourceFileEndsWithTheLibrarysError) {

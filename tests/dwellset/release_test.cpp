@@ -120,4 +120,50 @@ TEST_F(EarlierRelease, ResourceMenuUnderATitlePrefix) {
   EXPECT_EQ(m.Attr(2, 25), 0x1F);  // white on blue
 }
 
+TEST_F(EarlierRelease, OptionsItDoesNotKnowChangeNothing) {
+  gui::WOptions(g(), "LOCKSHADOW,GEMHBUTTON=3,NOCONTROL");
+  EXPECT_FALSE(g().state.options.lock_shadow);
+  EXPECT_EQ(g().state.options.gem_hbutton, 1);
+  EXPECT_TRUE(g().state.options.shadow);  // the substring rule still finds SHADOW
+  EXPECT_TRUE(g().state.options.no_control);
+  gui::WOptions(g(), "CONTROL");
+  EXPECT_FALSE(g().state.options.no_control);
+}
+
+TEST_F(EarlierRelease, TopLeftClickOpensTheControlPanel) {
+  m.front_end().Mouse(40, 12, 0, 10);  // the reader first waits for the buttons to be up
+  m.front_end().Click(0, 0);
+  ASSERT_TRUE(RunsOutOfKeys([&] { gui::WReadKey(g()); }));
+  EXPECT_GE(gui::FindWin(g(), "Control Panel"), 1);
+}
+
+TEST(EarlierReleaseStart, HelpWithoutNohelpAndNoScreenImageSwitch) {
+  gui_test::MachineSetup setup;
+  setup.command_tail = " /S:IMAGE.SCR";
+  Machine m(setup);
+  std::string image = "\xFD" + std::string(6, '\0');
+  for (int i = 0; i < 24 * 80; ++i) image += "Z\x07";
+  m.WriteFile("IMAGE.SCR", image);
+  m.WriteFile("APP.HLP", "/P:0,1\r\nFirst help page\r\n<EOP>\r\n");
+  gui::SelectRelease(m.gui(), gui::Release::kEarlier);
+  gui::InitGui(m.gui(), ".", gui::kLightGray, gui::kBlue, "NOEXPLODE,SUPER-REZ");
+  EXPECT_FALSE(m.gui().state.options.super_rez);
+  EXPECT_NE(m.Bytes(1, 5, 3), "ZZZ");  // "/S:" is not read by this release
+  m.gui().help_file = "APP.HLP";
+  m.front_end().Keys({kF1, kF1});
+  try {
+    m.Run([&] { gui::WReadKey(m.gui()); });
+    ADD_FAILURE() << "the key reader returned";
+  } catch (const pc::ScriptExhausted&) {
+  }
+  int help_windows = 0;  // the second F1 inside the viewer does not open another one
+  for (int slot = 1; slot <= gui::kWinSlots; ++slot) {
+    if (!m.gui().windows.is_free(slot) && m.gui().windows.at(slot).name == "[5]Help!|<ESC>=Exit") {
+      ++help_windows;
+    }
+  }
+  EXPECT_EQ(help_windows, 1);
+  EXPECT_TRUE(m.Screen().find("First help page") != std::string::npos);
+}
+
 }  // namespace
