@@ -95,6 +95,13 @@ TEST_F(EarlierRelease, OneDialogWindowWhereF2AndF1DoNothing) {
   EXPECT_EQ(gui::FindWin(g(), "[5]Help!|<ESC>=Exit"), -1);  // NOHELP
 }
 
+TEST_F(EarlierRelease, NoLogoIcon) {
+  m.front_end().Key(kF2);
+  ASSERT_TRUE(RunsOutOfKeys([&] { gui::DoDialog(g(), "[10][Hello][OK]"); }));
+  const gui::WinRecord& w = g().windows.at(gui::FindWin(g(), "[0]DIALOG"));
+  EXPECT_EQ(m.Bytes(w.x1 + 1, w.y1 + 1, 7), " Hello ");  // as icon 0: the text at column 2
+}
+
 TEST_F(EarlierRelease, F10DragsTheCurrentWindow) {
   gui::MakeWin(g(), 10, 5, 30, 10, 0, 7, 0, 7, "[2]W");
   m.front_end().Keys({kF10, kRight, kRight, kEnter, 'x'});
