@@ -102,7 +102,6 @@ ScsiResult SgUnit::Execute(const ScsiCommand& command) {
 }
 
 ScsiResult SgUnit::Send(const ScsiCommand& command) {
-
   const bool has_buffer = command.data != nullptr && command.data_capacity > 0;
   int direction = SG_DXFER_NONE;
   size_t length = 0;

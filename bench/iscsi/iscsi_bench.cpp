@@ -43,8 +43,8 @@ std::string Url() {
 
 // iscsi-perf's closing average in whole MB/s (MiB), or a negative value.
 double PeerRate() {
-  const std::string command = "iscsi-perf -b 128 -m 1 -t " + std::to_string(kSeconds) + " " +
-                              Url() + " 2>&1";
+  const std::string command =
+      "iscsi-perf -b 128 -m 1 -t " + std::to_string(kSeconds) + " " + Url() + " 2>&1";
   FILE* p = ::popen(command.c_str(), "r");
   if (!p) return -1;
   std::string out;

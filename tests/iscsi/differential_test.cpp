@@ -45,8 +45,16 @@ std::vector<uint8_t> Be32(uint32_t v) {
 
 std::vector<uint8_t> Cdb10(uint8_t op, uint32_t lba, uint16_t count, uint8_t byte1 = 0) {
   const auto l = Be32(lba);
-  return {op, byte1, l[0], l[1], l[2], l[3], 0, static_cast<uint8_t>(count >> 8),
-          static_cast<uint8_t>(count), 0};
+  return {op,
+          byte1,
+          l[0],
+          l[1],
+          l[2],
+          l[3],
+          0,
+          static_cast<uint8_t>(count >> 8),
+          static_cast<uint8_t>(count),
+          0};
 }
 
 Outcome Send(Calls& calls, uint8_t address, const Case& c) {
@@ -80,9 +88,9 @@ std::string Text(const Outcome& o) {
 TEST(Differential, EmulatedDiskAndTargetDiskAnswerTheSameCdbsAlike) {
   const auto target = LoadTarget();
   ASSERT_TRUE(target) << "no target daemon: the iscsi_target fixture did not run";
-  zamtest::TestMachine m("[unit 0.0]\ntype = disk\nimage = ours.img\nblocks = " +
-                         std::to_string(kBlocks) + "\n[unit 0.1]\ntype = iscsi\nurl = " +
-                         target->Url(target->disk) + "\n");
+  zamtest::TestMachine m(
+      "[unit 0.0]\ntype = disk\nimage = ours.img\nblocks = " + std::to_string(kBlocks) +
+      "\n[unit 0.1]\ntype = iscsi\nurl = " + target->Url(target->disk) + "\n");
   m.CreateImage("ours.img", uint64_t{kBlocks} * 512);
   Calls calls(m.Boot());
 
@@ -103,20 +111,46 @@ TEST(Differential, EmulatedDiskAndTargetDiskAnswerTheSameCdbsAlike) {
       {"READ(10) at the highest LBA", Cdb10(0x28, 0xFFFFFFFF, 1), 512, false, {}},
       {"WRITE(10) past the end", Cdb10(0x2A, kBlocks, 1), 512, true, {}},
       {"VERIFY(10) in range", Cdb10(0x2F, 0, 16), 0, false, {}},
-      {"VERIFY(10) past the end", Cdb10(0x2F, kBlocks, 1), 0, false, {},
-       "the daemon does not check the range of VERIFY; a drive must", {0x05, 0x21, 0x00}, {}},
+      {"VERIFY(10) past the end",
+       Cdb10(0x2F, kBlocks, 1),
+       0,
+       false,
+       {},
+       "the daemon does not check the range of VERIFY; a drive must",
+       {0x05, 0x21, 0x00},
+       {}},
       // Both keep page 02h. Their block descriptors agree on the block length; the number
       // of blocks differs on purpose (checked below), the page lengths too (0Ah against the
       // 0Eh of today's drives), and ours sets PS in the page code (the page can be saved).
       {"MODE SENSE(6) page 02h: descriptor length and block length",
-       {0x1A, 0, 0x02, 0, 255, 0}, 255, false, {{3, 4}, {9, 12}}},
-      {"MODE SENSE(6) page 01h", {0x1A, 0, 0x01, 0, 255, 0}, 255, false, {},
-       "the daemon has no error recovery page; the suite's drives have one", {},
+       {0x1A, 0, 0x02, 0, 255, 0},
+       255,
+       false,
+       {{3, 4}, {9, 12}}},
+      {"MODE SENSE(6) page 01h",
+       {0x1A, 0, 0x01, 0, 255, 0},
+       255,
+       false,
+       {},
+       "the daemon has no error recovery page; the suite's drives have one",
+       {},
        {0x05, 0x24, 0x00}},
-      {"MODE SENSE(6) page 08h", {0x1A, 0, 0x08, 0, 255, 0}, 255, false, {},
-       "the suite's drives have no caching page", {0x05, 0x24, 0x00}, {}},
-      {"MODE SENSE(6) page 03h", {0x1A, 0, 0x03, 0, 255, 0}, 255, false, {},
-       "the daemon keeps no format page; the suite's drives have one", {}, {0x05, 0x24, 0x00}},
+      {"MODE SENSE(6) page 08h",
+       {0x1A, 0, 0x08, 0, 255, 0},
+       255,
+       false,
+       {},
+       "the suite's drives have no caching page",
+       {0x05, 0x24, 0x00},
+       {}},
+      {"MODE SENSE(6) page 03h",
+       {0x1A, 0, 0x03, 0, 255, 0},
+       255,
+       false,
+       {},
+       "the daemon keeps no format page; the suite's drives have one",
+       {},
+       {0x05, 0x24, 0x00}},
       {"unknown opcode", {0xC5, 0, 0, 0, 0, 0}, 0, false, {}},
   };
   for (const Case& c : cases) {

@@ -14,7 +14,7 @@ namespace zamiscsi {
 namespace {
 
 constexpr uint32_t kLastBlock = 64 * 2048 - 1;  // the daemon's 64 MiB disk
-constexpr uint8_t kUnit = 0x08;                  // channel 0, target 1
+constexpr uint8_t kUnit = 0x08;                 // channel 0, target 1
 
 class OnTheTarget : public ::testing::Test {
  protected:
@@ -88,7 +88,7 @@ TEST_F(OnTheTarget, PassThroughAndControlCalls) {
   EXPECT_TRUE(r.carry);
   EXPECT_EQ(r.al(), zambios::err::kGeneralFailure);
 
-  EXPECT_FALSE(calls.Control(zambios::fn::kControl, kUnit, 9).carry);  // ready check
+  EXPECT_FALSE(calls.Control(zambios::fn::kControl, kUnit, 9).carry);   // ready check
   EXPECT_FALSE(calls.Control(zambios::fn::kControl, kUnit, 12).carry);  // stop
   EXPECT_FALSE(calls.Control(zambios::fn::kControl, kUnit, 0).carry);   // start again
   EXPECT_FALSE(calls.Control(zambios::fn::kLock, kUnit, 0, 1).carry);
@@ -99,8 +99,9 @@ TEST_F(OnTheTarget, PassThroughAndControlCalls) {
 TEST_F(OnTheTarget, ChapLoginWithTheOwnersCredentialsFileOnly) {
   const std::string secret = ReadText(target_.dir / "chap.secret");
   const std::string password = secret.substr(0, secret.find('\n'));
-  const std::string unit = "[driver]\nlog = driver.log\n[unit 0.2]\ntype = iscsi\nurl = " +
-                           target_.Url(target_.chap) + "\ntimeout = 5\n";
+  const std::string unit =
+      "[driver]\nlog = driver.log\n[unit 0.2]\ntype = iscsi\nurl = " + target_.Url(target_.chap) +
+      "\ntimeout = 5\n";
   {
     zamtest::TestMachine m(unit + "credentials = chap.txt\n");
     m.WriteFile("chap.txt", "user = zamtest\npassword = " + password + "\n");

@@ -1,5 +1,7 @@
 // The SG_IO unit through its transport seam: the requests it builds, how it reads their
 // answers, and what the driver makes of them. No /dev/sg device is needed.
+#include "zambios/sg_unit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 
 #include "tests/support/test_machine.h"
 #include "zambios/driver.h"
-#include "zambios/sg_unit.h"
 
 namespace zambios {
 namespace {
@@ -70,9 +71,9 @@ class FakeTransport : public SgTransport {
     h.driver_status = r.driver_status;
     h.resid = r.resid;
     const size_t n = std::min<size_t>(r.sense.size(), h.mx_sb_len);
-    std::memcpy(h.sbp, r.sense.data(), n);
+    if (n > 0) std::memcpy(h.sbp, r.sense.data(), n);
     h.sb_len_wr = static_cast<unsigned char>(n);
-    if (h.dxfer_direction == SG_DXFER_FROM_DEV) {
+    if (h.dxfer_direction == SG_DXFER_FROM_DEV && !r.data.empty()) {
       std::memcpy(h.dxferp, r.data.data(), std::min<size_t>(r.data.size(), h.dxfer_len));
     }
     return 0;
@@ -95,8 +96,9 @@ RealUnitConfig SgConfig() {
 class SgUnitTest : public ::testing::Test {
  protected:
   SgUnitTest()
-      : unit_(SgConfig(), [this](const std::string& line) { log_.push_back(line); },
-              std::make_unique<FakeTransport>(&shared_)) {}
+      : unit_(
+            SgConfig(), [this](const std::string& line) { log_.push_back(line); },
+            std::make_unique<FakeTransport>(&shared_)) {}
 
   ScsiResult Run(std::vector<uint8_t> cdb, uint8_t* data, size_t capacity, DataDirection d) {
     cdb_ = std::move(cdb);
@@ -114,12 +116,13 @@ TEST_F(SgUnitTest, RequestsCarryDirectionLengthAndTheTimeoutOfTheirCommand) {
   // READ CAPACITY teaches the block length that sizes a WRITE(10) to its blocks, not to the
   // whole buffer the caller offers.
   shared_.replies.push_back(Reply{.data = {0, 0, 0xFF, 0xFF, 0, 0, 2, 0}});
-  EXPECT_TRUE(Run({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, buffer.data(), 8,
-                  DataDirection::kFromDevice).good());
-  EXPECT_TRUE(Run({0x2A, 0, 0, 0, 0, 5, 0, 0, 3, 0}, buffer.data(), buffer.size(),
-                  DataDirection::kToDevice).good());
-  EXPECT_TRUE(Run({0x04, 0, 0, 0, 0, 0}, buffer.data(), buffer.size(),
-                  DataDirection::kToDevice).good());
+  EXPECT_TRUE(
+      Run({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, buffer.data(), 8, DataDirection::kFromDevice).good());
+  EXPECT_TRUE(
+      Run({0x2A, 0, 0, 0, 0, 5, 0, 0, 3, 0}, buffer.data(), buffer.size(), DataDirection::kToDevice)
+          .good());
+  EXPECT_TRUE(
+      Run({0x04, 0, 0, 0, 0, 0}, buffer.data(), buffer.size(), DataDirection::kToDevice).good());
   EXPECT_TRUE(Run({0x00, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kFromDevice).good());
   ASSERT_EQ(shared_.seen.size(), 4u);
   EXPECT_EQ(shared_.seen[0].direction, SG_DXFER_FROM_DEV);
@@ -154,11 +157,10 @@ TEST_F(SgUnitTest, ShortReadsCountTheResidueAndDescriptorSenseBecomesFixed) {
   EXPECT_EQ(r.transferred, 36u);
 
   // Unrecovered read error at block 0x12345678 in descriptor format.
-  shared_.replies.push_back(Reply{
-      .status = kStatusCheckCondition,
-      .driver_status = 0x08,
-      .sense = {0x72, 0x03, 0x11, 0x00, 0, 0, 0, 12, 0x00, 0x0A, 0x80, 0, 0, 0, 0, 0, 0x12, 0x34,
-                0x56, 0x78}});
+  shared_.replies.push_back(Reply{.status = kStatusCheckCondition,
+                                  .driver_status = 0x08,
+                                  .sense = {0x72, 0x03, 0x11, 0x00, 0, 0, 0,    12,   0x00, 0x0A,
+                                            0x80, 0,    0,    0,    0, 0, 0x12, 0x34, 0x56, 0x78}});
   r = Run({0x28, 0, 0x12, 0x34, 0x56, 0x78, 0, 0, 1, 0}, buffer, sizeof(buffer),
           DataDirection::kFromDevice);
   EXPECT_EQ(r.status, kStatusCheckCondition);
@@ -221,8 +223,8 @@ TEST_F(SgUnitTest, TheDriversFigureQueriesAreAskedAgainOnlyWhenTheyMayHaveChange
   uint8_t data[8] = {};
   auto figures = [&](Origin origin) {
     std::fill(std::begin(data), std::end(data), 0);
-    return unit_.Execute(ScsiCommand{capacity_cdb, data, sizeof(data),
-                                     DataDirection::kFromDevice, origin});
+    return unit_.Execute(
+        ScsiCommand{capacity_cdb, data, sizeof(data), DataDirection::kFromDevice, origin});
   };
   auto other = [&](std::vector<uint8_t> cdb, Reply reply) {
     shared_.replies.push_back(std::move(reply));
@@ -237,7 +239,11 @@ TEST_F(SgUnitTest, TheDriversFigureQueriesAreAskedAgainOnlyWhenTheyMayHaveChange
   };
   const Step steps[] = {
       {"first question", [] {}, true},
-      {"after a read", [&] { other({0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}); }, false},
+      {"after a read",
+       [&] {
+         other({0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {});
+       },
+       false},
       {"after a unit attention",
        [&] {
          other({0x00, 0, 0, 0, 0, 0},
@@ -245,9 +251,21 @@ TEST_F(SgUnitTest, TheDriversFigureQueriesAreAskedAgainOnlyWhenTheyMayHaveChange
                      .sense = {0x70, 0, 0x06, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x2A, 0x09}});
        },
        true},
-      {"after MODE SELECT", [&] { other({0x15, 0x10, 0, 0, 0, 0}, {}); }, true},
-      {"after START STOP UNIT", [&] { other({0x1B, 0, 0, 0, 1, 0}, {}); }, true},
-      {"after a device failure", [&] { other({0x00, 0, 0, 0, 0, 0}, {.host_status = 3}); }, true},
+      {"after MODE SELECT",
+       [&] {
+         other({0x15, 0x10, 0, 0, 0, 0}, {});
+       },
+       true},
+      {"after START STOP UNIT",
+       [&] {
+         other({0x1B, 0, 0, 0, 1, 0}, {});
+       },
+       true},
+      {"after a device failure",
+       [&] {
+         other({0x00, 0, 0, 0, 0, 0}, {.host_status = 3});
+       },
+       true},
       {"with nothing between", [] {}, false},
   };
   for (const Step& step : steps) {
@@ -279,8 +297,8 @@ TEST(SgUnitBehindTheDriver, SenseWaitsForRequestSenseAndADeviceFailureIsNotReady
                               std::make_unique<FakeTransport>(&shared)));
   const std::vector<uint8_t> fixed_sense = {0xF0, 0, 0x03, 0, 0, 0x10, 0, 10, 0, 0, 0, 0, 0x11};
   shared.replies = {
-      Reply{.data = {0x00}},                              // the driver's INQUIRY: a disk
-      Reply{},                                            // TEST UNIT READY
+      Reply{.data = {0x00}},                                         // the driver's INQUIRY: a disk
+      Reply{},                                                       // TEST UNIT READY
       Reply{.status = kStatusCheckCondition, .sense = fixed_sense},  // the pass-through
       Reply{.data = {11, 0, 0, 8, 0, 0, 0x10, 0, 0, 0, 2, 0}},       // MODE SENSE: 4096 x 512
       Reply{.host_status = 0x03},                                    // READ(10) times out

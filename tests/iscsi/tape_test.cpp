@@ -13,8 +13,8 @@ namespace {
 
 constexpr uint8_t kTape = 0x10;  // channel 0, target 2
 
-zambios::DriverRequest TapeCall(pc::Pc& machine, uint8_t function, uint16_t bx = 0,
-                                uint16_t cx = 0, void* buffer = nullptr) {
+zambios::DriverRequest TapeCall(pc::Pc& machine, uint8_t function, uint16_t bx = 0, uint16_t cx = 0,
+                                void* buffer = nullptr) {
   zambios::DriverRequest r;
   r.si = zambios::kSignature;
   r.ax = static_cast<uint16_t>(function << 8 | kTape);

@@ -1,6 +1,8 @@
 // The block utility on the target daemon's disk: the block editor, block files, drive copy
 // from an emulated disk to the daemon's disk and back, and the device information screen of a
 // target without a format page.
+#include "zamutil/zamutil.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,7 +11,6 @@
 #include "platform/keys.h"
 #include "tests/iscsi/target_env.h"
 #include "tests/support/test_machine.h"
-#include "zamutil/zamutil.h"
 
 namespace zamiscsi {
 namespace {
