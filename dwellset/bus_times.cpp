@@ -18,8 +18,7 @@ constexpr char kNote[] = "[2]Note:";
 
 std::string Ns(uint8_t count) { return std::to_string(NsFromCount(count)); }
 
-// One time in nanoseconds from the input field at (column, row) of the current
-// window.
+// One time in nanoseconds from the input field at (column, row) of the current window.
 uint8_t EnterTime(Session& s, const char* prompt, int column, int row, uint8_t current) {
   gui::StatusLine(s.g, gui::GetText(s.g, prompt), gui::kWhite, gui::kBlue);
   gui::GotoXY(s.g, column, row);
@@ -41,8 +40,7 @@ void WriteNs(Session& s, uint8_t count) {
   std::snprintf(value, sizeof value, "%6ld", NsFromCount(count));
   gui::SetFore(g, gui::kLightGray);
   gui::WriteText(g, value);
-  // The unit in the window's own text colour: cyan on the cyan windows would
-  // hide it.
+  // The unit in the window's own text colour: cyan on the cyan windows would hide it.
   gui::SetFore(g, fore);
   gui::WriteText(g, "  NS");
 }
@@ -122,9 +120,8 @@ void WriteDriverFile(Session& s) {
   gui::StatusLine(g, " ", gui::kWhite, gui::kBlue);
   if (gui::DoDialog(g, FileDialog(s, gui::GetDialog(g, "write?"))) != kYes) return;
   gui::StatusLine(g, FileText(s, gui::GetText(g, "writing out file")), gui::kWhite, gui::kBlue);
-  // The new contents replace the file in one step; when that fails the old file
-  // is whole and the edited bytes are still here, so the user is told and can
-  // try again.
+  // The new contents replace the file in one step; when that fails the old file is whole and the
+  // edited bytes are still here, so the user is told and can try again.
   if (const uint16_t error = s.image.Write(g.pc.dos(), s.file_name); error != 0) {
     const std::string text = FileDialog(s, gui::GetDialog(g, "write failed"));
     gui::DoAlert(g, gui::ReplaceAll(text, "$error", std::to_string(error)));

@@ -6,8 +6,8 @@ namespace dwellset {
 
 namespace {
 
-// "/D:" and the up to three characters after it as a decimal number; only its
-// low byte counts. A text that is no number leaves the switch unused.
+// "/D:" and the up to three characters after it as a decimal number; only its low byte counts. A
+// text that is no number leaves the switch unused.
 bool ParseOffsetsNumber(const std::string& digits, uint8_t& value) {
   if (digits.empty()) return false;
   unsigned n = 0;

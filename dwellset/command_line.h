@@ -1,5 +1,5 @@
-// The program's command line: the library's start options, the offsets debug
-// switch and the screen image shown at start.
+// The program's command line: the library's start options, the offsets debug switch and the screen
+// image shown at start.
 #pragma once
 #include <cstdint>
 #include <string>

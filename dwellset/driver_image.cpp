@@ -69,8 +69,8 @@ std::optional<DriverImage::Failure> DriverImage::Read(pc::Dos& dos, const std::s
     dos.Close(h);
     return std::nullopt;
   }
-  // The length is what was read: a file that shrank meanwhile is taken as it
-  // now is, so the image never holds bytes that are not the file's.
+  // The length is what was read: a file that shrank meanwhile is taken as it now is, so the image
+  // never holds bytes that are not the file's.
   uint32_t got = 0;
   while (got < size.value) {
     const auto r = dos.Read(h, bytes_ + got, static_cast<uint16_t>(size.value - got));

@@ -1,6 +1,5 @@
-// The driver file in memory: its bytes, its length and the positions of the Bus
-// On and Bus Off bytes behind the "ASC_INIT" marker; reading the file in and
-// writing it back in one step.
+// The driver file in memory: its bytes, its length and the positions of the Bus On and Bus Off
+// bytes behind the "ASC_INIT" marker; reading the file in and writing it back in one step.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -30,12 +29,12 @@ struct BusPositions {
   bool operator==(const BusPositions&) const = default;
 };
 
-// The first "ASC_INIT" whose two setting bytes (marker offsets 10 and 11) lie
-// inside the first length bytes. Pre: length <= bytes.size().
+// The first "ASC_INIT" whose two setting bytes (marker offsets 10 and 11) lie inside the first
+// length bytes. Pre: length <= bytes.size().
 BusPositions FindBusTimes(std::span<const uint8_t> bytes, uint32_t length);
 
-// A time in nanoseconds as the byte stored: whole 125 ns units, reduced to the
-// low 8 bits. The input field's -1, -2, -3 (ESC, Tab, Shift-Tab) give 0.
+// A time in nanoseconds as the byte stored: whole 125 ns units, reduced to the low 8 bits. The
+// input field's -1, -2, -3 (ESC, Tab, Shift-Tab) give 0.
 uint8_t CountFromNs(long ns);
 inline long NsFromCount(uint8_t count) { return count * kNsPerCount; }
 
@@ -48,8 +47,7 @@ class DriverImage {
   DriverImage& operator=(const DriverImage&) = delete;
 
   bool allocated() const { return bytes_ != nullptr; }
-  // The bytes read (the first length bytes of the block); empty for a too-big
-  // file.
+  // The bytes read (the first length bytes of the block); empty for a too-big file.
   std::span<const uint8_t> contents() const;
 
   uint32_t length() const { return length_; }
@@ -57,25 +55,24 @@ class DriverImage {
   const BusPositions& positions() const { return positions_; }
   bool active() const { return positions_.on != 0; }
 
-  // Forgets the file: no length, no positions (the bytes are overwritten by the
-  // next read).
+  // Forgets the file: no length, no positions (the bytes are overwritten by the next read).
   void Clear();
   uint8_t bus_on() const;  // 0 when no file is active
   uint8_t bus_off() const;
   // Stores the two bytes; does nothing without an active file.
   void SetBusTimes(uint8_t on, uint8_t off);
 
-  // Reads the file: longer than 32767 bytes records the length 60000 and reads
-  // nothing; otherwise all its bytes, and the markers are searched. Answers the
-  // failed step, if any (the image is then cleared).
+  // Reads the file: longer than 32767 bytes records the length 60000 and reads nothing; otherwise
+  // all its bytes, and the markers are searched. Answers the failed step, if any (the image is then
+  // cleared).
   struct Failure {
     gui::FileOp op = gui::FileOp::kRead;
     uint16_t dos_error = 0;
   };
   std::optional<Failure> Read(pc::Dos& dos, const std::string& name);
-  // Writes the bytes read, with the two bytes as they stand now, to a new file
-  // beside the old one that then replaces it in one step: a failure leaves the
-  // old file whole. Answers the DOS error, or 0.
+  // Writes the bytes read, with the two bytes as they stand now, to a new file beside the old one
+  // that then replaces it in one step: a failure leaves the old file whole. Answers the DOS error,
+  // or 0.
   uint16_t Write(pc::Dos& dos, const std::string& name) const;
 
  private:

@@ -7,8 +7,7 @@ class Pc;
 
 namespace dwellset {
 
-// The whole program on the machine: start-up, file selection, the main menu,
-// the end.
+// The whole program on the machine: start-up, file selection, the main menu, the end.
 void Run(pc::Pc& machine);
 
 }  // namespace dwellset

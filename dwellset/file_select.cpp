@@ -1,5 +1,5 @@
-// Choosing the driver file: the name typed, the file read, its markers
-// searched; a file that cannot be used asks again or gives up.
+// Choosing the driver file: the name typed, the file read, its markers searched; a file that cannot
+// be used asks again or gives up.
 #include <string>
 
 #include "dwellset/session.h"
@@ -14,8 +14,7 @@ namespace {
 constexpr char kWindow[] = "[2]Select ZAM BIOS File";
 constexpr int kGiveUp = 2;  // the button of the file dialogs that stops asking
 
-// The debug dialog of the "/D" switch: both positions and the length (60000:
-// too big).
+// The debug dialog of the "/D" switch: both positions and the length (60000: too big).
 void ShowOffsets(Session& s) {
   const DriverImage& im = s.image;
   gui::DoDialog(s.g, "[1][BusOffPos=" + std::to_string(im.positions().off) +
@@ -23,8 +22,8 @@ void ShowOffsets(Session& s) {
                          "|FileSize=" + std::to_string(im.length()) + "][OK]");
 }
 
-// Reads the named file into the image; a file that fails once it was found ends
-// the program with the run time's error.
+// Reads the named file into the image; a file that fails once it was found ends the program with
+// the run time's error.
 void ReadFile(Session& s) {
   gui::StatusLine(s.g, FileText(s, gui::GetText(s.g, "reading in file")), gui::kWhite, gui::kBlue);
   if (const auto failure = s.image.Read(s.g.pc.dos(), s.file_name)) {
@@ -32,8 +31,7 @@ void ReadFile(Session& s) {
   }
 }
 
-// One round: false when the loop should end (the file is usable or the user
-// gave up).
+// One round: false when the loop should end (the file is usable or the user gave up).
 bool TryName(Session& s) {
   if (!s.file_name.empty() && gui::FileExists(s.g.pc.dos(), s.file_name)) {
     ReadFile(s);

@@ -27,8 +27,8 @@ enum MenuItem : int {
   kLeave = 6,
 };
 
-// The resource file lies beside the program: its name is the program's own
-// folder and DWELLSET.MNU, wherever the program was started from.
+// The resource file lies beside the program: its name is the program's own folder and DWELLSET.MNU,
+// wherever the program was started from.
 std::string MenuFileName(const std::string& program_path) {
   const size_t slash = program_path.rfind('\\');
   return (slash == std::string::npos ? std::string() : program_path.substr(0, slash + 1)) +
@@ -47,8 +47,7 @@ void ShowNotice(Session& s) {
   gui::KillWin(g, kNotice);
 }
 
-// No room on the heap for the image: the run time's heap error, on the screen and as the exit
-// code.
+// No room on the heap for the image: the run time's heap error, on the screen and as the exit code.
 [[noreturn]] void OutOfMemory(gui::Gui& g) {
   constexpr uint8_t kHeapOverflow = 203;
   gui::CloseGui(g);

@@ -1,6 +1,5 @@
-// What the program's screens share for one run: the library, the driver image,
-// the file name and the debug switch; and the small drawing and text helpers
-// they all use.
+// What the program's screens share for one run: the library, the driver image, the file name and
+// the debug switch; and the small drawing and text helpers they all use.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,18 +22,15 @@ struct Session {
 
 // The hint line with the current file name.
 void ShowFileName(Session& s);
-// A text or dialog of the resource file with "$file" replaced by the current
-// name.
+// A text of the resource file with "$file" replaced by the current name.
 std::string FileText(Session& s, const std::string& text);
 // A dialog string of the resource file with "$file" replaced by the current name, in which the
-// dialog string's own marks ("[", "]", "|") stand as "?": a typed name must not cut the dialog
-// into other parts (such a name is never a valid file name anyway).
+// dialog string's own marks ("[", "]", "|") stand as "?": a typed name must not cut the dialog into
+// other parts (such a name is never a valid file name anyway).
 std::string FileDialog(Session& s, const std::string& dialog);
-// Writes "  Bus On Time = " ... " NS" for both values at the cursor of the
-// current window.
+// Writes "  Bus On Time = " ... " NS" for both values at the cursor of the current window.
 void WriteBusTimes(Session& s);
-// The value of a count in nanoseconds, right-aligned in 6 in light grey, then "
-// NS".
+// The value of a count in nanoseconds, right-aligned in 6 in light grey, then " NS".
 void WriteNs(Session& s, uint8_t count);
 
 // The operations of the main menu.

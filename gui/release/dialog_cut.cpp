@@ -8,10 +8,9 @@ namespace gui {
 
 namespace {
 
-// The part that ends at the next "]" at or after from, without its leading
-// character (the
-// "[" that a well-formed string has there). A part without its "]" runs to the
-// end; next is the index after the "]", or npos when there was none.
+// The part that ends at the next "]" at or after from, without its leading character (the "[" that
+// a well-formed string has there). A part without its "]" runs to the end; next is the index after
+// the "]", or npos when there was none.
 std::string_view CutPart(std::string_view text, size_t from, size_t& next) {
   if (from >= text.size()) {
     next = std::string_view::npos;

@@ -12,10 +12,9 @@ constexpr uint8_t kScanF1 = 59;
 constexpr uint8_t kScanF2 = 60;
 constexpr uint8_t kScanF10 = 68;
 
-// The control panel opens unless NOCONTROL is in force (the panel sets it for
-// itself) and only while no dialog is open: dialogs do not nest in this
-// release, and the panel's own dialogs would share the open dialog's window
-// name.
+// The control panel opens unless NOCONTROL is in force (the panel sets it for itself) and only
+// while no dialog is open: dialogs do not nest in this release, and the panel's own dialogs would
+// share the open dialog's window name.
 bool ControlPanelAllowed(const Gui& g) {
   return !g.state.options.no_control && g.dialog_nesting == 0;
 }
@@ -57,9 +56,8 @@ void TopLeftClick(Gui& g) {
 
 void ReleasePoll(Gui& g) {
   if (!g.state.options.clock) return;
-  // Drawn when the shown second changes: the same screen as a redraw at every
-  // poll, without hiding and showing the mouse pointer thousands of times a
-  // second.
+  // Drawn when the shown second changes: the same screen as a redraw at every poll, without hiding
+  // and showing the mouse pointer thousands of times a second.
   const int32_t second = static_cast<int32_t>(g.pc.clock().HundredthsSinceMidnight() / 100);
   if (second == g.release.clock_shown) return;
   g.release.clock_shown = second;

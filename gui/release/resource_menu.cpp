@@ -1,5 +1,5 @@
-// The earlier release's resource-menu operation: a menu of the resource file,
-// its message on the status line, shown under a title prefix.
+// The earlier release's resource-menu operation: a menu of the resource file, its message on the
+// status line, shown under a title prefix.
 #include <string>
 #include <vector>
 

@@ -1,5 +1,5 @@
-// The program driven by keys on the headless front end: file selection, editing, viewing,
-// restoring and writing, and the driver reading the written times back at the next start.
+// The program driven by keys on the headless front end: file selection, editing, viewing, restoring
+// and writing, and the driver reading the written times back at the next start.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -65,8 +65,8 @@ class Dwellset : public ::testing::Test {
     keys().Key(kEnter);
   }
 
-  // Runs the program until it ends (true) or the key script is used up (false: the screen
-  // then shows where it waits).
+  // Runs the program until it ends (true) or the key script is used up (false: the screen then
+  // shows where it waits).
   bool Run(const std::string& tail = "") {
     rig.Boot("DWELLSET.EXE", tail);
     try {

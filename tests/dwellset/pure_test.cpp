@@ -1,5 +1,5 @@
-// The program's pure pieces: the marker search, the nanosecond arithmetic, the command line,
-// and reading and writing the driver file through the machine's DOS.
+// The program's pure pieces: the marker search, the nanosecond arithmetic, the command line, and
+// reading and writing the driver file through the machine's DOS.
 #include <gtest/gtest.h>
 
 #include <cstring>

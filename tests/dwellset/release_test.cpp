@@ -1,6 +1,6 @@
-// The earlier release of the window library, as DWELLSET selects it: cut dialog strings, one
-// dialog window, the built-in function keys and top-left click, no timed tasks, the clock
-// drawn by the polls, the resource menu with a title prefix.
+// The earlier release of the window library, as DWELLSET selects it: cut dialog strings, one dialog
+// window, the built-in function keys and top-left click, no timed tasks, the clock drawn by the
+// polls, the resource menu with a title prefix.
 #include "gui/release/release.h"
 
 #include <gtest/gtest.h>
