@@ -61,6 +61,13 @@ class EarlierRelease : public ::testing::Test {
     }
   }
   gui::Gui& g() { return m.gui(); }
+  int Windows(std::string_view name) {
+    int n = 0;
+    for (int slot = 1; slot <= gui::kWinSlots; ++slot) {
+      if (!g().windows.is_free(slot) && g().windows.at(slot).name == name) ++n;
+    }
+    return n;
+  }
   Machine m;
 };
 
@@ -77,9 +84,9 @@ TEST_F(EarlierRelease, NoTimedTasksAndTheClockDrawnByThePolls) {
 }
 
 TEST_F(EarlierRelease, F2OpensTheControlPanelWithoutShadow) {
-  m.front_end().Key(kF2);
+  m.front_end().Keys({kF2, kF2});  // the second one inside the panel
   ASSERT_TRUE(RunsOutOfKeys([&] { gui::WReadKey(g()); }));
-  EXPECT_GE(gui::FindWin(g(), "Control Panel"), 1);
+  EXPECT_EQ(Windows("Control Panel"), 1);
   EXPECT_TRUE(g().state.options.no_control);
   EXPECT_FALSE(g().windows.at(gui::FindWin(g(), "Control Panel")).shadow);
 }
