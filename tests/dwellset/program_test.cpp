@@ -264,6 +264,14 @@ TEST_F(Dwellset, OffsetsSwitchShowsPositionsAndLength) {
   EXPECT_TRUE(Shows("FileSize=60000"));
 }
 
+TEST_F(Dwellset, ScreenImageOfTheLsSwitchIsShownAtStart) {
+  std::string image = "\xFD" + std::string(6, '\0');
+  for (int i = 0; i < 24 * 80; ++i) image += "Z\x07";
+  rig.WriteFile("drive_c/LOGO.SCR", image);
+  ASSERT_FALSE(Run("/LS c:\\logo.scr /KEEPSCREEN"));  // waits in the file name field
+  EXPECT_EQ(pc::ScreenBytes(rig.machine(), 5, 1, 5), "ZZZZZ");
+}
+
 TEST_F(Dwellset, AFailedWriteIsReportedAndLeavesTheFileWhole) {
   keys().Key(kEnter);
   Type("4");
