@@ -102,10 +102,13 @@ HostAdapterDriver::Slot* HostAdapterDriver::Prepare(uint8_t address) {
   if (!slot->unit->Execute(c).good()) return nullptr;
   const uint8_t type = inquiry[0] & 0x1F;
   slot->tape = type == 0x01;
-  slot->device_type = slot->tape                         ? devtype::kTape
-                      : (inquiry[1] & 0x80) || type == 7 ? devtype::kRemovable
-                      : type == 0                        ? devtype::kDisk
-                                                         : type;
+  // 80h only for a disk or an optical memory device with a removable medium: a tape stays 01h
+  // and other types (a CD-ROM drive, 05h) keep their own, whatever their removable bit says.
+  const bool removable = (inquiry[1] & 0x80) != 0 && (type == 0 || type == 7);
+  slot->device_type = slot->tape  ? devtype::kTape
+                      : removable ? devtype::kRemovable
+                      : type == 0 ? devtype::kDisk
+                                  : type;
   const uint8_t tur[6] = {};
   slot->unit->Execute(ScsiCommand{tur, nullptr, 0, DataDirection::kNone, Origin::kDriverFunction});
   slot->scanned = true;
@@ -252,6 +255,18 @@ std::optional<HostAdapterDriver::Figures> HostAdapterDriver::ReadFigures(Slot& s
     return Figures{static_cast<uint16_t>(Be24(mode + 9)), bd_blocks - 1};
   }
   if (slot.tape) {
+    // A real tape drive leaves the block count at 0: the block length comes from the
+    // descriptor, or from READ BLOCK LIMITS when its limits are equal (fixed blocks only).
+    if (mode[3] == 8 && bd_blocks == 0) {
+      uint32_t length = Be24(mode + 9);
+      if (length == 0) {
+        uint8_t limits[6] = {};
+        const ScsiResult l =
+            Run(slot, {0x05, 0, 0, 0, 0, 0}, limits, sizeof(limits), DataDirection::kFromDevice);
+        if (l.good() && Be24(limits + 1) == Be16(limits + 4)) length = Be16(limits + 4);
+      }
+      if (length > 0 && length <= 0xFFFF) return Figures{static_cast<uint16_t>(length), 0};
+    }
     *failure = r;
     return std::nullopt;
   }

@@ -343,5 +343,32 @@ TEST(SgUnitBehindTheDriver, SenseWaitsForRequestSenseAndADeviceFailureIsNotReady
   EXPECT_NE(log.back().find("timed out"), std::string::npos);
 }
 
+// Function 05h's device type for what a real target says in INQUIRY bytes 0 and 1.
+TEST(SgUnitBehindTheDriver, DeviceTypeFromInquiry) {
+  struct Case {
+    uint8_t type;
+    uint8_t rmb;
+    uint8_t expected;
+  };
+  const Case cases[] = {
+      {0x00, 0x00, 0x00}, {0x00, 0x80, 0x80}, {0x07, 0x80, 0x80}, {0x07, 0x00, 0x07},
+      {0x05, 0x80, 0x05}, {0x01, 0x80, 0x01}, {0x08, 0x00, 0x08},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.rmb));
+    FakeTransport::Shared shared;
+    HostAdapterDriver driver(DriverConfig{});
+    driver.AttachUnit(0x00, std::make_unique<SgUnit>(SgConfig(), nullptr,
+                                                     std::make_unique<FakeTransport>(&shared)));
+    shared.replies = {Reply{.data = {c.type, c.rmb}}, Reply{}};
+    DriverRequest r;
+    r.si = kSignature;
+    r.ax = 0x0500;
+    r.bx = 1;  // the unit, with or without a medium
+    driver.Call(r);
+    EXPECT_EQ(r.bl(), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace zambios

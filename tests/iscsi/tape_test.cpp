@@ -38,7 +38,14 @@ TEST(TapeOnTheTarget, FixedBlocksUpToAFilemarkAndBackFromTheStart) {
 
   using namespace zambios::fn;
   ASSERT_FALSE(TapeCall(pc, kRewind).carry);
+  // Variable blocks at first: the drive's block limits differ, so there is no block size.
+  EXPECT_TRUE(calls.Info(kTape, 0).carry);
   ASSERT_FALSE(TapeCall(pc, kSetBlockSize, 512).carry);
+  // The block length from the mode block descriptor, without a block count.
+  const auto fixed = calls.Info(kTape, 0);
+  ASSERT_FALSE(fixed.carry) << "error " << int{fixed.al()};
+  EXPECT_EQ(fixed.ax, 512);
+  EXPECT_EQ(fixed.bl(), zambios::devtype::kTape);
   std::vector<uint8_t> out(4 * 512), in(4 * 512);
   for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(i / 3);
   auto r = TapeCall(pc, kWrite, 0, 4, out.data());
