@@ -1,9 +1,11 @@
-// Transport failures: a target that goes away and comes back, and one that never answers.
+// Transport failures: a target that goes away and comes back, one that stops answering in the
+// middle of a session, and one that never answers.
 // Each is a bounded wait, 02h (not ready) from the driver with a line in its log, and the next
 // call connects again.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,7 +51,22 @@ TEST(Connection, LostWhenTheTargetStopsAndBackWhenItReturns) {
   ASSERT_TRUE(StartDaemon(dir, ZAM_ISCSI_SPARE_PORTAL, ZAM_ISCSI_SPARE_CONTROL));
   // A new session: the target's reset report is taken by the unit, not passed on as a
   // medium change.
-  const auto r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
+  auto r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
+  EXPECT_FALSE(r.carry) << "error " << int{r.al()};
+
+  // A daemon that stops answering in the middle of a session: the command times out.
+  const pid_t daemon = std::stoi(ReadText(dir / "pid"));
+  ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
+  const auto start = Clock::now();
+  r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
+  const double waited = SecondsSince(start);
+  ::kill(daemon, SIGCONT);
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.al(), zambios::err::kNotReady);
+  EXPECT_GE(waited, 2.5);
+  EXPECT_LT(waited, 4.5);
+  EXPECT_NE(ReadText(m.Path("driver.log")).find("command 28h timed out"), std::string::npos);
+  r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
   EXPECT_FALSE(r.carry) << "error " << int{r.al()};
   m.PowerOff();
   EXPECT_TRUE(StopDaemon(dir, ZAM_ISCSI_SPARE_CONTROL));
