@@ -22,13 +22,13 @@ constexpr uint16_t kEnter = 0x1C0D;
 constexpr uint16_t kEsc = 0x011B;
 constexpr uint16_t kCtrlY = 0x1519;  // clears an input field
 
-// The resource file as the build put it beside the program (ZAM_BIN), or the source copy.
+// The resource file as the build put it beside the program ($ZAM_BIN), or the source copy.
 std::string MenuFile() {
-  for (const auto& [variable, name] :
-       {std::pair{"ZAM_BIN", "DWELLSET.MNU"}, std::pair{"ZAM_SOURCE", "resources/DWELLSET.MNU"}}) {
-    const char* root = std::getenv(variable);
-    if (root == nullptr) continue;
-    std::ifstream in(std::filesystem::path(root) / name, std::ios::binary);
+  const char* bin = std::getenv("ZAM_BIN");
+  for (const std::filesystem::path& path :
+       {std::filesystem::path(bin != nullptr ? bin : "") / "DWELLSET.MNU",
+        std::filesystem::path(ZAM_SOURCE_DIR) / "resources/DWELLSET.MNU"}) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     if (!s.str().empty()) return s.str();
