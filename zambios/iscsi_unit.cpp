@@ -217,7 +217,7 @@ ScsiResult IscsiUnit::Send(const ScsiCommand& command) {
       facts_.Learn(command.cdb, command.data, result.transferred);
     } else {
       result.transferred = length;
-      if (direction == SCSI_XFER_WRITE) facts_.Learn(command.cdb, command.data, length);
+      facts_.Learn(command.cdb, direction == SCSI_XFER_WRITE ? command.data : nullptr, length);
     }
   } else if (done.status == SCSI_STATUS_CHECK_CONDITION) {
     // The response carries the sense with a two-byte length in front.

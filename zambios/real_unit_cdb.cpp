@@ -15,7 +15,12 @@ constexpr uint8_t kReadCapacity10 = 0x25;
 }  // namespace
 
 void TargetFacts::Learn(std::span<const uint8_t> cdb, const uint8_t* data, size_t transferred) {
-  if (cdb.empty() || data == nullptr) return;
+  if (cdb.empty()) return;
+  if (cdb[0] == 0x04) {  // FORMAT UNIT may have changed the block length
+    block_length_ = 0;
+    return;
+  }
+  if (data == nullptr) return;
   switch (cdb[0]) {
     case kInquiry:
       if (cdb.size() >= 2 && (cdb[1] & 0x01) == 0 && transferred >= 1) {

@@ -18,7 +18,8 @@ namespace zambios {
 // block descriptor. Needed to size the data phase of block writes.
 class TargetFacts {
  public:
-  // Pre: the command completed with GOOD status and `transferred` bytes came back.
+  // Pre: the command completed with GOOD status and `transferred` bytes moved. After FORMAT
+  // UNIT the block length is unknown again until the target tells it.
   void Learn(std::span<const uint8_t> cdb, const uint8_t* data, size_t transferred);
   bool tape() const { return tape_; }
   uint32_t block_length() const { return block_length_; }  // 0: not known yet

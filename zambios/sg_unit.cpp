@@ -156,7 +156,7 @@ ScsiResult SgUnit::Send(const ScsiCommand& command) {
     const size_t n = std::min<size_t>(request.sb_len_wr, sizeof(sense));
     result.sense = FixedSense(std::span<const uint8_t>(sense, n));
   } else if (result.status == kStatusGood) {
-    facts_.Learn(command.cdb, command.data, result.transferred);
+    facts_.Learn(command.cdb, length > 0 ? command.data : nullptr, result.transferred);
   }
   return result;
 }

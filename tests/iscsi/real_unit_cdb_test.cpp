@@ -44,6 +44,11 @@ TEST(DataOutLength, FollowsTheCdbOrTheListHeaderNotTheBuffer) {
   for (const Case& c : cases) {
     EXPECT_EQ(DataOutLength(c.cdb, c.data.data(), c.data.size(), facts), c.expected) << c.name;
   }
+  // After a format the block length must be asked again.
+  TargetFacts formatted = DiskOf512();
+  const uint8_t format[6] = {0x04, 0, 0, 0, 0, 0};
+  formatted.Learn(format, nullptr, 0);
+  EXPECT_EQ(formatted.block_length(), 0u);
   // Block writes before the block length is known: the CDB alone cannot tell.
   const uint8_t write10[10] = {0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0};
   EXPECT_EQ(DataOutLength(write10, nullptr, 512, TargetFacts{}), std::nullopt);
