@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <vector>
 
 namespace zambios {
@@ -96,6 +98,21 @@ TEST(FixedSense, KeepsFixedSenseAndTranslatesDescriptorSense) {
     for (const auto& [index, value] : c.bytes) {
       EXPECT_EQ(s[index], value) << c.name << ", byte " << index;
     }
+  }
+}
+
+// Sense comes from the target: whatever its bytes and lengths, the translation stays inside
+// them (an exact-size heap copy lets the address sanitizer see any overrun).
+TEST(FixedSense, RandomBytesNeverReadPastTheirEnd) {
+  std::mt19937 random(77);
+  for (int round = 0; round < 20000; ++round) {
+    std::vector<uint8_t> raw(random() % 48);
+    for (uint8_t& b : raw) b = static_cast<uint8_t>(random());
+    if (!raw.empty() && random() % 2) raw[0] = static_cast<uint8_t>(0x70 + random() % 4);
+    const auto copy = std::make_unique<uint8_t[]>(raw.size());
+    std::copy(raw.begin(), raw.end(), copy.get());
+    const SenseData s = FixedSense(std::span<const uint8_t>(copy.get(), raw.size()));
+    ASSERT_TRUE((s[0] & 0x7F) == 0x70 || (s[0] & 0x7F) == 0x71);
   }
 }
 

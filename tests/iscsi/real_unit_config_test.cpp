@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 
 #include "tests/support/test_machine.h"
 #include "zambios/unit_config.h"
@@ -57,6 +58,26 @@ TEST(IscsiUrl, AcceptsHostPortTargetAndLunAndRefusesTheRest) {
   v6.host = "::1";
   v6.port = 4000;
   EXPECT_EQ(v6.Portal(), "[::1]:4000");
+}
+
+TEST(IscsiUrl, ArbitraryTextIsAnAddressOrARefusalWithAReason) {
+  const std::string alphabet = "iscsi:/[]@%.:0123456789qn-x \t\xFF";
+  std::mt19937 random(5);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = random() % 2 ? "iscsi://" : "";
+    for (int i = static_cast<int>(random() % 40); i > 0; --i) {
+      text += alphabet[random() % alphabet.size()];
+    }
+    std::string why;
+    const auto a = ParseIscsiUrl(text, &why);
+    if (a) {
+      ASSERT_FALSE(a->host.empty()) << text;
+      ASSERT_FALSE(a->target.empty()) << text;
+      ASSERT_GT(a->port, 0) << text;
+    } else {
+      ASSERT_FALSE(why.empty()) << text;
+    }
+  }
 }
 
 class CredentialsFile : public ::testing::Test {
