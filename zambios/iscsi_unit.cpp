@@ -23,13 +23,7 @@ struct Completion {
   int status = 0;
 };
 
-void OnConnected(iscsi_context*, int status, void*, void* private_data) {
-  auto* c = static_cast<Completion*>(private_data);
-  c->status = status;
-  c->done = true;
-}
-
-void OnCommand(iscsi_context*, int status, void*, void* private_data) {
+void OnDone(iscsi_context*, int status, void*, void* private_data) {
   auto* c = static_cast<Completion*>(private_data);
   c->status = status;
   c->done = true;
@@ -72,7 +66,7 @@ void IscsiUnit::Drop() {
 void IscsiUnit::Close() {
   if (!context_) return;
   Completion done;
-  if (iscsi_logout_async(context_, OnCommand, &done) == 0) {
+  if (iscsi_logout_async(context_, OnDone, &done) == 0) {
     Serve(done.done, Clock::now() + std::chrono::seconds(1));
   }
   Drop();
@@ -120,8 +114,7 @@ bool IscsiUnit::Connect(TransportFailure* failure) {
   Completion done;
   const std::string portal = config_.address.Portal();
   Wait wait = Wait::kBroken;
-  if (iscsi_full_connect_async(context_, portal.c_str(), config_.address.lun, OnConnected, &done) ==
-      0) {
+  if (iscsi_full_connect_async(context_, portal.c_str(), config_.address.lun, OnDone, &done) == 0) {
     wait = Serve(done.done, Clock::now() + std::chrono::seconds(config_.timeout_s));
   }
   if (wait != Wait::kDone || done.status != 0) {
@@ -184,7 +177,7 @@ ScsiResult IscsiUnit::Send(const ScsiCommand& command) {
   iscsi_data out{length, command.data};
   Completion done;
   Wait wait = Wait::kBroken;
-  if (iscsi_scsi_command_async(context_, config_.address.lun, task, OnCommand,
+  if (iscsi_scsi_command_async(context_, config_.address.lun, task, OnDone,
                                direction == SCSI_XFER_WRITE ? &out : nullptr, &done) == 0) {
     const uint32_t seconds =
         IsLongCommand(command.cdb) ? config_.format_timeout_s : config_.timeout_s;
