@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -57,6 +58,60 @@ std::string HostLink::ReceiveInto(RequestBlock& block, std::span<uint8_t> data,
   if (static_cast<size_t>(n) < kRequestBytes) return "the module's answer is too short";
   if ((reply.msg_flags & MSG_TRUNC) != 0) return "the module's answer is too long";
   data_bytes = static_cast<size_t>(n) - kRequestBytes;
+  return {};
+}
+
+std::string HostLink::ShareBuffer() {
+  if (shared()) return {};
+  int fd = -1;
+  Outcome<SharedBuffer> made = SharedBuffer::Create(kSlots * kSlotBytes, fd);
+  if (!made.ok()) return made.error;
+  const std::array<uint8_t, kOfferBytes> offer = OfferPacket(kSlots * kSlotBytes);
+  iovec part{const_cast<uint8_t*>(offer.data()), offer.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr msg{};
+  msg.msg_iov = &part;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+  ssize_t n;
+  do {
+    n = sendmsg(fd_, &msg, MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  const int e = errno;
+  close(fd);  // the module maps its own copy; ours stays mapped here
+  if (n < 0) return std::string("cannot offer the shared buffer: ") + std::strerror(e);
+  RequestBlock answer;
+  if (std::string error = Receive(answer); !error.empty()) return error;
+  if (answer.status() != st::kDone || answer.byte_count() != kSlots * kSlotBytes) {
+    return "the module did not take the shared buffer";
+  }
+  shared_ = std::move(made.value);
+  return {};
+}
+
+std::span<uint8_t> HostLink::Slot(int slot) {
+  std::span<uint8_t> all = shared() ? shared_.bytes() : std::span<uint8_t>(local_slots_);
+  return all.subspan(static_cast<size_t>(slot) * kSlotBytes, kSlotBytes);
+}
+
+std::string HostLink::SendTransfer(RequestBlock& block, int slot, size_t write_bytes) {
+  // Slot k starts at linear address k * 64 KB: segment k * 1000h, offset 0.
+  block.set_buffer(static_cast<uint16_t>(slot * (kSlotBytes / 16)), 0);
+  if (shared() || block.function() != fn::kWrite) return Send(block);
+  return Send(block, Slot(slot).first(std::min<size_t>(write_bytes, kSlotBytes)));
+}
+
+std::string HostLink::ReceiveTransfer(RequestBlock& block, int slot, size_t& data_bytes) {
+  if (!shared()) return ReceiveInto(block, Slot(slot), data_bytes);
+  data_bytes = 0;
+  if (std::string error = Receive(block); !error.empty()) return error;
+  if (block.function() == fn::kRead) data_bytes = std::min<size_t>(block.byte_count(), kSlotBytes);
   return {};
 }
 

@@ -1,4 +1,8 @@
 // A host program's side of the module's socket: one request packet out, one answer packet in.
+// Transfers go through two slots of 64 KB, so a host can fill one while the module works on
+// the other; once the module has taken the connection's shared buffer the slots lie in it and
+// no data travels over the socket, else they are the link's own memory and the data travels
+// inline.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -7,6 +11,7 @@
 #include <vector>
 
 #include "qtape/endpoint.h"
+#include "qtape/shared_buffer.h"
 #include "qtape/tape_request.h"
 
 namespace qtape {
@@ -15,7 +20,11 @@ class HostLink {
  public:
   // Connects to the module on interrupt 60h + digit.
   static Outcome<std::unique_ptr<HostLink>> Open(uint8_t digit);
-  explicit HostLink(int fd) : fd_(fd), answer_data_(kTransferLimitBytes) {}
+  static constexpr int kSlots = 2;
+  static constexpr uint32_t kSlotBytes = kTransferLimitBytes;
+
+  explicit HostLink(int fd)
+      : fd_(fd), answer_data_(kTransferLimitBytes), local_slots_(kSlots * kSlotBytes) {}
   ~HostLink();
   HostLink(const HostLink&) = delete;
   HostLink& operator=(const HostLink&) = delete;
@@ -33,10 +42,24 @@ class HostLink {
   // The data of the last answer (function 3: the bytes moved).
   std::span<const uint8_t> answer_data() const { return {answer_data_.data(), answer_bytes_}; }
 
+  // Offers the module a shared buffer for the slots; answers why it was not taken, or empty.
+  // Call it before any transfer is under way: the slots move into the buffer.
+  std::string ShareBuffer();
+  bool shared() const { return shared_.mapped(); }
+  std::span<uint8_t> Slot(int slot);
+  // Sends a request of function 3 or 4 on the slot: the block's buffer pointer names the slot,
+  // and a write's first write_bytes bytes of the slot go along when nothing is shared.
+  std::string SendTransfer(RequestBlock& block, int slot, size_t write_bytes = 0);
+  // Receives the answer of a transfer sent on the slot; data_bytes tells how many bytes at the
+  // start of the slot a read brought.
+  std::string ReceiveTransfer(RequestBlock& block, int slot, size_t& data_bytes);
+
  private:
   int fd_ = -1;
   std::vector<uint8_t> answer_data_;
   size_t answer_bytes_ = 0;
+  std::vector<uint8_t> local_slots_;
+  SharedBuffer shared_;
 };
 
 }  // namespace qtape

@@ -6,12 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <optional>
 
 namespace qtape {
 
 namespace {
 
 constexpr uint16_t kRefused = st::kDone | st::kFailure;
+
+bool MovesData(const RequestBlock& block) {
+  return block.function() == fn::kRead || block.function() == fn::kWrite;
+}
 
 void Refuse(RequestBlock& block) {
   block.set_status(kRefused);
@@ -26,10 +32,21 @@ bool SameUser(int fd) {
 
 }  // namespace
 
-PacketKind ClassifyPacket(const RequestBlock& block, size_t packet_bytes, bool truncated) {
+PacketKind ClassifyPacket(const RequestBlock& block, size_t packet_bytes, bool truncated,
+                          size_t shared_bytes) {
   if (packet_bytes < kRequestBytes) return PacketKind::kShort;
-  if (truncated || packet_bytes != kRequestBytes + RequestDataBytes(block)) {
-    return PacketKind::kMalformed;
+  if (shared_bytes == 0) {
+    if (truncated || packet_bytes != kRequestBytes + RequestDataBytes(block)) {
+      return PacketKind::kMalformed;
+    }
+    return PacketKind::kRequest;
+  }
+  // A shared connection carries no data on the socket.
+  if (truncated || packet_bytes != kRequestBytes) return PacketKind::kMalformed;
+  // 64 KB or more goes to the module, which refuses it itself (as without a shared buffer).
+  if (MovesData(block) && block.byte_count() < kTransferLimitBytes &&
+      !SharedOffset(block, shared_bytes)) {
+    return PacketKind::kOutsideBuffer;
   }
   return PacketKind::kRequest;
 }
@@ -37,8 +54,9 @@ PacketKind ClassifyPacket(const RequestBlock& block, size_t packet_bytes, bool t
 TapeService::TapeService(pc::InterruptTable& vectors, uint8_t vector, int listen_fd)
     : vectors_(vectors), vector_(vector), listen_fd_(listen_fd), data_(kTransferLimitBytes) {}
 
-size_t TapeService::Serve(RequestBlock& block, size_t packet_bytes, bool truncated) {
-  const PacketKind kind = ClassifyPacket(block, packet_bytes, truncated);
+size_t TapeService::Serve(RequestBlock& block, size_t packet_bytes, bool truncated,
+                          std::span<uint8_t> shared) {
+  const PacketKind kind = ClassifyPacket(block, packet_bytes, truncated, shared.size());
   if (kind == PacketKind::kShort) {
     // Only what arrived is kept; the rest of the answered block is zero.
     std::fill(block.bytes.begin() + static_cast<long>(packet_bytes), block.bytes.end(), 0);
@@ -49,61 +67,134 @@ size_t TapeService::Serve(RequestBlock& block, size_t packet_bytes, bool truncat
   }
   TapeCall call;
   call.block = block;
-  call.buffer = data_.data();
-  // Function 4 may write only the bytes that came; function 3 may fill the whole buffer.
-  call.buffer_bytes = block.function() == fn::kWrite
-                          ? static_cast<uint32_t>(RequestDataBytes(block))
-                          : static_cast<uint32_t>(data_.size() - 1);
+  if (!shared.empty()) {
+    // The module moves at most the byte count, and the whole count lies inside the buffer.
+    if (MovesData(block) && block.byte_count() < kTransferLimitBytes) {
+      call.buffer = shared.data() + *SharedOffset(block, shared.size());
+      call.buffer_bytes = block.byte_count();
+    }
+  } else {
+    call.buffer = data_.data();
+    // Function 4 may write only the bytes that came; function 3 may fill the whole buffer.
+    call.buffer_bytes = block.function() == fn::kWrite
+                            ? static_cast<uint32_t>(RequestDataBytes(block))
+                            : static_cast<uint32_t>(data_.size() - 1);
+  }
   pc::Registers regs;
   regs.es_bx = &call;
   vectors_.Call(vector_, regs);
   const bool read = block.function() == fn::kRead;
   block = call.block;
-  if (!read) return 0;
+  if (!read || !shared.empty()) return 0;
   return std::min<size_t>(block.byte_count(), call.buffer_bytes);
 }
 
-bool TapeService::ServeHost(int fd) {
+RequestBlock TapeService::AnswerOffer(Host& host, const RequestBlock& received,
+                                      size_t packet_bytes, std::span<const int> fds,
+                                      bool fds_cut) {
+  RequestBlock answer;
+  Refuse(answer);
+  // One buffer per connection, offered with exactly one descriptor.
+  if (host.shared.mapped() || fds.size() != 1 || fds_cut) return answer;
+  if (packet_bytes != kOfferBytes) return answer;
+  const std::optional<uint32_t> bytes = ParseOffer({received.bytes.data(), kOfferBytes});
+  if (!bytes) return answer;
+  Outcome<SharedBuffer> adopted = SharedBuffer::Adopt(fds[0], *bytes);
+  if (!adopted.ok()) return answer;
+  host.shared = std::move(adopted.value);
+  answer.set_status(st::kDone);
+  answer.set_byte_count(*bytes);
+  return answer;
+}
+
+bool TapeService::ServeHost(Host& host) {
   RequestBlock block;
   iovec parts[2] = {{block.bytes.data(), block.bytes.size()}, {data_.data(), data_.size()}};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxOfferedFds)];
   msghdr msg{};
   msg.msg_iov = parts;
   msg.msg_iovlen = 2;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
   ssize_t n;
   do {
-    n = recvmsg(fd, &msg, 0);
+    n = recvmsg(host.fd, &msg, MSG_CMSG_CLOEXEC);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) return false;  // the host closed its end (or the socket failed)
   const auto received = static_cast<size_t>(n);
-  // A packet that filled the buffer is one byte beyond the largest request: oversized.
-  const bool truncated =
-      (msg.msg_flags & MSG_TRUNC) != 0 || received == kRequestBytes + data_.size();
-  const size_t answer_data = Serve(block, received, truncated);
+
+  // Descriptors that came along are closed here whatever the packet was: the mapping of an
+  // accepted buffer keeps it alive, and no other use of them exists.
+  int fds[kMaxOfferedFds];
+  size_t fd_count = 0;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int fd = -1;
+      std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+      if (fd_count < kMaxOfferedFds) {
+        fds[fd_count++] = fd;
+      } else {
+        close(fd);
+      }
+    }
+  }
+  const bool fds_cut = (msg.msg_flags & MSG_CTRUNC) != 0;
+  size_t answer_data = 0;
+  if (fd_count > 0 || fds_cut) {
+    block = AnswerOffer(host, block, received, {fds, fd_count}, fds_cut);
+    for (size_t i = 0; i < fd_count; ++i) close(fds[i]);
+  } else {
+    // A packet that filled the buffer is one byte beyond the largest request: oversized.
+    const bool truncated =
+        (msg.msg_flags & MSG_TRUNC) != 0 || received == kRequestBytes + data_.size();
+    answer_data = Serve(block, received, truncated, host.shared.bytes());
+  }
 
   iovec out[2] = {{block.bytes.data(), block.bytes.size()}, {data_.data(), answer_data}};
   msghdr reply{};
   reply.msg_iov = out;
   reply.msg_iovlen = answer_data > 0 ? 2 : 1;
   do {
-    n = sendmsg(fd, &reply, MSG_NOSIGNAL);
+    n = sendmsg(host.fd, &reply, MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
   // A host that left before its answer loses only the answer: the request was carried out whole.
   return n == static_cast<ssize_t>(kRequestBytes + answer_data);
 }
 
 void TapeService::Run(int stop_fd, const std::function<bool()>& finished) {
-  std::vector<int> hosts;
+  std::vector<Host> hosts;
   std::vector<pollfd> fds;
+  const auto close_all = [&hosts] {
+    for (Host& h : hosts) close(h.fd);
+    hosts.clear();
+  };
   for (;;) {
     fds.clear();
     fds.push_back({stop_fd, POLLIN, 0});
     fds.push_back({listen_fd_, POLLIN, 0});
-    for (int h : hosts) fds.push_back({h, POLLIN, 0});
+    for (const Host& h : hosts) fds.push_back({h.fd, POLLIN, 0});
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[0].revents != 0) break;
+    // One packet per ready host and round, so no host can starve another. fds[i + 2] is the
+    // descriptor of hosts[i] (a host accepted below comes after them).
+    std::vector<size_t> gone;
+    for (size_t i = 0; i + 2 < fds.size(); ++i) {
+      if (fds[i + 2].revents == 0) continue;
+      if (!ServeHost(hosts[i])) gone.push_back(i);
+      if (finished()) {
+        close_all();
+        return;
+      }
+    }
+    for (auto i = gone.rbegin(); i != gone.rend(); ++i) {
+      close(hosts[*i].fd);
+      hosts.erase(hosts.begin() + static_cast<long>(*i));
+    }
     if ((fds[1].revents & POLLIN) != 0) {
       const int h = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (h >= 0) {
@@ -112,26 +203,12 @@ void TapeService::Run(int stop_fd, const std::function<bool()>& finished) {
         } else {
           timeval timeout{kSendTimeoutMs / 1000, 0};
           setsockopt(h, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-          hosts.push_back(h);
+          hosts.push_back(Host{h, {}});
         }
       }
     }
-    // One packet per ready host and round, so no host can starve another.
-    std::vector<int> gone;
-    for (size_t i = 2; i < fds.size(); ++i) {
-      if (fds[i].revents == 0) continue;
-      if (!ServeHost(fds[i].fd)) gone.push_back(fds[i].fd);
-      if (finished()) {
-        for (int h : hosts) close(h);
-        return;
-      }
-    }
-    for (int h : gone) {
-      close(h);
-      hosts.erase(std::find(hosts.begin(), hosts.end(), h));
-    }
   }
-  for (int h : hosts) close(h);
+  close_all();
 }
 
 }  // namespace qtape

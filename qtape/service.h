@@ -6,6 +6,11 @@
 // block as the module left it, followed for function 3 by exactly the bytes moved (its byte
 // count). A packet of another size is answered here, without reaching the module, with status
 // 8010h and byte count 0; bytes 3-6 of every block travel unchanged.
+//
+// A host may offer a shared buffer once per connection (see shared_buffer.h); from then on its
+// requests are the block alone, the data of functions 3 and 4 lies in the buffer at the block's
+// buffer pointer, and answers are the block alone. A transfer below 64 KB that would run past
+// the end of the buffer is answered 8010h with byte count 0 without reaching the module.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "platform/interrupts.h"
+#include "qtape/shared_buffer.h"
 #include "qtape/tape_request.h"
 
 namespace qtape {
@@ -22,16 +28,21 @@ enum class PacketKind : uint8_t {
   kRequest,    // a well-formed request: goes to the module
   kShort,      // fewer than 11 bytes
   kMalformed,  // a size the function does not allow (includes packets of 64 KB of data or more)
+  kOutsideBuffer,  // on a shared connection: data that would run past the end of the buffer
 };
 
 // Pre: packet_bytes is the whole size of the packet as sent (truncated tells it was larger than
-// the receive buffer); block holds its first bytes.
-PacketKind ClassifyPacket(const RequestBlock& block, size_t packet_bytes, bool truncated);
+// the receive buffer); block holds its first bytes. shared_bytes is the size of the connection's
+// shared buffer, 0 when it has none.
+PacketKind ClassifyPacket(const RequestBlock& block, size_t packet_bytes, bool truncated,
+                          size_t shared_bytes = 0);
 
 class TapeService {
  public:
   static constexpr int kMaxHosts = 32;
   static constexpr int kSendTimeoutMs = 5000;
+  // Descriptors taken from one packet; an offer carries one, more are closed unused.
+  static constexpr size_t kMaxOfferedFds = 4;
 
   TapeService(pc::InterruptTable& vectors, uint8_t vector, int listen_fd);
 
@@ -39,14 +50,25 @@ class TapeService {
   // request (the module was unloaded). Connections of other users are closed unanswered.
   void Run(int stop_fd, const std::function<bool()>& finished);
 
-  // Answers one received packet into block and the data buffer; answers the number of data
-  // bytes that follow the block in the answer. Used by Run, and by tests without a socket.
-  size_t Serve(RequestBlock& block, size_t packet_bytes, bool truncated);
+  // Answers one received packet into block and the data buffer (or the connection's shared
+  // buffer, when shared is not empty); answers the number of data bytes that follow the block
+  // in the answer. Used by Run, and by tests without a socket.
+  size_t Serve(RequestBlock& block, size_t packet_bytes, bool truncated,
+               std::span<uint8_t> shared = {});
   std::span<uint8_t> data() { return data_; }
 
  private:
+  struct Host {
+    int fd = -1;
+    SharedBuffer shared;  // not mapped until the host offers one
+  };
+
   // Receives and answers one packet of the host; false when the host is gone.
-  bool ServeHost(int fd);
+  bool ServeHost(Host& host);
+  // The answer to a packet that came with descriptors (received holds its first bytes): takes
+  // the buffer of a sound offer.
+  static RequestBlock AnswerOffer(Host& host, const RequestBlock& received, size_t packet_bytes,
+                                  std::span<const int> fds, bool fds_cut);
 
   pc::InterruptTable& vectors_;
   uint8_t vector_;

@@ -119,41 +119,44 @@ class Host {
   }
 
   // Writes the file in blocks (the last one padded with zeros) and a filemark behind it. The
-  // next chunk of the file is read while the module writes the current one; it is sent only
-  // once the current one is answered as written whole.
+  // next chunk of the file is read into the other slot while the module writes the current
+  // one; it is sent only once the current one is answered as written whole.
   int Write(const std::string& path) {
     const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
       std::fprintf(stderr, "tapehost: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
       return 1;
     }
-    // The sent data is the kernel's once Send returns, so the next chunk can be read into the
-    // same buffer while the module writes.
-    std::vector<uint8_t> chunk(kChunkBytes);
+    link_.ShareBuffer();  // without it the data travels on the socket: slower, the same result
     uint64_t moved = 0;
     uint32_t padding = 0;
     uint16_t status = qtape::st::kDone;
     bool failed = false;
+    int slot = 0;
     size_t filled = 0;
-    if (!ReadChunk(in, path, chunk, filled, padding)) failed = true;
+    if (!ReadChunk(in, path, link_.Slot(slot), filled, padding)) failed = true;
     while (!failed && filled > 0) {
       RequestBlock block;
       block.set_function(qtape::fn::kWrite);
       block.set_byte_count(static_cast<uint32_t>(filled));
-      if (const std::string error = link_.Send(block, {chunk.data(), filled}); !error.empty()) {
+      if (const std::string error = link_.SendTransfer(block, slot, filled); !error.empty()) {
         std::fprintf(stderr, "tapehost: %s\n", error.c_str());
         close(in);
         return 1;
       }
       // The module writes this chunk while the next one is read from the file.
       const size_t sent_bytes = filled;
+      const int sent_slot = slot;
+      slot = 1 - slot;
       bool next_ok = true;
-      if (filled < chunk.size()) {
+      if (filled < kChunkBytes) {
         filled = 0;  // that was the end of the file
       } else {
-        next_ok = ReadChunk(in, path, chunk, filled, padding);
+        next_ok = ReadChunk(in, path, link_.Slot(slot), filled, padding);
       }
-      if (const std::string error = link_.Receive(block); !error.empty()) {
+      size_t unused = 0;
+      if (const std::string error = link_.ReceiveTransfer(block, sent_slot, unused);
+          !error.empty()) {
         std::fprintf(stderr, "tapehost: %s\n", error.c_str());
         close(in);
         return 1;
@@ -179,8 +182,9 @@ class Host {
   }
 
   // Reads up to the next filemark into the file, which is replaced in one step once the mark
-  // is reached; on any other end it is left as it was. The next request goes out as soon as
-  // a whole chunk is answered, so the module reads it while this one is written to the file.
+  // is reached; on any other end it is left as it was. The next request goes out on the other
+  // slot as soon as a whole chunk is answered, so the module reads it while this one is
+  // written to the file.
   int Read(const std::string& path) {
     const std::filesystem::path target(path);
     std::filesystem::path folder = target.parent_path();
@@ -196,31 +200,30 @@ class Host {
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(out, 0666 & ~mask);
-    // The sent data is the kernel's once Send returns, so one buffer serves both directions.
-    std::vector<uint8_t> chunk(qtape::kTransferLimitBytes);
+    link_.ShareBuffer();  // without it the data travels on the socket: slower, the same result
     uint64_t moved = 0;
     uint16_t status = 0;  // 0: no answer came
     bool written = true;
-    RequestBlock request;
-    request.set_function(qtape::fn::kRead);
-    request.set_byte_count(kChunkBytes);
-    bool sent = SendOrSay(request);
+    int slot = 0;
+    bool sent = SendReadOrSay(slot);
     while (sent) {
       RequestBlock answer;
       size_t got = 0;
-      if (const std::string error = link_.ReceiveInto(answer, chunk, got); !error.empty()) {
+      if (const std::string error = link_.ReceiveTransfer(answer, slot, got); !error.empty()) {
         std::fprintf(stderr, "tapehost: %s\n", error.c_str());
         status = 0;
         break;
       }
       status = answer.status();
       const bool more = status == qtape::st::kDone && got == kChunkBytes;
-      sent = more && SendOrSay(request);  // the module reads on while this chunk is stored
+      const int done_slot = slot;
+      slot = 1 - slot;
+      sent = more && SendReadOrSay(slot);  // the module reads on while this chunk is stored
       if (more && !sent) status = 0;
-      if (!WriteAll(out, {chunk.data(), got})) {
+      if (!WriteAll(out, link_.Slot(done_slot).first(got))) {
         std::fprintf(stderr, "tapehost: cannot write %s: %s\n", temp.c_str(), std::strerror(errno));
         written = false;
-        if (sent) DrainOne();
+        if (sent) DrainOne(slot);
         break;
       }
       moved += got;
@@ -242,22 +245,27 @@ class Host {
   }
 
  private:
-  bool SendOrSay(const RequestBlock& block) {
-    const std::string error = link_.Send(block);
+  bool SendReadOrSay(int slot) {
+    RequestBlock request;
+    request.set_function(qtape::fn::kRead);
+    request.set_byte_count(kChunkBytes);
+    const std::string error = link_.SendTransfer(request, slot);
     if (!error.empty()) std::fprintf(stderr, "tapehost: %s\n", error.c_str());
     return error.empty();
   }
 
   // Collects the answer of a request sent ahead, so the module is not left writing to a host
   // that is gone.
-  void DrainOne() {
+  void DrainOne(int slot) {
     RequestBlock answer;
-    link_.Receive(answer);
+    size_t got = 0;
+    link_.ReceiveTransfer(answer, slot, got);
   }
 
   // Reads the next chunk of the file, padding a last partial block with zeros.
-  static bool ReadChunk(int fd, const std::string& path, std::vector<uint8_t>& chunk,
+  static bool ReadChunk(int fd, const std::string& path, std::span<uint8_t> slot,
                         size_t& filled, uint32_t& padding) {
+    const std::span<uint8_t> chunk = slot.first(kChunkBytes);
     const ssize_t got = ReadFull(fd, chunk);
     if (got < 0) {
       std::fprintf(stderr, "tapehost: cannot read %s: %s\n", path.c_str(), std::strerror(errno));

@@ -1,0 +1,131 @@
+// The service on a thread of the test, over an in-memory tape, in a private runtime folder,
+// with helpers for raw packets and for running the tapehost program.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qtape/endpoint.h"
+#include "qtape/service.h"
+#include "qtape/tape_module.h"
+#include "tests/qtape/memory_tape.h"
+
+namespace qtape {
+
+namespace fs = std::filesystem;
+constexpr uint8_t kDigit = 7;
+constexpr uint8_t kVector = 0x67;
+
+// A private runtime folder for the test process (and the tapehost processes it starts).
+class RuntimeFolderScope {
+ public:
+  RuntimeFolderScope() {
+    std::string templ = (fs::temp_directory_path() / "qtape-test-XXXXXX").string();
+    folder_ = mkdtemp(templ.data());
+    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+  }
+  ~RuntimeFolderScope() {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  const fs::path& folder() const { return folder_; }
+
+ private:
+  fs::path folder_;
+};
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tape.Install(vectors);
+    module.Install(0x0800);
+    auto opened = Listener::Open(kVector);
+    ASSERT_TRUE(opened.ok()) << opened.error;
+    listener = std::move(opened.value);
+    ASSERT_EQ(pipe(stop), 0);
+    service = std::make_unique<TapeService>(vectors, kVector, listener->fd());
+    thread = std::thread([this] { service->Run(stop[0], [this] { return module.unloaded(); }); });
+  }
+  void TearDown() override { Stop(); }
+
+  void Stop() {
+    if (!thread.joinable()) return;
+    ASSERT_EQ(write(stop[1], "x", 1), 1);
+    thread.join();
+    close(stop[0]);
+    close(stop[1]);
+  }
+
+  // Sends a raw packet and answers the raw answer packet.
+  static std::vector<uint8_t> Exchange(int fd, const std::vector<uint8_t>& packet) {
+    EXPECT_EQ(send(fd, packet.data(), packet.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(packet.size()));
+    std::vector<uint8_t> answer(kRequestBytes + kTransferLimitBytes);
+    const ssize_t n = recv(fd, answer.data(), answer.size(), 0);
+    answer.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return answer;
+  }
+
+  static std::vector<uint8_t> Packet(uint8_t function, uint32_t count, size_t data_bytes = 0) {
+    RequestBlock block;
+    block.set_function(function);
+    block.set_byte_count(count);
+    block.set_buffer(0xBEEF, 0x0123);
+    std::vector<uint8_t> packet(block.bytes.begin(), block.bytes.end());
+    packet.resize(kRequestBytes + data_bytes, 0x5A);
+    return packet;
+  }
+
+  static RequestBlock BlockOf(const std::vector<uint8_t>& answer) {
+    RequestBlock block;
+    std::copy_n(answer.begin(), std::min(answer.size(), kRequestBytes), block.bytes.begin());
+    return block;
+  }
+
+  RuntimeFolderScope runtime;
+  pc::InterruptTable vectors;
+  testing::MemoryTape tape;
+  TapeModule module{vectors, nullptr, kDigit};
+  std::unique_ptr<Listener> listener;
+  std::unique_ptr<TapeService> service;
+  std::thread thread;
+  int stop[2] = {-1, -1};
+};
+
+struct RunResult {
+  int exit_code = -1;
+  std::string output;
+};
+
+inline RunResult Tapehost(const std::string& args) {
+  const char* bin = std::getenv("ZAM_BIN");
+  const std::string command = std::string(bin ? bin : ".") + "/tapehost " + args + " 2>&1";
+  RunResult result;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return result;
+  char chunk[512];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) result.output.append(chunk, n);
+  const int status = pclose(p);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+inline std::vector<uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace qtape
