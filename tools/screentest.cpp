@@ -4,16 +4,11 @@
 // It builds the emulated PC from the default machine and needs no driver.
 #include <cstdio>
 #include <deque>
-#include <exception>
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/pc.h"
-#include "platform/program.h"
-#include "platform/terminal.h"
+#include "tools/tool_start.h"
 
 namespace {
 
@@ -172,23 +167,6 @@ void RunScreenTest(pc::Pc& machine) {
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
-  try {
-    pc::MachineConfig config;
-    pc::TerminalOptions options;
-    options.bell = config.bell;
-    const std::unique_ptr<pc::TerminalFrontEnd> terminal = pc::TerminalFrontEnd::Open(options);
-    pc::ProgramInfo program;
-    program.name = "SCREENTEST.EXE";
-    program.folder = std::filesystem::absolute(argv[0]).parent_path();
-    program.cwd = std::filesystem::current_path();
-    pc::Pc machine(config, pc::MakeRealClock(), terminal.get(), program);
-    const pc::ProgramOutcome outcome = pc::RunProgram(machine, RunScreenTest);
-    machine.Shutdown();
-    terminal->Shutdown();
-    return outcome.exit_code;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "screentest: %s\n", error.what());
-    return 1;
-  }
+int main(int argc, char** argv) {
+  return tools::RunTerminalTool(argc, argv, "SCREENTEST.EXE", RunScreenTest);
 }

@@ -4,18 +4,12 @@
 // Keys: Enter the next page, D drag the current window (arrows, Home/End/PgUp/PgDn, Enter ends,
 // Esc puts it back), M move it around, Esc end. A second part (menus, dialogs, fields, help,
 // control panel) joins when tools/vxdemo_part2.cpp is present.
-#include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/gui.h"
-#include "platform/clock.h"
 #include "platform/pc.h"
-#include "platform/program.h"
-#include "platform/terminal.h"
+#include "tools/tool_start.h"
 
 #ifdef VXDEMO_PART2
 namespace vxdemo {
@@ -178,23 +172,6 @@ void RunDemo(pc::Pc& machine) {
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
-  try {
-    pc::MachineConfig config;
-    pc::TerminalOptions options;
-    options.bell = config.bell;
-    const std::unique_ptr<pc::TerminalFrontEnd> terminal = pc::TerminalFrontEnd::Open(options);
-    pc::ProgramInfo program;
-    program.name = "VXDEMO.EXE";
-    program.folder = std::filesystem::absolute(argv[0]).parent_path();
-    program.cwd = std::filesystem::current_path();
-    pc::Pc machine(config, pc::MakeRealClock(), terminal.get(), program);
-    const pc::ProgramOutcome outcome = pc::RunProgram(machine, RunDemo);
-    machine.Shutdown();
-    terminal->Shutdown();
-    return outcome.exit_code;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "vxdemo: %s\n", error.what());
-    return 1;
-  }
+int main(int argc, char** argv) {
+  return tools::RunTerminalTool(argc, argv, "VXDEMO.EXE", RunDemo);
 }
