@@ -1,33 +1,40 @@
-// Main-menu item 5: drive copy and partition copy, over a partition and added behind the last.
+// Main-menu item 5: drive copy and partition copy, over a partition and added
+// behind the last.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 
 #include "tests/zamutil/rig.h"
 
 namespace zamutil::testing {
 namespace {
 
-void Fill(FakeUnit& u, uint8_t seed) {
-  for (uint32_t b = 0; b < u.blocks(); ++b) {
-    std::fill_n(u.block(b), u.block_size, static_cast<uint8_t>(seed + b));
-  }
-}
-
-size_t CountCalls(const Rig& rig, uint8_t function, uint8_t unit, uint8_t count) {
+// Driver block calls in the command log: those of one function on one unit
+// ("03h 0.1.0") that moved the given number of bytes.
+size_t CountCalls(const Rig &rig, const std::string &call, uint32_t bytes) {
+  std::istringstream log(rig.Log());
+  const std::string length = " len " + std::to_string(bytes) + " ";
   size_t n = 0;
-  for (const BlockCall& c : rig.driver.block_calls) {
-    n += c.function == function && c.unit == unit && c.count == count;
+  for (std::string line; std::getline(log, line);) {
+    n += line.rfind(call, 0) == 0 && line.find(length) != std::string::npos;
   }
   return n;
 }
 
+std::vector<uint8_t> Numbered(uint8_t seed, uint32_t first, uint32_t count) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t b = first; b < first + count; ++b)
+    bytes.insert(bytes.end(), 512, seed + b);
+  return bytes;
+}
+
 TEST(DriveCopy, CopiesEveryBlockInStepsOf128) {
   Rig rig;
-  FakeUnit& src = rig.driver.AddUnit(0, 1000);
-  FakeUnit& dst = rig.driver.AddUnit(8, 1200);
-  Fill(src, 1);
-  Fill(dst, 0x80);
+  UnitImage &src = rig.AddUnit("0.0", 1000);
+  UnitImage &dst = rig.AddUnit("0.1", 1200);
+  src.FillNumbered(1, 0, 1000);
+  dst.FillNumbered(0x80, 0, 1200);
   rig.Text("5");
   rig.Mark("question");
   rig.Text("d");
@@ -44,41 +51,65 @@ TEST(DriveCopy, CopiesEveryBlockInStepsOf128) {
             "This will destroy ALL DATA on destination unit!  Continue (Y/N) ");
   EXPECT_EQ(rig.At(11, 21, 37), "Copying ZAM Unit : 0  to ZAM Unit : 8");
   EXPECT_EQ(rig.At(13, 25, 26), "Current Block Number : 896");
-  EXPECT_EQ(CountCalls(rig, 0x02, 0, 128), 7u);
-  EXPECT_EQ(CountCalls(rig, 0x03, 8, 104), 1u);
-  EXPECT_EQ(std::memcmp(src.image.data(), dst.image.data(), src.image.size()), 0);
-  EXPECT_EQ(dst.block(1000)[0], static_cast<uint8_t>(0x80 + 1000));
+  EXPECT_EQ(CountCalls(rig, "02h 0.0.0", 128 * 512), 7u);
+  EXPECT_EQ(CountCalls(rig, "03h 0.1.0", 104 * 512), 1u);
+  EXPECT_EQ(dst.Bytes(0, 1000 * 512), src.All());
+  EXPECT_EQ(dst.Block(1000), Numbered(0x80, 1000, 1));
   EXPECT_EQ(rig.At(23, 26, 27), "Press - ESC Key to Continue");
+}
+
+TEST(DriveCopy, ToAChannelOneUnitNotItsNamesakeOnChannelZero) {
+  Rig rig;
+  rig.driver_keys = "adapters = 2\n";
+  UnitImage &src = rig.AddUnit("0.0", 300);
+  UnitImage &near = rig.AddUnit("0.1", 300);
+  UnitImage &far = rig.AddUnit("1.1", 300);
+  src.FillNumbered(3, 0, 300);
+  rig.Text("5d");
+  rig.Mark("channel");
+  rig.Type("1");
+  rig.Mark("target");
+  rig.Type("1");
+  rig.Text("y");
+  rig.Run();
+  EXPECT_EQ(rig.Snap("channel").At(9, 18, 40),
+            "   Input Desired Host Adapter Channel : ");
+  EXPECT_EQ(rig.Snap("target").At(11, 23, 27), "   Input Target ID (0-7) : ");
+  EXPECT_EQ(rig.At(11, 21, 38), "Copying ZAM Unit : 0  to ZAM Unit : 72");
+  EXPECT_EQ(far.All(), src.All());
+  EXPECT_EQ(near.All(), std::vector<uint8_t>(300 * 512, 0));
 }
 
 TEST(DriveCopy, RefusalsBeforeAnyWrite) {
   struct Case {
-    uint32_t dest_blocks;
-    uint16_t dest_block_size;
-    const char* target;
-    const char* text;
+    const char *target;
+    const char *text;
   };
   const Case cases[] = {
-      {999, 512, "1", "Destination Drive to Small"},
-      {2000, 1024, "1", "Destination Block Size Differs"},
-      {2000, 512, "3", "ERROR - Reading destination"},  // no unit at target 3... see below
+      {"1", "Destination Drive to Small"},
+      {"2", "Destination Block Size Differs"},
+      {"3", "ERROR - Reading destination"}, // no medium
+      {"4", "ERROR - Reading destination"}, // no unit
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Rig rig;
-    rig.driver.AddUnit(0, 1000);
-    FakeUnit& dst = rig.driver.AddUnit(8, c.dest_blocks, c.dest_block_size);
-    if (std::string(c.target) == "3") dst.info_error = 0x02;
+    rig.AddUnit("0.0", 1000);
+    rig.AddUnit("0.1", 999);
+    rig.AddUnit("0.2", 2000, 1024);
+    rig.AddSection("0.3",
+                   "type = removable\nimage = none.img\nblocks = 4000\n");
     rig.Text("5d");
-    rig.Type(std::string(c.target) == "3" ? "1" : c.target);
+    rig.Type(c.target);
     rig.Run();
-    EXPECT_EQ(rig.At(21, 26, static_cast<int>(std::strlen(c.text))), c.text);
-    EXPECT_EQ(CountCalls(rig, 0x03, 8, 128), 0u);
+    EXPECT_EQ(rig.At(21, 26, static_cast<int>(std::strlen(c.text))), c.text)
+        << c.target;
+    EXPECT_EQ(rig.LoggedCalls("03h "), 0u);
   }
 }
 
 TEST(DriveCopy, SameUnitIsRefusedAndEscGoesBackToTheQuestion) {
   Rig rig;
-  rig.driver.AddUnit(0, 100);
+  rig.AddUnit("0.0", 100);
   rig.Text("5d");
   rig.Type("0");
   rig.Mark("again");
@@ -92,58 +123,68 @@ TEST(DriveCopy, SameUnitIsRefusedAndEscGoesBackToTheQuestion) {
 
 TEST(DriveCopy, FailingPartWaySaysWhy) {
   struct Case {
-    uint8_t code;
-    const char* text;
+    const char *source_keys;
+    const char *destination_keys;
+    const char *text;
   };
-  for (const Case& c :
-       {Case{0x0C, "  ERROR - GENERAL FAILURE"}, Case{0x0A, "  ERROR - UNKNOWN ERROR CODE 0A"}}) {
+  const Case cases[] = {
+      {"", "bad_write = 300\n", "  ERROR - GENERAL FAILURE"},
+      {"bad = 700\n", "", "  ERROR - GENERAL FAILURE"},
+      {"", "write_protect = yes\n", "  ERROR - WRITE PROTECT VIOLATION"},
+      {"", "", "  ERROR - UNKNOWN ERROR CODE 0A"}, // on the fake driver: no
+                                                   // unit answers 0Ah
+  };
+  for (const Case &c : cases) {
     Rig rig;
-    rig.driver.AddUnit(0, 1000);
-    FakeUnit& dst = rig.driver.AddUnit(8, 1000);
-    if (c.code == 0x0C) {
-      dst.fail_write_at = 300;
+    if (*c.source_keys == 0 && *c.destination_keys == 0) {
+      rig.UseFakeDriver();
+      rig.driver.AddUnit(0, 1000);
+      rig.driver.AddUnit(8, 1000).fail_writes_with = 0x0A;
     } else {
-      dst.fail_writes_with = c.code;
+      rig.AddUnit("0.0", 1000, 512, c.source_keys);
+      rig.AddUnit("0.1", 1000, 512, c.destination_keys);
     }
     rig.Text("5d");
     rig.Type("1");
     rig.Text("y");
     rig.Run();
-    EXPECT_EQ(rig.At(14, 0, static_cast<int>(std::strlen(c.text))), c.text);
+    EXPECT_EQ(rig.At(14, 0, static_cast<int>(std::strlen(c.text))), c.text)
+        << rig.Screen();
     EXPECT_EQ(rig.At(23, 26, 27), "Press - ESC Key to Continue");
   }
 }
 
 TEST(DriveCopy, LargeBlocksMoveInStepsThatFitTheBuffer) {
   Rig rig;
-  FakeUnit& src = rig.driver.AddUnit(0, 100, 2048);
-  FakeUnit& dst = rig.driver.AddUnit(8, 100, 2048);
-  Fill(src, 7);
+  UnitImage &src = rig.AddUnit("0.0", 100, 2048);
+  UnitImage &dst = rig.AddUnit("0.1", 100, 2048);
+  src.FillNumbered(7, 0, 100);
   rig.Text("5d");
   rig.Type("1");
   rig.Text("y");
   rig.Run();
-  EXPECT_EQ(CountCalls(rig, 0x02, 0, 32), 3u);
-  EXPECT_EQ(CountCalls(rig, 0x02, 0, 4), 1u);
-  EXPECT_EQ(src.image, dst.image);
+  EXPECT_EQ(CountCalls(rig, "02h 0.0.0", 32 * 2048), 3u) << rig.Log();
+  EXPECT_EQ(CountCalls(rig, "02h 0.0.0", 4 * 2048), 1u);
+  EXPECT_EQ(src.All(), dst.All());
 }
 
 // Source unit 0 with partitions; destination unit 8.
 struct PartitionRig {
   Rig rig;
-  FakeUnit& src;
-  FakeUnit& dst;
-  PartitionRig(uint32_t dest_blocks = 4096)
-      : src(rig.driver.AddUnit(0, 4096)), dst(rig.driver.AddUnit(8, dest_blocks)) {
-    Fill(src, 1);
-    Fill(dst, 0x90);
-    WriteTable(src, {{1, 4, 20, 0x01, "  SRC ONE"},    // 256 blocks, boot
-                     {7, 20, 21, 0x10, "  SRC TWO"},   // 16 blocks
-                     {1, 21, 22, 0x02, "  SPANS"},     // spans onto the next unit
-                     {1, 22, 400, 0, "  PAST END"}});  // ends beyond the unit
-    src.block(0)[0 + 11] = 0xAB;  // bytes without meaning travel with the entry
+  UnitImage &src;
+  UnitImage &dst;
+  explicit PartitionRig(uint32_t dest_blocks = 4096)
+      : src(rig.AddUnit("0.0", 4096)), dst(rig.AddUnit("0.1", dest_blocks)) {
+    src.FillNumbered(1, 0, 4096);
+    dst.FillNumbered(0x90, 0, dest_blocks);
+    src.WriteTable({{1, 4, 20, 0x01, "  SRC ONE"},   // 256 blocks, boot
+                    {7, 20, 21, 0x10, "  SRC TWO"},  // 16 blocks
+                    {1, 21, 22, 0x02, "  SPANS"},    // spans onto the next unit
+                    {1, 22, 400, 0, "  PAST END"}}); // ends beyond the unit
+    src.Write(11, std::vector<uint8_t>{
+                      0xAB}); // bytes without meaning travel with the entry
   }
-  void Start(const std::string& partition) {
+  void Start(const std::string &partition) {
     rig.Text("5p");
     rig.Type(partition);
     rig.Text("y");
@@ -153,7 +194,7 @@ struct PartitionRig {
 
 TEST(PartitionCopy, OverAPartitionOfTheSameSize) {
   PartitionRig p;
-  WriteTable(p.dst, {{2, 4, 8, 0, "  DST A"}, {2, 8, 24, 0x10, "  DST B"}});
+  p.dst.WriteTable({{2, 4, 8, 0, "  DST A"}, {2, 8, 24, 0x10, "  DST B"}});
   p.Start("1");
   p.rig.Mark("number");
   p.rig.Type("2");
@@ -161,21 +202,23 @@ TEST(PartitionCopy, OverAPartitionOfTheSameSize) {
   p.rig.Mark("destroy");
   p.rig.Text("y");
   p.rig.Run();
-  EXPECT_EQ(p.rig.Snap("number").At(14, 21, 39), "Number of Partitions on Destination : 2");
-  EXPECT_EQ(p.rig.Snap("number").At(17, 21, 40), "0 to Automatically add to Destination : ");
+  EXPECT_EQ(p.rig.Snap("number").At(14, 21, 39),
+            "Number of Partitions on Destination : 2");
+  EXPECT_EQ(p.rig.Snap("number").At(17, 21, 40),
+            "0 to Automatically add to Destination : ");
   EXPECT_EQ(p.rig.Snap("destroy").At(18, 25, 7), "  DST B");
   EXPECT_EQ(p.rig.At(21, 26, 25), "Total Megabytes copied: 0");
   EXPECT_EQ(p.rig.At(22, 26, 27), "Copy completed - no errors.");
   // Two full steps, no remainder; data of blocks 64-319 now at 128-383.
-  EXPECT_EQ(CountCalls(p.rig, 0x03, 8, 128), 2u);
-  EXPECT_EQ(p.dst.block(128)[0], p.src.block(64)[0]);
-  EXPECT_EQ(p.dst.block(383)[511], p.src.block(319)[511]);
-  EXPECT_EQ(p.dst.block(384)[0], static_cast<uint8_t>(0x90 + 384));
+  EXPECT_EQ(CountCalls(p.rig, "03h 0.1.0", 128 * 512), 2u);
+  EXPECT_EQ(p.dst.Bytes(128 * 512, 256 * 512),
+            p.src.Bytes(64 * 512, 256 * 512));
+  EXPECT_EQ(p.dst.Block(384), Numbered(0x90, 384, 1));
   // The description and the entry, with the destination's own start and end.
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(p.dst.block(2)), 9), "  SRC ONE");
-  const uint8_t* e = p.dst.block(0) + 16;
-  EXPECT_EQ(std::vector<uint8_t>(e, e + 16),
-            (std::vector<uint8_t>{1, 0, 8, 0, 0, 0, 24, 0, 0, 0, 0x01, 0xAB, 0, 0, 0, 0}));
+  EXPECT_EQ(p.dst.Text(2 * 512, 9), "  SRC ONE");
+  EXPECT_EQ(p.dst.Bytes(16, 16),
+            (std::vector<uint8_t>{1, 0, 8, 0, 0, 0, 24, 0, 0, 0, 0x01, 0xAB, 0,
+                                  0, 0, 0}));
 }
 
 TEST(PartitionCopy, SixteenBlocksAddedToAUnitWithoutPartitions) {
@@ -185,84 +228,91 @@ TEST(PartitionCopy, SixteenBlocksAddedToAUnitWithoutPartitions) {
   p.rig.Mark("add");
   p.rig.Text("y");
   p.rig.Run();
-  EXPECT_EQ(p.rig.Snap("add").At(18, 21, 38), "Add to End of Destination Drive (Y/N) ");
+  EXPECT_EQ(p.rig.Snap("add").At(18, 21, 38),
+            "Add to End of Destination Drive (Y/N) ");
   EXPECT_EQ(p.rig.At(21, 26, 25), "Total Megabytes copied: 0");
-  EXPECT_EQ(CountCalls(p.rig, 0x03, 8, 16), 1u);
-  EXPECT_EQ(p.dst.block(64)[0], p.src.block(320)[0]);
-  EXPECT_EQ(p.dst.block(79)[0], p.src.block(335)[0]);
-  EXPECT_EQ(p.dst.block(80)[0], static_cast<uint8_t>(0x90 + 80));
-  const uint8_t* b0 = p.dst.block(0);
-  EXPECT_EQ(std::vector<uint8_t>(b0, b0 + 16),
-            (std::vector<uint8_t>{7, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0x10, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(std::vector<uint8_t>(b0 + 16, b0 + 496), std::vector<uint8_t>(480, 0));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b0 + 496), 9), "TKL-ZAM01");
-  EXPECT_EQ(b0[510], 0x5C);
-  EXPECT_EQ(b0[511], 0xAE);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(p.dst.block(1)), 9), "  SRC TWO");
+  EXPECT_EQ(CountCalls(p.rig, "03h 0.1.0", 16 * 512), 1u);
+  EXPECT_EQ(p.dst.Bytes(64 * 512, 16 * 512), p.src.Bytes(320 * 512, 16 * 512));
+  EXPECT_EQ(p.dst.Block(80), Numbered(0x90, 80, 1));
+  const std::vector<uint8_t> b0 = p.dst.Block(0);
+  EXPECT_EQ(std::vector<uint8_t>(b0.begin(), b0.begin() + 16),
+            (std::vector<uint8_t>{7, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0x10, 0, 0, 0,
+                                  0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(b0.begin() + 16, b0.begin() + 496),
+            std::vector<uint8_t>(480, 0));
+  EXPECT_EQ(std::string(b0.begin() + 496, b0.begin() + 505), "TKL-ZAM01");
+  EXPECT_EQ(std::vector<uint8_t>(b0.begin() + 505, b0.end()),
+            (std::vector<uint8_t>{0, 0, 0, 0, 0, 0x5C, 0xAE}));
+  EXPECT_EQ(p.dst.Text(512, 9), "  SRC TWO");
   EXPECT_EQ(p.rig.At(22, 26, 27), "Copy completed - no errors.");
 }
 
 TEST(PartitionCopy, AddedBehindTheLastPartition) {
   PartitionRig p;
-  WriteTable(p.dst, {{2, 4, 8, 0, "  DST A"}});
-  p.dst.block(0)[496] = 'Z';
+  p.dst.WriteTable({{2, 4, 8, 0, "  DST A"}});
+  p.dst.Write(496, std::string("Z"));
   p.Start("2");
   p.rig.Type("0");
   p.rig.Text("y");
   p.rig.Run();
-  const uint8_t* b0 = p.dst.block(0);
-  EXPECT_EQ(std::vector<uint8_t>(b0 + 16, b0 + 26),
+  const std::vector<uint8_t> b0 = p.dst.Block(0);
+  EXPECT_EQ(std::vector<uint8_t>(b0.begin() + 16, b0.begin() + 26),
             (std::vector<uint8_t>{7, 0, 8, 0, 0, 0, 9, 0, 0, 0}));
   EXPECT_EQ(b0[0], 2);
   EXPECT_EQ(b0[496], 'Z');
-  EXPECT_EQ(p.dst.block(128)[0], p.src.block(320)[0]);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(p.dst.block(2)), 9), "  SRC TWO");
+  EXPECT_EQ(p.dst.Bytes(128 * 512, 16 * 512), p.src.Bytes(320 * 512, 16 * 512));
+  EXPECT_EQ(p.dst.Text(2 * 512, 9), "  SRC TWO");
 }
 
 TEST(PartitionCopy, AddingIsRefusedAtThirtyEntriesAndMore) {
   for (int entries : {30, 31}) {
     PartitionRig p;
     std::vector<PartitionSpec> parts;
-    for (int i = 0; i < entries; ++i) parts.push_back({1, 4u + i, 5u + i, 0, "X"});
-    WriteTable(p.dst, parts);
-    const std::vector<uint8_t> before = p.dst.image;
+    for (int i = 0; i < entries; ++i)
+      parts.push_back({1, 4u + i, 5u + i, 0, "X"});
+    p.dst.WriteTable(parts);
+    const std::vector<uint8_t> before = p.dst.All();
     p.Start("2");
     p.rig.Type("0");
     p.rig.Text("y");
     p.rig.Run();
-    EXPECT_EQ(p.rig.At(20, 17, 46), "The Maximum Number of Partitions Already Exist") << entries;
-    EXPECT_EQ(p.dst.image, before);
+    EXPECT_EQ(p.rig.At(20, 17, 46),
+              "The Maximum Number of Partitions Already Exist")
+        << entries;
+    EXPECT_EQ(p.dst.All(), before);
   }
 }
 
 TEST(PartitionCopy, NotEnoughRoomShowsTheFreeMegabytes) {
   PartitionRig p(8192);
-  WriteTable(p.dst, {{2, 4, 508, 0, "BIG"}});  // ends at block 8128
+  p.dst.WriteTable({{2, 4, 508, 0, "BIG"}}); // ends at block 8128
   p.Start("1");
   p.rig.Type("0");
   p.rig.Text("y");
   p.rig.Run();
-  EXPECT_EQ(p.rig.At(20, 17, 47), "There is not enough room to add this partition.");
+  EXPECT_EQ(p.rig.At(20, 17, 47),
+            "There is not enough room to add this partition.");
   EXPECT_EQ(p.rig.At(21, 27, 24), "0 MB Free on Destination");
 }
 
 TEST(PartitionCopy, RefusedEntries) {
   struct Case {
-    const char* source;
+    const char *source;
     int row;
-    const char* text;
+    const char *text;
   };
   const Case cases[] = {
       {"3", 13, "ERROR - part of spanned partition can't copy."},
       {"4", 13, "ERROR - partition entry not valid can't copy."},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     PartitionRig p;
     p.rig.Text("5p");
     p.rig.Type(c.source);
     p.rig.Text("y");
     p.rig.Run();
-    EXPECT_EQ(p.rig.At(c.row, 18, static_cast<int>(std::strlen(c.text))), c.text);
+    EXPECT_EQ(p.rig.At(c.row, 18, static_cast<int>(std::strlen(c.text))),
+              c.text);
   }
 }
 
@@ -270,22 +320,27 @@ TEST(PartitionCopy, DestinationOfAnotherSizeOrAContinuation) {
   struct Case {
     PartitionSpec dest;
     int col;
-    const char* text;
+    const char *text;
   };
   const Case cases[] = {
-      {{2, 4, 8, 0, "D"}, 17, "ERROR - partitions are not same size can't copy."},
-      {{0xFF, 4, 20, 0, "D"}, 18, "ERROR - part of spanned partition can't copy."},
+      {{2, 4, 8, 0, "D"},
+       17,
+       "ERROR - partitions are not same size can't copy."},
+      {{0xFF, 4, 20, 0, "D"},
+       18,
+       "ERROR - part of spanned partition can't copy."},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     PartitionRig p;
-    WriteTable(p.dst, {c.dest});
-    const std::vector<uint8_t> before = p.dst.image;
+    p.dst.WriteTable({c.dest});
+    const std::vector<uint8_t> before = p.dst.All();
     p.Start("1");
     p.rig.Type("1");
     p.rig.Text("y");
     p.rig.Run();
-    EXPECT_EQ(p.rig.At(21, c.col, static_cast<int>(std::strlen(c.text))), c.text);
-    EXPECT_EQ(p.dst.image, before);
+    EXPECT_EQ(p.rig.At(21, c.col, static_cast<int>(std::strlen(c.text))),
+              c.text);
+    EXPECT_EQ(p.dst.All(), before);
   }
 }
 
@@ -293,51 +348,54 @@ TEST(PartitionCopy, SlotThirtyOneAndOtherBlockSizesAreRefused) {
   {
     PartitionRig p;
     std::vector<PartitionSpec> parts;
-    for (int i = 0; i < 31; ++i) parts.push_back({1, 4u + 16u * i, 20u + 16u * i, 0, "X"});
-    WriteTable(p.dst, parts);
-    const std::vector<uint8_t> before = p.dst.image;
+    for (int i = 0; i < 31; ++i)
+      parts.push_back({1, 4u + 16u * i, 20u + 16u * i, 0, "X"});
+    p.dst.WriteTable(parts);
+    const std::vector<uint8_t> before = p.dst.All();
     p.Start("1");
     p.rig.Type("31");
     p.rig.Mark("again");
     p.rig.Run();
     EXPECT_TRUE(p.rig.Seen("   VALUE OUT OF RANGE."));
     EXPECT_EQ(p.rig.Snap("again").At(10, 27, 24), "Select Destination Drive");
-    EXPECT_EQ(p.dst.image, before);
+    EXPECT_EQ(p.dst.All(), before);
   }
   {
     Rig rig;
-    rig.driver.AddUnit(0, 64, 1024);
+    rig.AddUnit("0.0", 64, 1024);
     rig.Text("5p");
     rig.Run();
-    EXPECT_EQ(rig.At(7, 14, 48), "Partition Copy Needs Units with 512 Byte Blocks.");
+    EXPECT_EQ(rig.At(7, 14, 48),
+              "Partition Copy Needs Units with 512 Byte Blocks.");
   }
 }
 
 TEST(PartitionCopy, DestinationWithOtherBlocksIsRefused) {
   PartitionRig p;
-  p.rig.driver.AddUnit(16, 4096, 1024);
+  p.rig.AddUnit("0.2", 4096, 1024);
   p.rig.Text("5p");
   p.rig.Type("1");
   p.rig.Text("y");
   p.rig.Type("2");
   p.rig.Run();
-  EXPECT_EQ(p.rig.At(21, 14, 48), "Partition Copy Needs Units with 512 Byte Blocks.");
+  EXPECT_EQ(p.rig.At(21, 14, 48),
+            "Partition Copy Needs Units with 512 Byte Blocks.");
 }
 
 TEST(PartitionCopy, DosSignatureAsksBeforeGoingOn) {
   PartitionRig p;
-  p.dst.block(0)[510] = 0x55;
-  p.dst.block(0)[511] = 0xAA;
+  p.dst.Write(510, std::vector<uint8_t>{0x55, 0xAA});
   p.Start("2");
   p.rig.Mark("ask");
   p.rig.Text("n");
   p.rig.Mark("again");
   p.rig.Run();
-  EXPECT_EQ(p.rig.Snap("ask").At(14, 7, 68),
-            "Destination may contain data from previous format - Overwrite (Y/N) ");
+  EXPECT_EQ(
+      p.rig.Snap("ask").At(14, 7, 68),
+      "Destination may contain data from previous format - Overwrite (Y/N) ");
   EXPECT_EQ(p.rig.Snap("again").At(10, 27, 24), "Select Destination Drive");
   EXPECT_EQ(p.rig.Snap("again").At(14, 7, 10), "          ");
 }
 
-}  // namespace
-}  // namespace zamutil::testing
+} // namespace
+} // namespace zamutil::testing

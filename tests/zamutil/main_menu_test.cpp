@@ -1,4 +1,5 @@
-// Start of the block utility, its status lines, the main menu and Change Target ID.
+// Start of the block utility, its status lines, the main menu and Change Target
+// ID.
 #include <gtest/gtest.h>
 
 #include "tests/zamutil/rig.h"
@@ -12,31 +13,35 @@ using pc::keys::kUp;
 
 TEST(Start, WithoutDriverEndsWithItsMessageAndStatus1) {
   Rig rig;
-  rig.driver.present = false;
+  rig.driver_keys = "present = no\n";
   const RunResult r = rig.Run();
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(rig.At(1, 0, 23), "ZAM Utility ver 3.36.2 ");
-  EXPECT_EQ(rig.At(3, 0, 57), "ERROR: THERE IS NO ZAM BIOS VERSION 3.36 INSTALLED ......");
+  EXPECT_EQ(rig.At(3, 0, 57),
+            "ERROR: THERE IS NO ZAM BIOS VERSION 3.36 INSTALLED ......");
 }
 
 TEST(Start, ShortDosMemoryEndsWithItsMessageAndStatus1) {
-  for (uint32_t memory : {40u * 1024, 100u * 1024}) {  // no 64 KB to keep / none for the buffer
-    Rig rig(6, memory);
-    rig.driver.AddUnit(0, 2048);
+  for (const char *memory :
+       {"64K", "100K"}) { // no 64 KB to keep / none for the buffer
+    Rig rig;
+    rig.machine_keys = std::string("memory = ") + memory + "\n";
+    rig.AddUnit("0.0", 2048);
     const RunResult r = rig.Run();
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(rig.Screen().find("ERROR :"), std::string::npos) << memory;
-    EXPECT_NE(rig.Screen().find("Not Enough Free Memory to Run This Program"), std::string::npos)
+    EXPECT_NE(rig.Screen().find("Not Enough Free Memory to Run This Program"),
+              std::string::npos)
         << memory;
   }
 }
 
 TEST(Start, StatusLinesAndMenu) {
   Rig rig;
-  rig.driver.adapters = 2;
-  rig.driver.AddUnit(0, 2048);
+  rig.driver_keys = "adapters = 2\n";
+  rig.AddUnit("0.0", 2048);
   EXPECT_FALSE(rig.Run().ended);
   EXPECT_EQ(rig.At(0, 0, 2), "\xD6\xC4");
   EXPECT_EQ(rig.At(3, 78, 2), "\xC4\xBD");
@@ -61,22 +66,25 @@ TEST(Start, StatusLinesAndMenu) {
 TEST(Start, TotalBytesDoNotWrap) {
   struct Case {
     uint32_t last_block;
-    uint16_t block_size;
-    const char* total;
+    uint32_t block_size;
+    const char *total;
   };
-  const Case cases[] = {{0xFFFF, 512, "33554432"}, {0xFFFFFF, 512, "8589934592"}};
-  for (const Case& c : cases) {
+  const Case cases[] = {{0xFFFF, 512, "33554432"},
+                        {0xFFFFFF, 512, "8589934592"},
+                        {0x7FFF, 2048, "67108864"}};
+  for (const Case &c : cases) {
     Rig rig;
-    rig.driver.AddUnit(0, 64, c.block_size).reported_last_block = c.last_block;
+    rig.AddUnit("0.0", uint64_t{c.last_block} + 1, c.block_size);
     rig.Run();
-    EXPECT_EQ(rig.At(2, 68, 11), (std::string(c.total) + "           ").substr(0, 11))
+    EXPECT_EQ(rig.At(2, 68, 11),
+              (std::string(c.total) + "           ").substr(0, 11))
         << c.last_block;
   }
 }
 
 TEST(MainMenu, ArrowsWrapAndEscEnds) {
   Rig rig;
-  rig.driver.AddUnit(0, 2048);
+  rig.AddUnit("0.0", 2048);
   rig.Keys({kUp});
   rig.Mark("up");
   rig.Keys({kDown, kDown});
@@ -90,14 +98,14 @@ TEST(MainMenu, ArrowsWrapAndEscEnds) {
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(rig.Row(8), std::string(80, ' '));
-  EXPECT_EQ(rig.driver.selections.back(), 0);
+  EXPECT_EQ(rig.LoggedCalls("FEh"), 1u); // channel 0 selected at the end
   EXPECT_FALSE(rig.machine().video().CursorHidden());
 }
 
 TEST(MainMenu, ItemSevenAndEnterOnItSevenEnd) {
   for (bool by_arrow : {false, true}) {
     Rig rig;
-    rig.driver.AddUnit(0, 2048);
+    rig.AddUnit("0.0", 2048);
     if (by_arrow) {
       rig.Keys({kUp, pc::keys::kEnter});
     } else {
@@ -111,7 +119,7 @@ TEST(MainMenu, ItemSevenAndEnterOnItSevenEnd) {
 
 TEST(Start, PromptsForTargetWhileUnitZeroIsAbsent) {
   Rig rig;
-  rig.driver.AddUnit(8, 100);
+  rig.AddUnit("0.1", 100);
   rig.Mark("prompt");
   rig.Type("9");
   rig.Type("1");
@@ -123,7 +131,7 @@ TEST(Start, PromptsForTargetWhileUnitZeroIsAbsent) {
 
 TEST(Start, EscAtTheStartPromptEndsWithClearedScreen) {
   Rig rig;
-  rig.driver.AddUnit(0, 100).device_type = 0x01;  // a tape: refused
+  rig.AddUnit("0.0", 0, 512, "type = tape\n"); // a tape: refused
   rig.Esc();
   const RunResult r = rig.Run();
   EXPECT_TRUE(r.ended);
@@ -133,8 +141,8 @@ TEST(Start, EscAtTheStartPromptEndsWithClearedScreen) {
 
 TEST(ChangeTargetId, OneAdapterAsksOnlyTheTarget) {
   Rig rig;
-  rig.driver.AddUnit(0, 2048);
-  rig.driver.AddUnit(16, 4096);
+  rig.AddUnit("0.0", 2048);
+  rig.AddUnit("0.2", 4096, 1024);
   rig.Text("1");
   rig.Mark("prompt");
   rig.Type("2");
@@ -143,20 +151,21 @@ TEST(ChangeTargetId, OneAdapterAsksOnlyTheTarget) {
   EXPECT_FALSE(rig.Snap("prompt").cursor_hidden);
   EXPECT_EQ(rig.At(2, 2, 12), "ZAM Unit: 16");
   EXPECT_EQ(rig.At(2, 17, 12), "Blocks: 4095");
+  EXPECT_EQ(rig.At(2, 35, 16), "Block Size: 1024");
   EXPECT_EQ(rig.At(8, 26, 31), " 1. Change Target ID           ");
   EXPECT_EQ(rig.Attr(8, 26), 0x4F);
 }
 
 TEST(ChangeTargetId, TwoAdaptersChannelThenTargetAndEscKeepsTheUnit) {
   Rig rig;
-  rig.driver.adapters = 2;
-  rig.driver.AddUnit(0, 2048);
-  rig.driver.AddUnit(64, 300);
+  rig.driver_keys = "adapters = 2\n";
+  rig.AddUnit("0.0", 2048);
+  rig.AddUnit("1.0", 300);
   rig.Text("1");
   rig.Esc();
   rig.Mark("escaped");
   rig.Text("1");
-  rig.Type("2");  // channel 2 of two adapters
+  rig.Type("2"); // channel 2 of two adapters
   rig.Mark("asked again");
   rig.Type("1");
   rig.Mark("target");
@@ -166,31 +175,38 @@ TEST(ChangeTargetId, TwoAdaptersChannelThenTargetAndEscKeepsTheUnit) {
   const RunResult r = rig.Run();
   EXPECT_EQ(rig.Snap("escaped").At(1, 2, 11), "Curr HAC: 0");
   EXPECT_EQ(rig.Snap("escaped").At(2, 2, 11), "ZAM Unit: 0");
-  EXPECT_EQ(rig.Snap("asked again").At(5, 0, 40), "   Input Desired Host Adapter Channel : ");
+  EXPECT_EQ(rig.Snap("asked again").At(5, 0, 40),
+            "   Input Desired Host Adapter Channel : ");
   EXPECT_EQ(rig.Snap("target").At(7, 0, 27), "   Input Target ID (0-7) : ");
   EXPECT_EQ(rig.Snap("chosen").At(1, 2, 11), "Curr HAC: 1");
   EXPECT_EQ(rig.Snap("chosen").At(2, 2, 12), "ZAM Unit: 64");
   EXPECT_EQ(rig.Snap("chosen").At(2, 17, 11), "Blocks: 299");
-  EXPECT_EQ(rig.driver.selections, (std::vector<uint8_t>{1, 0}));
+  EXPECT_EQ(rig.LoggedCalls("FEh"),
+            2u); // channel 1 when chosen, channel 0 at the end
   EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST(ChangeTargetId, OutOfRangeAndFailedCheckAskAgainAndKeepTheUnit) {
   Rig rig;
-  rig.driver.AddUnit(0, 2048);
+  rig.AddUnit("0.0", 2048);
+  rig.AddSection("0.5", "type = removable\nimage = none.img\n"); // no medium
   rig.Text("1");
   rig.Type("8");
   rig.Mark("range");
-  rig.Type("5");  // no unit there
+  rig.Type("5"); // a drive without a medium
+  rig.Mark("no medium");
+  rig.Type("6"); // no unit there
   rig.Mark("absent");
   rig.Esc();
   rig.Run();
   EXPECT_EQ(rig.Snap("range").At(5, 0, 27), "   Input Target ID (0-7) : ");
   EXPECT_EQ(rig.Snap("range").At(5, 27, 5), "     ");
+  EXPECT_TRUE(rig.Seen("  ERROR - DRIVE NOT READY OR PRESENT"));
+  EXPECT_EQ(rig.Snap("no medium").At(5, 27, 5), "     ");
   EXPECT_EQ(rig.Snap("absent").At(5, 27, 5), "     ");
   EXPECT_EQ(rig.At(2, 2, 11), "ZAM Unit: 0");
   EXPECT_EQ(rig.Attr(8, 26), 0x4F);
 }
 
-}  // namespace
-}  // namespace zamutil::testing
+} // namespace
+} // namespace zamutil::testing
