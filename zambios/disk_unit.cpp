@@ -22,11 +22,9 @@ constexpr uint8_t kRead10 = 0x28;
 constexpr uint8_t kWrite10 = 0x2A;
 constexpr uint8_t kVerify10 = 0x2F;
 
-size_t CdbLength(uint8_t opcode) {
-  return opcode < 0x20 ? 6 : opcode < 0x60 ? 10 : 12;
-}
+size_t CdbLength(uint8_t opcode) { return opcode < 0x20 ? 6 : opcode < 0x60 ? 10 : 12; }
 
-} // namespace
+}  // namespace
 
 DiskUnit::DiskUnit(UnitConfig config, LogLine log)
     : config_(std::move(config)), log_(std::move(log)) {
@@ -34,7 +32,7 @@ DiskUnit::DiskUnit(UnitConfig config, LogLine log)
 }
 
 std::string DiskUnit::Describe() const {
-  const char *type = config_.type == DeviceType::kMo          ? "mo"
+  const char* type = config_.type == DeviceType::kMo          ? "mo"
                      : config_.type == DeviceType::kRemovable ? "removable"
                                                               : "disk";
   return std::string(type) + " " + config_.image.filename().string();
@@ -43,7 +41,7 @@ std::string DiskUnit::Describe() const {
 void DiskUnit::Close() { CloseMedium(); }
 
 void DiskUnit::CloseMedium() {
-  image_.Close(); // flushes
+  image_.Close();  // flushes
   mode_ = ModeParameters{};
   pending_length_.reset();
 }
@@ -53,18 +51,17 @@ std::optional<Failure> DiskUnit::OpenMedium() {
                               ? *config_.blocks * config_.block_size
                               : 0;
   switch (image_.Open(config_.image, create)) {
-  case OpenOutcome::kOpened:
-    break;
-  case OpenOutcome::kMissing:
-    return NoMedium();
-  case OpenOutcome::kInUse:
-    log_("unit " + config_.name() + ": image " + config_.image.string() +
-         " is in use by another program: not ready");
-    return NotReady();
-  case OpenOutcome::kFailed:
-    log_("unit " + config_.name() + ": image " + config_.image.string() + ": " +
-         image_.error());
-    return NotReady();
+    case OpenOutcome::kOpened:
+      break;
+    case OpenOutcome::kMissing:
+      return NoMedium();
+    case OpenOutcome::kInUse:
+      log_("unit " + config_.name() + ": image " + config_.image.string() +
+           " is in use by another program: not ready");
+      return NotReady();
+    case OpenOutcome::kFailed:
+      log_("unit " + config_.name() + ": image " + config_.image.string() + ": " + image_.error());
+      return NotReady();
   }
   std::string why;
   auto state = LoadState(config_.image, &why);
@@ -80,17 +77,14 @@ std::optional<Failure> DiskUnit::OpenMedium() {
     blocks_ = state_.blocks;
   } else {
     block_length_ = config_.block_size;
-    // A fixed disk has its configured size; a removable medium is as large as
-    // its image.
-    blocks_ = config_.type == DeviceType::kDisk && config_.blocks
-                  ? *config_.blocks
-                  : size / block_length_;
+    // A fixed disk has its configured size; a removable medium is as large as its image.
+    blocks_ = config_.type == DeviceType::kDisk && config_.blocks ? *config_.blocks
+                                                                  : size / block_length_;
   }
   blocks_ = std::min<uint64_t>(blocks_, 0xFFFFFFFFull);
   if (blocks_ == 0 || size < blocks_ * block_length_) {
-    log_("unit " + config_.name() + ": image " + config_.image.string() +
-         " has " + std::to_string(size) + " bytes, too few for " +
-         std::to_string(blocks_) + " blocks of " +
+    log_("unit " + config_.name() + ": image " + config_.image.string() + " has " +
+         std::to_string(size) + " bytes, too few for " + std::to_string(blocks_) + " blocks of " +
          std::to_string(block_length_));
     image_.Close();
     return NotReady();
@@ -115,18 +109,15 @@ void DiskUnit::RebuildFailingSets() {
 bool DiskUnit::PersistState() {
   state_.saved_pages = mode_.SavedPages();
   std::string why;
-  if (SaveState(config_.image, state_, &why))
-    return true;
+  if (SaveState(config_.image, state_, &why)) return true;
   log_("unit " + config_.name() + ": " + why);
   return false;
 }
 
 std::optional<Failure> DiskUnit::RefreshMedium() {
-  if (ejected_)
-    return NoMedium();
+  if (ejected_) return NoMedium();
   if (image_.is_open()) {
-    if (!config_.removable() || !image_.Replaced())
-      return std::nullopt;
+    if (!config_.removable() || !image_.Replaced()) return std::nullopt;
     // The user put another medium in (or took it out) without a load.
     CloseMedium();
     attention_ = MediumChanged();
@@ -135,8 +126,7 @@ std::optional<Failure> DiskUnit::RefreshMedium() {
   const bool first = !ever_opened_;
   ever_opened_ = true;
   auto failure = OpenMedium();
-  // Only a removable drive has its medium come and go; an image in use is no
-  // medium change.
+  // Only a removable drive has its medium come and go; an image in use is no medium change.
   const bool absent = failure && failure->asc == 0x3A;
   if (!failure && was_absent_ && !first && !attention_ && config_.removable()) {
     attention_ = MediumChanged();
@@ -145,29 +135,25 @@ std::optional<Failure> DiskUnit::RefreshMedium() {
   return failure;
 }
 
-ScsiResult DiskUnit::Execute(const ScsiCommand &c) {
-  if (c.cdb.empty())
-    return CheckCondition(InvalidOpcode());
+ScsiResult DiskUnit::Execute(const ScsiCommand& c) {
+  if (c.cdb.empty()) return CheckCondition(InvalidOpcode());
   const uint8_t op = c.cdb[0];
-  if (c.cdb.size() < CdbLength(op))
-    return CheckCondition(InvalidOpcode());
+  if (c.cdb.size() < CdbLength(op)) return CheckCondition(InvalidOpcode());
   if (c.origin == Origin::kPassThrough && config_.refuse.opcodes.count(op)) {
     return CheckCondition(InvalidOpcode());
   }
-  if (op == kFormatUnit && c.origin == Origin::kDriverFormat &&
-      config_.refuse.morv) {
-    return CheckCondition(InvalidOpcode()); // this drive has no driver format
+  if (op == kFormatUnit && c.origin == Origin::kDriverFormat && config_.refuse.morv) {
+    return CheckCondition(InvalidOpcode());  // this drive has no driver format
   }
   switch (op) {
-  case kInquiry:
-    return Inquiry(c);
-  case kRequestSense:
-    return RequestSense(c);
-  default:
-    break;
+    case kInquiry:
+      return Inquiry(c);
+    case kRequestSense:
+      return RequestSense(c);
+    default:
+      break;
   }
-  if (op == kStartStop && (c.cdb[4] & 0x03) == 0x03)
-    return StartStop(c); // load: consumes
+  if (op == kStartStop && (c.cdb[4] & 0x03) == 0x03) return StartStop(c);  // load: consumes
   const auto medium = RefreshMedium();
   if (attention_) {
     // Reported once, to the first command other than INQUIRY and REQUEST SENSE.
@@ -176,62 +162,55 @@ ScsiResult DiskUnit::Execute(const ScsiCommand &c) {
     return CheckCondition(f);
   }
   switch (op) {
-  case kStartStop:
-    return StartStop(c);
-  case kPreventAllow:
-    return PreventAllow(c);
-  default:
-    break;
+    case kStartStop:
+      return StartStop(c);
+    case kPreventAllow:
+      return PreventAllow(c);
+    default:
+      break;
   }
-  const bool known = op == kTestUnitReady || op == kFormatUnit ||
-                     op == kReassignBlocks || op == kRead6 || op == kWrite6 ||
-                     op == kModeSelect6 || op == kModeSense6 ||
-                     op == kReadCapacity || op == kRead10 || op == kWrite10 ||
-                     op == kVerify10;
-  if (!known)
-    return CheckCondition(InvalidOpcode());
-  if (medium)
-    return CheckCondition(*medium);
-  const uint8_t *cdb = c.cdb.data();
+  const bool known = op == kTestUnitReady || op == kFormatUnit || op == kReassignBlocks ||
+                     op == kRead6 || op == kWrite6 || op == kModeSelect6 || op == kModeSense6 ||
+                     op == kReadCapacity || op == kRead10 || op == kWrite10 || op == kVerify10;
+  if (!known) return CheckCondition(InvalidOpcode());
+  if (medium) return CheckCondition(*medium);
+  const uint8_t* cdb = c.cdb.data();
   switch (op) {
-  case kTestUnitReady:
-    return Good();
-  case kReadCapacity:
-    return ReadCapacity(c);
-  case kModeSense6:
-    return ModeSense(c);
-  case kModeSelect6:
-    return ModeSelect(c);
-  case kFormatUnit:
-    return FormatUnit(c);
-  case kReassignBlocks:
-    return ReassignBlocks(c);
-  case kRead6:
-  case kWrite6: {
-    const uint32_t lba = ((cdb[1] & 0x1Fu) << 16) | Be16(cdb + 2);
-    const uint32_t count = cdb[4] == 0 ? 256 : cdb[4];
-    return Move(c, op == kRead6 ? Transfer::kRead : Transfer::kWrite, lba,
-                count);
-  }
-  default: {
-    const Transfer kind = op == kRead10    ? Transfer::kRead
-                          : op == kWrite10 ? Transfer::kWrite
-                                           : Transfer::kVerify;
-    return Move(c, kind, Be32(cdb + 2), Be16(cdb + 7));
-  }
+    case kTestUnitReady:
+      return Good();
+    case kReadCapacity:
+      return ReadCapacity(c);
+    case kModeSense6:
+      return ModeSense(c);
+    case kModeSelect6:
+      return ModeSelect(c);
+    case kFormatUnit:
+      return FormatUnit(c);
+    case kReassignBlocks:
+      return ReassignBlocks(c);
+    case kRead6:
+    case kWrite6: {
+      const uint32_t lba = ((cdb[1] & 0x1Fu) << 16) | Be16(cdb + 2);
+      const uint32_t count = cdb[4] == 0 ? 256 : cdb[4];
+      return Move(c, op == kRead6 ? Transfer::kRead : Transfer::kWrite, lba, count);
+    }
+    default: {
+      const Transfer kind = op == kRead10    ? Transfer::kRead
+                            : op == kWrite10 ? Transfer::kWrite
+                                             : Transfer::kVerify;
+      return Move(c, kind, Be32(cdb + 2), Be16(cdb + 7));
+    }
   }
 }
 
-ScsiResult DiskUnit::Inquiry(const ScsiCommand &c) {
-  const uint8_t *cdb = c.cdb.data();
-  if (cdb[1] & 0x01)
-    return CheckCondition(InvalidCdbField(1, 0)); // no vital product data
-  if (cdb[2] != 0)
-    return CheckCondition(InvalidCdbField(2));
+ScsiResult DiskUnit::Inquiry(const ScsiCommand& c) {
+  const uint8_t* cdb = c.cdb.data();
+  if (cdb[1] & 0x01) return CheckCondition(InvalidCdbField(1, 0));  // no vital product data
+  if (cdb[2] != 0) return CheckCondition(InvalidCdbField(2));
   uint8_t data[36] = {};
   data[0] = config_.type == DeviceType::kMo ? 0x07 : 0x00;
   data[1] = config_.removable() ? 0x80 : 0x00;
-  data[2] = 0x02; // SCSI-2
+  data[2] = 0x02;  // SCSI-2
   data[3] = 0x02;
   data[4] = sizeof(data) - 5;
   std::memcpy(data + 8, config_.vendor.data(), 8);
@@ -240,7 +219,7 @@ ScsiResult DiskUnit::Inquiry(const ScsiCommand &c) {
   return DataIn(c, data, sizeof(data), cdb[4]);
 }
 
-ScsiResult DiskUnit::RequestSense(const ScsiCommand &c) {
+ScsiResult DiskUnit::RequestSense(const ScsiCommand& c) {
   Failure f{};
   if (attention_) {
     f = *attention_;
@@ -252,38 +231,32 @@ ScsiResult DiskUnit::RequestSense(const ScsiCommand &c) {
   return DataIn(c, s.data(), s.size(), allocation);
 }
 
-ScsiResult DiskUnit::ReadCapacity(const ScsiCommand &c) {
+ScsiResult DiskUnit::ReadCapacity(const ScsiCommand& c) {
   uint8_t data[8] = {};
-  // A configured read_capacity is what this drive model answers a program; the
-  // driver's own figures (function 05h falls back to READ CAPACITY without a
-  // block descriptor) stay true.
-  const bool model_answer =
-      config_.read_capacity && c.origin == Origin::kPassThrough;
-  const uint32_t last =
-      model_answer
-          ? *config_.read_capacity
-          : static_cast<uint32_t>(std::min<uint64_t>(blocks_ - 1, 0xFFFFFFFF));
+  // A configured read_capacity is what this drive model answers a program; the driver's own
+  // figures (function 05h falls back to READ CAPACITY without a block descriptor) stay true.
+  const bool model_answer = config_.read_capacity && c.origin == Origin::kPassThrough;
+  const uint32_t last = model_answer
+                            ? *config_.read_capacity
+                            : static_cast<uint32_t>(std::min<uint64_t>(blocks_ - 1, 0xFFFFFFFF));
   PutBe32(data, last);
   PutBe32(data + 4, block_length_);
   return DataIn(c, data, sizeof(data), sizeof(data));
 }
 
-ScsiResult DiskUnit::StartStop(const ScsiCommand &c) {
+ScsiResult DiskUnit::StartStop(const ScsiCommand& c) {
   const bool load_eject = (c.cdb[4] & 0x02) != 0;
   const bool start = (c.cdb[4] & 0x01) != 0;
   if (!config_.removable() || !load_eject) {
-    // A fixed disk ignores load and eject; stopping always succeeds, starting
-    // needs a medium.
+    // A fixed disk ignores load and eject; stopping always succeeds, starting needs a medium.
     if (start && config_.removable()) {
-      if (auto f = RefreshMedium())
-        return CheckCondition(*f);
+      if (auto f = RefreshMedium()) return CheckCondition(*f);
     }
     return Good();
   }
   if (start) {
-    // Load: (re)open the image, so that a file the user swapped is seen. The
-    // load consumes the medium-change report, as the driver's bus scan consumes
-    // the power-on one.
+    // Load: (re)open the image, so that a file the user swapped is seen. The load consumes
+    // the medium-change report, as the driver's bus scan consumes the power-on one.
     ejected_ = false;
     CloseMedium();
     locked_ = false;
@@ -291,20 +264,17 @@ ScsiResult DiskUnit::StartStop(const ScsiCommand &c) {
     auto f = OpenMedium();
     was_absent_ = f.has_value();
     attention_.reset();
-    if (f)
-      return CheckCondition(*f);
+    if (f) return CheckCondition(*f);
     return Good();
   }
-  if (config_.refuse.eject)
-    return CheckCondition(SenseOf(key::kIllegalRequest, 0x53));
-  if (locked_)
-    return CheckCondition(RemovalPrevented());
-  CloseMedium(); // the image file is never touched beyond the flush
+  if (config_.refuse.eject) return CheckCondition(SenseOf(key::kIllegalRequest, 0x53));
+  if (locked_) return CheckCondition(RemovalPrevented());
+  CloseMedium();  // the image file is never touched beyond the flush
   ejected_ = true;
   return Good();
 }
 
-ScsiResult DiskUnit::PreventAllow(const ScsiCommand &c) {
+ScsiResult DiskUnit::PreventAllow(const ScsiCommand& c) {
   const bool prevent = (c.cdb[4] & 0x01) != 0;
   if (!prevent) {
     if (config_.refuse.unlock) {
@@ -313,10 +283,9 @@ ScsiResult DiskUnit::PreventAllow(const ScsiCommand &c) {
     locked_ = false;
     return Good();
   }
-  if (auto f = RefreshMedium())
-    return CheckCondition(*f);
+  if (auto f = RefreshMedium()) return CheckCondition(*f);
   locked_ = config_.removable();
   return Good();
 }
 
-} // namespace zambios
+}  // namespace zambios

@@ -20,32 +20,29 @@ std::string Hex2(uint8_t v) {
 }
 
 std::string AddressText(uint8_t address) {
-  return std::to_string(address >> 6) + "." +
-         std::to_string((address >> 3) & 7) + "." + std::to_string(address & 7);
+  return std::to_string(address >> 6) + "." + std::to_string((address >> 3) & 7) + "." +
+         std::to_string(address & 7);
 }
 
-bool IsAttention(const ScsiResult &r) {
-  return r.status == kStatusCheckCondition &&
-         r.sense_key() == key::kUnitAttention;
+bool IsAttention(const ScsiResult& r) {
+  return r.status == kStatusCheckCondition && r.sense_key() == key::kUnitAttention;
 }
 
-std::string SenseText(const SenseData &s) {
+std::string SenseText(const SenseData& s) {
   return Hex2(s[2] & 0x0F) + "/" + Hex2(s[12]) + "/" + Hex2(s[13]);
 }
 
-} // namespace
+}  // namespace
 
-HostAdapterDriver::HostAdapterDriver(const DriverConfig &config)
+HostAdapterDriver::HostAdapterDriver(const DriverConfig& config)
     : present_(config.present), adapters_(config.adapters) {
   if (!config.log.empty()) {
     std::string why;
-    log_.Open(config.log,
-              &why); // a log that cannot be opened only costs the log
+    log_.Open(config.log, &why);  // a log that cannot be opened only costs the log
   }
-  if (!config.driver_file.empty())
-    bus_times_ = ReadBusTimes(config.driver_file);
-  LogLine line = [this](const std::string &text) { log_.Line(text); };
-  for (const UnitConfig &u : config.units) {
+  if (!config.driver_file.empty()) bus_times_ = ReadBusTimes(config.driver_file);
+  LogLine line = [this](const std::string& text) { log_.Line(text); };
+  for (const UnitConfig& u : config.units) {
     std::unique_ptr<ScsiUnit> unit;
     if (u.real.kind != RealUnitKind::kNone) {
       unit = MakeRealUnit(u.real, line);
@@ -58,83 +55,68 @@ HostAdapterDriver::HostAdapterDriver(const DriverConfig &config)
   }
   log_.Line("driver started: " + std::to_string(adapters_) + " adapter(s), " +
             std::to_string(slots_.size()) + " unit(s), bus on " +
-            std::to_string(bus_times_.bus_on) + ", bus off " +
-            std::to_string(bus_times_.bus_off) + (present_ ? "" : ", absent"));
+            std::to_string(bus_times_.bus_on) + ", bus off " + std::to_string(bus_times_.bus_off) +
+            (present_ ? "" : ", absent"));
 }
 
 HostAdapterDriver::~HostAdapterDriver() { Shutdown(); }
 
-HostAdapterDriver &HostAdapterDriver::Install(pc::Pc &machine,
-                                              const DriverConfig &config) {
+HostAdapterDriver& HostAdapterDriver::Install(pc::Pc& machine, const DriverConfig& config) {
   auto driver = std::make_unique<HostAdapterDriver>(config);
-  HostAdapterDriver &self = *driver;
+  HostAdapterDriver& self = *driver;
   self.interrupts_ = &machine.interrupts();
   self.previous_ = machine.interrupts().Get(kDriverInterrupt);
-  machine.interrupts().Set(kDriverInterrupt,
-                           [&self](pc::Registers &r) { self.Call(r); });
+  machine.interrupts().Set(kDriverInterrupt, [&self](pc::Registers& r) { self.Call(r); });
   machine.Install(std::move(driver));
   return self;
 }
 
 void HostAdapterDriver::Shutdown() {
-  if (shut_down_)
-    return;
+  if (shut_down_) return;
   shut_down_ = true;
-  for (auto &[address, slot] : slots_)
-    slot.unit->Close();
-  if (interrupts_)
-    interrupts_->Set(kDriverInterrupt, previous_);
+  for (auto& [address, slot] : slots_) slot.unit->Close();
+  if (interrupts_) interrupts_->Set(kDriverInterrupt, previous_);
   interrupts_ = nullptr;
 }
 
-void HostAdapterDriver::AttachUnit(uint8_t address,
-                                   std::unique_ptr<ScsiUnit> unit) {
+void HostAdapterDriver::AttachUnit(uint8_t address, std::unique_ptr<ScsiUnit> unit) {
   Slot slot;
   slot.unit = std::move(unit);
   slots_[address] = std::move(slot);
 }
 
-HostAdapterDriver::Slot *HostAdapterDriver::Find(uint8_t address) {
-  if ((address >> 6) >= adapters_)
-    return nullptr;
+HostAdapterDriver::Slot* HostAdapterDriver::Find(uint8_t address) {
+  if ((address >> 6) >= adapters_) return nullptr;
   const auto it = slots_.find(address);
   return it == slots_.end() ? nullptr : &it->second;
 }
 
-HostAdapterDriver::Slot *HostAdapterDriver::Prepare(uint8_t address) {
-  Slot *slot = Find(address);
-  if (!slot || slot->scanned)
-    return slot;
-  // The bus scan a real driver runs at start, done when a unit is first used:
-  // INQUIRY for the device type, TEST UNIT READY to take the power-on unit
-  // attention.
+HostAdapterDriver::Slot* HostAdapterDriver::Prepare(uint8_t address) {
+  Slot* slot = Find(address);
+  if (!slot || slot->scanned) return slot;
+  // The bus scan a real driver runs at start, done when a unit is first used: INQUIRY for the
+  // device type, TEST UNIT READY to take the power-on unit attention.
   uint8_t inquiry[36] = {};
   const uint8_t cdb[6] = {0x12, 0, 0, 0, sizeof(inquiry), 0};
-  ScsiCommand c{cdb, inquiry, sizeof(inquiry), DataDirection::kFromDevice,
-                Origin::kDriverFunction};
-  if (!slot->unit->Execute(c).good())
-    return nullptr;
+  ScsiCommand c{cdb, inquiry, sizeof(inquiry), DataDirection::kFromDevice, Origin::kDriverFunction};
+  if (!slot->unit->Execute(c).good()) return nullptr;
   const uint8_t type = inquiry[0] & 0x1F;
   slot->tape = type == 0x01;
-  // 80h only for a disk or an optical memory device with a removable medium: a
-  // tape stays 01h and other types (a CD-ROM drive, 05h) keep their own,
-  // whatever their removable bit says.
+  // 80h only for a disk or an optical memory device with a removable medium: a tape stays 01h
+  // and other types (a CD-ROM drive, 05h) keep their own, whatever their removable bit says.
   const bool removable = (inquiry[1] & 0x80) != 0 && (type == 0 || type == 7);
   slot->device_type = slot->tape  ? devtype::kTape
                       : removable ? devtype::kRemovable
                       : type == 0 ? devtype::kDisk
                                   : type;
   const uint8_t tur[6] = {};
-  slot->unit->Execute(ScsiCommand{tur, nullptr, 0, DataDirection::kNone,
-                                  Origin::kDriverFunction});
+  slot->unit->Execute(ScsiCommand{tur, nullptr, 0, DataDirection::kNone, Origin::kDriverFunction});
   slot->scanned = true;
   return slot;
 }
 
-ScsiResult HostAdapterDriver::Run(Slot &slot,
-                                  std::initializer_list<uint8_t> cdb,
-                                  uint8_t *data, size_t capacity,
-                                  DataDirection direction, Origin origin) {
+ScsiResult HostAdapterDriver::Run(Slot& slot, std::initializer_list<uint8_t> cdb, uint8_t* data,
+                                  size_t capacity, DataDirection direction, Origin origin) {
   uint8_t bytes[12] = {};
   std::copy(cdb.begin(), cdb.end(), bytes);
   const std::span<const uint8_t> span(bytes, cdb.size());
@@ -142,59 +124,49 @@ ScsiResult HostAdapterDriver::Run(Slot &slot,
     trace_.cdb = HexBytes(span);
     trace_.length = capacity;
   }
-  ScsiResult r =
-      slot.unit->Execute(ScsiCommand{span, data, capacity, direction, origin});
-  slot.pending_sense
-      .reset(); // the driver's own calls fetch their sense themselves
-  if (log_.enabled() && r.status == kStatusCheckCondition)
-    trace_.sense = SenseText(r.sense);
+  ScsiResult r = slot.unit->Execute(ScsiCommand{span, data, capacity, direction, origin});
+  slot.pending_sense.reset();  // the driver's own calls fetch their sense themselves
+  if (log_.enabled() && r.status == kStatusCheckCondition) trace_.sense = SenseText(r.sense);
   return r;
 }
 
-uint8_t HostAdapterDriver::ErrorCode(const ScsiResult &r, bool tape) {
-  if (r.host == HostStatus::kNoDevice)
-    return err::kUnitNotDetected;
-  if (r.host == HostStatus::kOverrun)
-    return err::kGeneralFailure;
-  if (r.status != kStatusCheckCondition)
-    return err::kGeneralFailure;
+uint8_t HostAdapterDriver::ErrorCode(const ScsiResult& r, bool tape) {
+  if (r.host == HostStatus::kNoDevice) return err::kUnitNotDetected;
+  if (r.host == HostStatus::kOverrun) return err::kGeneralFailure;
+  if (r.status != kStatusCheckCondition) return err::kGeneralFailure;
   switch (r.sense_key()) {
-  case key::kNoSense:
-    if (r.filemark())
-      return err::kFilemark;
-    if (r.end_of_medium())
-      return err::kEarlyWarning;
-    return err::kGeneralFailure;
-  case key::kNotReady:
-    return tape && r.asc() == 0x3A ? err::kNoCartridge : err::kNotReady;
-  case key::kIllegalRequest:
-    return r.asc() == 0x20 || r.asc() == 0x24 ? err::kInvalidCommand
-                                              : err::kGeneralFailure;
-  case key::kUnitAttention:
-    return err::kMediaChanged;
-  case key::kDataProtect:
-    return err::kWriteProtect;
-  case key::kBlankCheck:
-    return err::kBlankCheck;
-  case key::kVolumeOverflow:
-    return err::kEndOfMedium;
-  default:
-    return err::kGeneralFailure;
+    case key::kNoSense:
+      if (r.filemark()) return err::kFilemark;
+      if (r.end_of_medium()) return err::kEarlyWarning;
+      return err::kGeneralFailure;
+    case key::kNotReady:
+      return tape && r.asc() == 0x3A ? err::kNoCartridge : err::kNotReady;
+    case key::kIllegalRequest:
+      return r.asc() == 0x20 || r.asc() == 0x24 ? err::kInvalidCommand : err::kGeneralFailure;
+    case key::kUnitAttention:
+      return err::kMediaChanged;
+    case key::kDataProtect:
+      return err::kWriteProtect;
+    case key::kBlankCheck:
+      return err::kBlankCheck;
+    case key::kVolumeOverflow:
+      return err::kEndOfMedium;
+    default:
+      return err::kGeneralFailure;
   }
 }
 
-void HostAdapterDriver::Fail(DriverRequest &r, uint8_t code) {
+void HostAdapterDriver::Fail(DriverRequest& r, uint8_t code) {
   r.carry = true;
   r.ax = code;
 }
 
-void HostAdapterDriver::Succeed(DriverRequest &r) {
+void HostAdapterDriver::Succeed(DriverRequest& r) {
   r.carry = false;
   r.ax = 0;
 }
 
-void HostAdapterDriver::Finish(DriverRequest &r, const ScsiResult &result,
-                               bool tape) {
+void HostAdapterDriver::Finish(DriverRequest& r, const ScsiResult& result, bool tape) {
   if (result.good()) {
     Succeed(r);
   } else {
@@ -202,20 +174,17 @@ void HostAdapterDriver::Finish(DriverRequest &r, const ScsiResult &result,
   }
 }
 
-void HostAdapterDriver::Call(DriverRequest &r) {
+void HostAdapterDriver::Call(DriverRequest& r) {
   if (r.si != kSignature) {
-    if (previous_)
-      previous_(r); // the equipment-list service; DI untouched
+    if (previous_) previous_(r);  // the equipment-list service; DI untouched
     return;
   }
   const uint8_t function = r.ah();
   const uint8_t unit = r.al();
-  if (log_.enabled())
-    trace_ = Trace{};
+  if (log_.enabled()) trace_ = Trace{};
   if (!present_) {
     if (function == fn::kPresent) {
-      if (previous_)
-        previous_(r);
+      if (previous_) previous_(r);
     } else {
       Fail(r, err::kUnitNotDetected);
     }
@@ -224,63 +193,59 @@ void HostAdapterDriver::Call(DriverRequest &r) {
   Dispatch(r, function);
   if (log_.enabled() && function != fn::kSelectChannel) {
     const uint8_t address =
-        function == fn::kPassThrough
-            ? static_cast<uint8_t>(channel_ * 64 + (unit & 0x3F))
-            : unit;
-    std::string line =
-        Hex2(function) + "h " +
-        (function == fn::kPresent ? std::string("-") : AddressText(address)) +
-        " cdb " + trace_.cdb + " len " + std::to_string(trace_.length) +
-        " -> " + (r.carry ? "error " + Hex2(r.al()) + "h" : std::string("ok"));
-    if (!trace_.sense.empty())
-      line += " sense " + trace_.sense;
+        function == fn::kPassThrough ? static_cast<uint8_t>(channel_ * 64 + (unit & 0x3F)) : unit;
+    std::string line = Hex2(function) + "h " +
+                       (function == fn::kPresent ? std::string("-") : AddressText(address)) +
+                       " cdb " + trace_.cdb + " len " + std::to_string(trace_.length) + " -> " +
+                       (r.carry ? "error " + Hex2(r.al()) + "h" : std::string("ok"));
+    if (!trace_.sense.empty()) line += " sense " + trace_.sense;
     log_.Line(line);
   } else if (log_.enabled()) {
     log_.Line("FEh channel " + std::to_string(channel_));
   }
 }
 
-void HostAdapterDriver::Dispatch(DriverRequest &r, uint8_t function) {
+void HostAdapterDriver::Dispatch(DriverRequest& r, uint8_t function) {
   switch (function) {
-  case fn::kPresent:
-    r.di = kSignature;
-    r.set_cl(adapters_);
-    r.ax = 0x3400;
-    r.carry = false;
-    return;
-  case fn::kRead:
-  case fn::kWrite:
-    return BlockTransfer(r, function == fn::kWrite);
-  case fn::kUnitInfo:
-    return UnitInfo(r);
-  case fn::kControl:
-    return Control(r);
-  case fn::kFormat:
-    return Format(r);
-  case fn::kLock:
-    return Lock(r);
-  case fn::kRewind:
-  case fn::kErase:
-  case fn::kWriteFilemarks:
-  case fn::kRetension:
-  case fn::kSetBlockSize:
-    return TapeFunction(r, function);
-  case fn::kSelectChannel:
-    channel_ = r.al();
-    r.carry = false;
-    return;
-  case fn::kPassThrough:
-    return PassThrough(r);
-  default:
-    return Fail(r, err::kInvalidCommand);
+    case fn::kPresent:
+      r.di = kSignature;
+      r.set_cl(adapters_);
+      r.ax = 0x3400;
+      r.carry = false;
+      return;
+    case fn::kRead:
+    case fn::kWrite:
+      return BlockTransfer(r, function == fn::kWrite);
+    case fn::kUnitInfo:
+      return UnitInfo(r);
+    case fn::kControl:
+      return Control(r);
+    case fn::kFormat:
+      return Format(r);
+    case fn::kLock:
+      return Lock(r);
+    case fn::kRewind:
+    case fn::kErase:
+    case fn::kWriteFilemarks:
+    case fn::kRetension:
+    case fn::kSetBlockSize:
+      return TapeFunction(r, function);
+    case fn::kSelectChannel:
+      channel_ = r.al();
+      r.carry = false;
+      return;
+    case fn::kPassThrough:
+      return PassThrough(r);
+    default:
+      return Fail(r, err::kInvalidCommand);
   }
 }
 
-std::optional<HostAdapterDriver::Figures>
-HostAdapterDriver::ReadFigures(Slot &slot, ScsiResult *failure) {
+std::optional<HostAdapterDriver::Figures> HostAdapterDriver::ReadFigures(Slot& slot,
+                                                                         ScsiResult* failure) {
   uint8_t mode[12] = {};
-  ScsiResult r = Run(slot, {0x1A, 0, 0, 0, sizeof(mode), 0}, mode, sizeof(mode),
-                     DataDirection::kFromDevice);
+  ScsiResult r =
+      Run(slot, {0x1A, 0, 0, 0, sizeof(mode), 0}, mode, sizeof(mode), DataDirection::kFromDevice);
   if (!r.good()) {
     *failure = r;
     return std::nullopt;
@@ -290,20 +255,17 @@ HostAdapterDriver::ReadFigures(Slot &slot, ScsiResult *failure) {
     return Figures{static_cast<uint16_t>(Be24(mode + 9)), bd_blocks - 1};
   }
   if (slot.tape) {
-    // A real tape drive leaves the block count at 0: the block length comes
-    // from the descriptor, or from READ BLOCK LIMITS when its limits are equal
-    // (fixed blocks only).
+    // A real tape drive leaves the block count at 0: the block length comes from the
+    // descriptor, or from READ BLOCK LIMITS when its limits are equal (fixed blocks only).
     if (mode[3] == 8 && bd_blocks == 0) {
       uint32_t length = Be24(mode + 9);
       if (length == 0) {
         uint8_t limits[6] = {};
-        const ScsiResult l = Run(slot, {0x05, 0, 0, 0, 0, 0}, limits,
-                                 sizeof(limits), DataDirection::kFromDevice);
-        if (l.good() && Be24(limits + 1) == Be16(limits + 4))
-          length = Be16(limits + 4);
+        const ScsiResult l =
+            Run(slot, {0x05, 0, 0, 0, 0, 0}, limits, sizeof(limits), DataDirection::kFromDevice);
+        if (l.good() && Be24(limits + 1) == Be16(limits + 4)) length = Be16(limits + 4);
       }
-      if (length > 0 && length <= 0xFFFF)
-        return Figures{static_cast<uint16_t>(length), 0};
+      if (length > 0 && length <= 0xFFFF) return Figures{static_cast<uint16_t>(length), 0};
     }
     *failure = r;
     return std::nullopt;
@@ -319,9 +281,7 @@ HostAdapterDriver::ReadFigures(Slot &slot, ScsiResult *failure) {
                  std::min<uint32_t>(Be32(capacity), 0xFFFFFF)};
 }
 
-ScsiResult
-HostAdapterDriver::RunPastAttention(Slot &slot,
-                                    std::initializer_list<uint8_t> cdb) {
+ScsiResult HostAdapterDriver::RunPastAttention(Slot& slot, std::initializer_list<uint8_t> cdb) {
   ScsiResult t = Run(slot, cdb, nullptr, 0, DataDirection::kNone);
   if (IsAttention(t)) {
     slot.held_attention = t.sense;
@@ -330,13 +290,11 @@ HostAdapterDriver::RunPastAttention(Slot &slot,
   return t;
 }
 
-void HostAdapterDriver::BlockTransfer(DriverRequest &r, bool write) {
-  Slot *slot = Prepare(r.al());
-  if (!slot)
-    return Fail(r, err::kUnitNotDetected);
-  auto *buffer = static_cast<uint8_t *>(r.es_bx);
-  const DataDirection direction =
-      write ? DataDirection::kToDevice : DataDirection::kFromDevice;
+void HostAdapterDriver::BlockTransfer(DriverRequest& r, bool write) {
+  Slot* slot = Prepare(r.al());
+  if (!slot) return Fail(r, err::kUnitNotDetected);
+  auto* buffer = static_cast<uint8_t*>(r.es_bx);
+  const DataDirection direction = write ? DataDirection::kToDevice : DataDirection::kFromDevice;
   if (slot->held_attention) {
     slot->held_attention.reset();
     Fail(r, err::kMediaChanged);
@@ -346,8 +304,8 @@ void HostAdapterDriver::BlockTransfer(DriverRequest &r, bool write) {
   if (slot->tape) {
     const uint32_t count = r.cx;
     uint8_t mode[12] = {};
-    ScsiResult m = Run(*slot, {0x1A, 0, 0, 0, sizeof(mode), 0}, mode,
-                       sizeof(mode), DataDirection::kFromDevice);
+    ScsiResult m = Run(*slot, {0x1A, 0, 0, 0, sizeof(mode), 0}, mode, sizeof(mode),
+                       DataDirection::kFromDevice);
     if (!m.good()) {
       Fail(r, ErrorCode(m, true));
       r.set_cl(0);
@@ -356,13 +314,11 @@ void HostAdapterDriver::BlockTransfer(DriverRequest &r, bool write) {
     const size_t bytes = static_cast<size_t>(count) * Be24(mode + 9);
     const ScsiResult t =
         Run(*slot,
-            {static_cast<uint8_t>(write ? 0x0A : 0x08), 0x01,
-             static_cast<uint8_t>(count >> 16),
+            {static_cast<uint8_t>(write ? 0x0A : 0x08), 0x01, static_cast<uint8_t>(count >> 16),
              static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count), 0},
             buffer, buffer ? bytes : 0, direction);
     Finish(r, t, true);
-    const uint32_t residue =
-        t.info_valid() ? std::min(t.information(), count) : count;
+    const uint32_t residue = t.info_valid() ? std::min(t.information(), count) : count;
     uint8_t cl = 0;
     if (r.carry && (r.al() == err::kFilemark || r.al() == err::kBlankCheck)) {
       cl = static_cast<uint8_t>(residue);
@@ -374,8 +330,7 @@ void HostAdapterDriver::BlockTransfer(DriverRequest &r, bool write) {
   }
   const uint8_t count = r.cl();
   const uint32_t first = (uint32_t{r.ch()} << 16) | r.dx;
-  if (count == 0 || count > kMaxDiskBlocksPerCall)
-    return Fail(r, err::kInvalidCommand);
+  if (count == 0 || count > kMaxDiskBlocksPerCall) return Fail(r, err::kInvalidCommand);
   ScsiResult failure;
   const auto figures = ReadFigures(*slot, &failure);
   if (!figures) {
@@ -385,36 +340,30 @@ void HostAdapterDriver::BlockTransfer(DriverRequest &r, bool write) {
   }
   const ScsiResult t =
       Run(*slot,
-          {static_cast<uint8_t>(write ? 0x2A : 0x28), 0,
-           static_cast<uint8_t>(first >> 24), static_cast<uint8_t>(first >> 16),
-           static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first), 0, 0,
-           count, 0},
+          {static_cast<uint8_t>(write ? 0x2A : 0x28), 0, static_cast<uint8_t>(first >> 24),
+           static_cast<uint8_t>(first >> 16), static_cast<uint8_t>(first >> 8),
+           static_cast<uint8_t>(first), 0, 0, count, 0},
           buffer, buffer ? size_t{count} * figures->block_size : 0, direction);
   Finish(r, t, false);
   uint8_t done = 0;
-  if (r.carry && t.info_valid() && t.information() >= first &&
-      t.information() - first < count) {
+  if (r.carry && t.info_valid() && t.information() >= first && t.information() - first < count) {
     done = static_cast<uint8_t>(t.information() - first);
   }
   r.set_cl(done);
 }
 
-void HostAdapterDriver::UnitInfo(DriverRequest &r) {
-  Slot *slot = Prepare(r.al());
-  if (!slot)
-    return Fail(r, err::kUnitNotDetected);
+void HostAdapterDriver::UnitInfo(DriverRequest& r) {
+  Slot* slot = Prepare(r.al());
+  if (!slot) return Fail(r, err::kUnitNotDetected);
   const uint8_t selector = r.bl();
-  if (selector > 2)
-    return Fail(r, err::kInvalidCommand);
+  if (selector > 2) return Fail(r, err::kInvalidCommand);
   ScsiResult failure;
   auto figures = ReadFigures(*slot, &failure);
   if (!figures && IsAttention(failure)) {
-    slot->held_attention =
-        failure.sense; // news for the transfers, not for the figures
+    slot->held_attention = failure.sense;  // news for the transfers, not for the figures
     figures = ReadFigures(*slot, &failure);
   }
-  if (!figures && selector != 1)
-    return Fail(r, ErrorCode(failure, slot->tape));
+  if (!figures && selector != 1) return Fail(r, ErrorCode(failure, slot->tape));
   const Figures f = figures.value_or(Figures{});
   r.carry = false;
   r.ax = f.block_size;
@@ -423,175 +372,143 @@ void HostAdapterDriver::UnitInfo(DriverRequest &r) {
   r.dx = static_cast<uint16_t>(f.last_block);
 }
 
-void HostAdapterDriver::Control(DriverRequest &r) {
-  Slot *slot = Prepare(r.al());
-  if (!slot)
-    return Fail(r, err::kUnitNotDetected);
+void HostAdapterDriver::Control(DriverRequest& r) {
+  Slot* slot = Prepare(r.al());
+  if (!slot) return Fail(r, err::kUnitNotDetected);
   if (slot->tape) {
     return Finish(r, RunPastAttention(*slot, {0, 0, 0, 0, 0, 0}), true);
   }
   uint8_t start_stop = 0;
   switch (r.bl()) {
-  case 0:
-    start_stop = 0x03; // load
-    break;
-  case 6:
-    start_stop = 0x02; // eject
-    break;
-  case 9:
-    return Finish(
-        r, Run(*slot, {0, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone),
-        false);
-  case 12:
-    start_stop = 0x00; // stop
-    break;
-  default:
-    return Fail(r, err::kInvalidCommand);
+    case 0:
+      start_stop = 0x03;  // load
+      break;
+    case 6:
+      start_stop = 0x02;  // eject
+      break;
+    case 9:
+      return Finish(r, Run(*slot, {0, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone), false);
+    case 12:
+      start_stop = 0x00;  // stop
+      break;
+    default:
+      return Fail(r, err::kInvalidCommand);
   }
-  if (r.bl() == 0)
-    slot->held_attention.reset(); // the load takes the report
+  if (r.bl() == 0) slot->held_attention.reset();  // the load takes the report
   const ScsiResult t =
       r.bl() == 12 ? RunPastAttention(*slot, {0x1B, 0, 0, 0, start_stop, 0})
-                   : Run(*slot, {0x1B, 0, 0, 0, start_stop, 0}, nullptr, 0,
-                         DataDirection::kNone);
-  if (!t.good() && r.bl() == 6)
-    return Fail(r, err::kGeneralFailure);
+                   : Run(*slot, {0x1B, 0, 0, 0, start_stop, 0}, nullptr, 0, DataDirection::kNone);
+  if (!t.good() && r.bl() == 6) return Fail(r, err::kGeneralFailure);
   Finish(r, t, false);
 }
 
-void HostAdapterDriver::Format(DriverRequest &r) {
-  Slot *slot = Prepare(r.al());
-  if (!slot)
-    return Fail(r, err::kUnitNotDetected);
-  if (slot->tape)
-    return Fail(r, err::kInvalidCommand);
-  const ScsiResult t = Run(*slot, {0x04, 0, 0, 0, r.cl(), 0}, nullptr, 0,
-                           DataDirection::kNone, Origin::kDriverFormat);
-  if (!t.good() && t.status == kStatusCheckCondition &&
-      t.sense_key() == key::kIllegalRequest) {
-    return Fail(r, err::kGeneralFailure); // the drive has no such format
+void HostAdapterDriver::Format(DriverRequest& r) {
+  Slot* slot = Prepare(r.al());
+  if (!slot) return Fail(r, err::kUnitNotDetected);
+  if (slot->tape) return Fail(r, err::kInvalidCommand);
+  const ScsiResult t = Run(*slot, {0x04, 0, 0, 0, r.cl(), 0}, nullptr, 0, DataDirection::kNone,
+                           Origin::kDriverFormat);
+  if (!t.good() && t.status == kStatusCheckCondition && t.sense_key() == key::kIllegalRequest) {
+    return Fail(r, err::kGeneralFailure);  // the drive has no such format
   }
   Finish(r, t, false);
 }
 
-void HostAdapterDriver::Lock(DriverRequest &r) {
-  Slot *slot = Prepare(r.al());
-  if (!slot)
-    return Fail(r, err::kUnitNotDetected);
+void HostAdapterDriver::Lock(DriverRequest& r) {
+  Slot* slot = Prepare(r.al());
+  if (!slot) return Fail(r, err::kUnitNotDetected);
   const uint8_t prevent = r.cl() == 1 ? 1 : 0;
-  // Unlocking always succeeds: a medium-change report on the way is kept for
-  // later.
+  // Unlocking always succeeds: a medium-change report on the way is kept for later.
   const ScsiResult t =
-      prevent ? Run(*slot, {0x1E, 0, 0, 0, prevent, 0}, nullptr, 0,
-                    DataDirection::kNone)
+      prevent ? Run(*slot, {0x1E, 0, 0, 0, prevent, 0}, nullptr, 0, DataDirection::kNone)
               : RunPastAttention(*slot, {0x1E, 0, 0, 0, prevent, 0});
-  if (!t.good() && !prevent)
-    return Fail(r, err::kGeneralFailure);
+  if (!t.good() && !prevent) return Fail(r, err::kGeneralFailure);
   Finish(r, t, slot->tape);
 }
 
-void HostAdapterDriver::TapeFunction(DriverRequest &r, uint8_t function) {
-  Slot *slot = Prepare(r.al());
-  if (!slot)
-    return Fail(r, err::kUnitNotDetected);
-  if (!slot->tape)
-    return Fail(r, err::kInvalidCommand);
+void HostAdapterDriver::TapeFunction(DriverRequest& r, uint8_t function) {
+  Slot* slot = Prepare(r.al());
+  if (!slot) return Fail(r, err::kUnitNotDetected);
+  if (!slot->tape) return Fail(r, err::kInvalidCommand);
   ScsiResult t;
   switch (function) {
-  case fn::kRewind:
-    t = Run(*slot, {0x01, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
-    break;
-  case fn::kErase:
-    t = Run(*slot, {0x01, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
-    if (t.good())
-      t = Run(*slot, {0x19, 0x01, 0, 0, 0, 0}, nullptr, 0,
-              DataDirection::kNone);
-    if (t.good())
+    case fn::kRewind:
       t = Run(*slot, {0x01, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
-    break;
-  case fn::kWriteFilemarks: {
-    const uint8_t count = r.cl();
-    t = Run(*slot, {0x10, 0, 0, 0, count, 0}, nullptr, 0, DataDirection::kNone);
-    Finish(r, t, true);
-    const uint32_t residue =
-        t.info_valid() ? std::min<uint32_t>(t.information(), count) : 0;
-    r.set_cl(r.carry && r.al() == err::kEndOfMedium
-                 ? static_cast<uint8_t>(count - residue)
-                 : 0);
-    return;
+      break;
+    case fn::kErase:
+      t = Run(*slot, {0x01, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
+      if (t.good()) t = Run(*slot, {0x19, 0x01, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
+      if (t.good()) t = Run(*slot, {0x01, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
+      break;
+    case fn::kWriteFilemarks: {
+      const uint8_t count = r.cl();
+      t = Run(*slot, {0x10, 0, 0, 0, count, 0}, nullptr, 0, DataDirection::kNone);
+      Finish(r, t, true);
+      const uint32_t residue = t.info_valid() ? std::min<uint32_t>(t.information(), count) : 0;
+      r.set_cl(r.carry && r.al() == err::kEndOfMedium ? static_cast<uint8_t>(count - residue) : 0);
+      return;
+    }
+    case fn::kRetension:
+      t = Run(*slot, {0x1B, 0, 0, 0, 0x03, 0}, nullptr, 0, DataDirection::kNone);
+      break;
+    default: {  // block size
+      uint8_t list[12] = {0, 0, 0, 8};
+      PutBe24(list + 9, r.bx);
+      t = Run(*slot, {0x15, 0x10, 0, 0, sizeof(list), 0}, list, sizeof(list),
+              DataDirection::kToDevice);
+      break;
+    }
   }
-  case fn::kRetension:
-    t = Run(*slot, {0x1B, 0, 0, 0, 0x03, 0}, nullptr, 0, DataDirection::kNone);
-    break;
-  default: { // block size
-    uint8_t list[12] = {0, 0, 0, 8};
-    PutBe24(list + 9, r.bx);
-    t = Run(*slot, {0x15, 0x10, 0, 0, sizeof(list), 0}, list, sizeof(list),
-            DataDirection::kToDevice);
-    break;
-  }
-  }
-  // A tape that has been brought to its beginning is a known position: a
-  // cartridge change taken on the way (unit information, ready check) is old
-  // news for the transfers after it.
-  if (t.good() && function != fn::kSetBlockSize)
-    slot->held_attention.reset();
+  // A tape that has been brought to its beginning is a known position: a cartridge change
+  // taken on the way (unit information, ready check) is old news for the transfers after it.
+  if (t.good() && function != fn::kSetBlockSize) slot->held_attention.reset();
   Finish(r, t, true);
 }
 
-void HostAdapterDriver::PassThrough(DriverRequest &r) {
+void HostAdapterDriver::PassThrough(DriverRequest& r) {
   const uint8_t address = static_cast<uint8_t>(channel_ * 64 + (r.al() & 0x3F));
   const bool to_device = (r.al() & 0x80) != 0;
   const uint8_t cdb_length = r.dl();
-  const auto *cdb = static_cast<const uint8_t *>(r.ds_di);
-  if (channel_ > 3)
-    return Fail(r, err::kUnitNotDetected);
-  Slot *slot = Prepare(address);
-  if (!slot)
-    return Fail(r, err::kUnitNotDetected);
+  const auto* cdb = static_cast<const uint8_t*>(r.ds_di);
+  if (channel_ > 3) return Fail(r, err::kUnitNotDetected);
+  Slot* slot = Prepare(address);
+  if (!slot) return Fail(r, err::kUnitNotDetected);
   if (!cdb || (cdb_length != 6 && cdb_length != 10 && cdb_length != 12)) {
     return Fail(r, err::kInvalidCommand);
   }
   const std::span<const uint8_t> span(cdb, cdb_length);
-  auto *buffer = static_cast<uint8_t *>(r.es_bx);
+  auto* buffer = static_cast<uint8_t*>(r.es_bx);
   const size_t capacity = buffer ? r.cx : 0;
   if (log_.enabled()) {
     trace_.cdb = HexBytes(span);
     trace_.length = capacity;
   }
   if (cdb[0] == 0x03 && slot->pending_sense) {
-    // REQUEST SENSE after a CHECK CONDITION: the sense kept for this unit, then
-    // cleared.
+    // REQUEST SENSE after a CHECK CONDITION: the sense kept for this unit, then cleared.
     const SenseData sense = *slot->pending_sense;
     slot->pending_sense.reset();
     const size_t allocation = cdb[4] == 0 ? 4 : cdb[4];
     const size_t phase = std::min(allocation, sense.size());
-    if (phase > capacity)
-      return Fail(r, err::kGeneralFailure);
-    std::copy(sense.begin(), sense.begin() + static_cast<std::ptrdiff_t>(phase),
-              buffer);
+    if (phase > capacity) return Fail(r, err::kGeneralFailure);
+    std::copy(sense.begin(), sense.begin() + static_cast<std::ptrdiff_t>(phase), buffer);
     return Succeed(r);
   }
   slot->pending_sense.reset();
   if (slot->held_attention && cdb[0] != 0x12 && cdb[0] != 0x03) {
     slot->pending_sense = slot->held_attention;
     slot->held_attention.reset();
-    return Fail(r,
-                err::kNotReady); // 02h: the unit attention's sense is waiting
+    return Fail(r, err::kNotReady);  // 02h: the unit attention's sense is waiting
   }
   const ScsiResult t = slot->unit->Execute(ScsiCommand{
-      span, buffer, capacity,
-      to_device ? DataDirection::kToDevice : DataDirection::kFromDevice,
+      span, buffer, capacity, to_device ? DataDirection::kToDevice : DataDirection::kFromDevice,
       Origin::kPassThrough});
-  if (t.good())
-    return Succeed(r);
+  if (t.good()) return Succeed(r);
   if (t.status == kStatusCheckCondition) {
     slot->pending_sense = t.sense;
-    if (log_.enabled())
-      trace_.sense = SenseText(t.sense);
-    return Fail(r, err::kNotReady); // 02h: sense data is waiting
+    if (log_.enabled()) trace_.sense = SenseText(t.sense);
+    return Fail(r, err::kNotReady);  // 02h: sense data is waiting
   }
   Fail(r, ErrorCode(t, slot->tape));
 }
 
-} // namespace zambios
+}  // namespace zambios

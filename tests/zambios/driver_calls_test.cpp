@@ -1,6 +1,5 @@
-// The driver's register interface on a booted machine: every function, channel
-// selection, the pass-through's data phase and sense, the command log, and a
-// driver that is absent.
+// The driver's register interface on a booted machine: every function, channel selection,
+// the pass-through's data phase and sense, the command log, and a driver that is absent.
 #include <sstream>
 
 #include "tests/support/test_machine.h"
@@ -10,7 +9,7 @@
 namespace zambios::testing {
 namespace {
 
-constexpr const char *kTwoChannels = R"(
+constexpr const char* kTwoChannels = R"(
 [driver]
 adapters = 2
 log = driver.log
@@ -36,21 +35,19 @@ DriverRequest Request(uint8_t function, uint8_t al = 0) {
 }
 
 class DriverCalls : public ::testing::Test {
-protected:
+ protected:
   DriverRequest Call(DriverRequest r) {
     CallDriver(rig_.machine(), r);
     return r;
   }
-  DriverRequest Blocks(uint8_t function, uint8_t unit, uint32_t first,
-                       uint8_t count, void *buf) {
+  DriverRequest Blocks(uint8_t function, uint8_t unit, uint32_t first, uint8_t count, void* buf) {
     DriverRequest r = Request(function, unit);
     r.cx = static_cast<uint16_t>((first >> 16) << 8 | count);
     r.dx = static_cast<uint16_t>(first);
     r.es_bx = buf;
     return Call(r);
   }
-  DriverRequest Pass(uint8_t al, std::vector<uint8_t> cdb, void *buf,
-                     uint16_t cx) {
+  DriverRequest Pass(uint8_t al, std::vector<uint8_t> cdb, void* buf, uint16_t cx) {
     DriverRequest r = Request(fn::kPassThrough, al);
     r.ds_di = cdb.data();
     r.dx = static_cast<uint16_t>(cdb.size());
@@ -94,7 +91,7 @@ TEST_F(DriverCalls, UnitInformationForEverySelectorAndBadAddresses) {
     EXPECT_EQ(r.ax, 512);
     EXPECT_EQ(r.bl(), devtype::kDisk);
     EXPECT_EQ((uint32_t{r.ch()} << 16) | r.dx, 2047u);
-    r = Request(fn::kUnitInfo, 0x50); // channel 1, target 2
+    r = Request(fn::kUnitInfo, 0x50);  // channel 1, target 2
     r.bx = selector;
     r = Call(r);
     ASSERT_FALSE(r.carry);
@@ -102,9 +99,9 @@ TEST_F(DriverCalls, UnitInformationForEverySelectorAndBadAddresses) {
     EXPECT_EQ((uint32_t{r.ch()} << 16) | r.dx, 4095u);
   }
   const std::pair<uint8_t, uint8_t> failing[] = {
-      {0x08, err::kUnitNotDetected}, // no unit at 0.1
-      {0x80, err::kUnitNotDetected}, // channel 2 of a two-adapter machine
-      {0x01, err::kUnitNotDetected}, // LUN 1
+      {0x08, err::kUnitNotDetected},  // no unit at 0.1
+      {0x80, err::kUnitNotDetected},  // channel 2 of a two-adapter machine
+      {0x01, err::kUnitNotDetected},  // LUN 1
   };
   for (auto [address, code] : failing) {
     DriverRequest r = Call(Request(fn::kUnitInfo, address));
@@ -132,15 +129,13 @@ TEST_F(DriverCalls, BlockReadWriteAndTheirFailures) {
   r = Blocks(fn::kRead, 0, 98, 4, four.data());
   EXPECT_TRUE(r.carry);
   EXPECT_EQ(r.al(), err::kGeneralFailure);
-  EXPECT_EQ(r.cl(), 2); // blocks 98 and 99 were read
+  EXPECT_EQ(r.cl(), 2);  // blocks 98 and 99 were read
   EXPECT_EQ(Blocks(fn::kRead, 0, 0, 0, four.data()).al(), err::kInvalidCommand);
   std::vector<uint8_t> many(129 * 512);
-  EXPECT_EQ(Blocks(fn::kRead, 0, 0, 129, many.data()).al(),
-            err::kInvalidCommand);
+  EXPECT_EQ(Blocks(fn::kRead, 0, 0, 129, many.data()).al(), err::kInvalidCommand);
   r = Blocks(fn::kRead, 0, 2047, 2, four.data());
   EXPECT_TRUE(r.carry);
-  EXPECT_EQ(Blocks(fn::kRead, 0x08, 0, 1, four.data()).al(),
-            err::kUnitNotDetected);
+  EXPECT_EQ(Blocks(fn::kRead, 0x08, 0, 1, four.data()).al(), err::kUnitNotDetected);
 }
 
 TEST_F(DriverCalls, PassThroughReachesTheSelectedChannel) {
@@ -151,12 +146,10 @@ TEST_F(DriverCalls, PassThroughReachesTheSelectedChannel) {
   DriverRequest r = Pass(0x10, {0x12, 0, 0, 0, 36, 0}, inq.data(), 36);
   EXPECT_TRUE(r.carry);
   EXPECT_EQ(r.al(), err::kUnitNotDetected);
-  Select(3); // beyond the adapters
-  EXPECT_EQ(Pass(0x00, {0, 0, 0, 0, 0, 0}, nullptr, 0).al(),
-            err::kUnitNotDetected);
+  Select(3);  // beyond the adapters
+  EXPECT_EQ(Pass(0x00, {0, 0, 0, 0, 0, 0}, nullptr, 0).al(), err::kUnitNotDetected);
   Select(0);
-  EXPECT_EQ(Pass(0x00, {0, 0, 0, 0, 0, 0, 0, 0}, nullptr, 0).al(),
-            err::kInvalidCommand);
+  EXPECT_EQ(Pass(0x00, {0, 0, 0, 0, 0, 0, 0, 0}, nullptr, 0).al(), err::kInvalidCommand);
 }
 
 TEST_F(DriverCalls, CheckConditionKeepsSenseForTheNextRequestSense) {
@@ -166,12 +159,12 @@ TEST_F(DriverCalls, CheckConditionKeepsSenseForTheNextRequestSense) {
   EXPECT_EQ(r.ax, 0x0002);
   std::vector<uint8_t> sense(18, 0xEE);
   ASSERT_FALSE(Pass(0x00, {0x03, 0, 0, 0, 18, 0}, sense.data(), 18).carry);
-  EXPECT_EQ(sense[0], 0xF0); // fixed format, information valid
+  EXPECT_EQ(sense[0], 0xF0);  // fixed format, information valid
   EXPECT_EQ(sense[2], 0x03);
   EXPECT_EQ(Be32(&sense[3]), 100u);
   EXPECT_EQ(sense[12], 0x11);
   ASSERT_FALSE(Pass(0x00, {0x03, 0, 0, 0, 18, 0}, sense.data(), 18).carry);
-  EXPECT_EQ(sense[2], 0x00); // read once, then cleared
+  EXPECT_EQ(sense[2], 0x00);  // read once, then cleared
   // Any other command clears it as well.
   Pass(0x00, Cdb10(0x28, 100, 1), data.data(), 512);
   ASSERT_FALSE(Pass(0x00, {0, 0, 0, 0, 0, 0}, nullptr, 0).carry);
@@ -180,17 +173,15 @@ TEST_F(DriverCalls, CheckConditionKeepsSenseForTheNextRequestSense) {
 }
 
 TEST_F(DriverCalls, DataPhaseIsBoundedByCx) {
-  // Verify passes a small CX and moves nothing; a read longer than CX is an
-  // overrun that leaves the bytes behind the buffer alone.
+  // Verify passes a small CX and moves nothing; a read longer than CX is an overrun that
+  // leaves the bytes behind the buffer alone.
   EXPECT_FALSE(Pass(0x00, Cdb10(0x2F, 200, 112), nullptr, 112).carry);
   std::vector<uint8_t> data(512 + 16, 0xEE);
   DriverRequest r = Pass(0x00, Cdb10(0x28, 0, 2), data.data(), 512);
   EXPECT_TRUE(r.carry);
   EXPECT_EQ(r.al(), err::kGeneralFailure);
-  EXPECT_EQ(std::vector<uint8_t>(data.begin() + 512, data.end()),
-            std::vector<uint8_t>(16, 0xEE));
-  // A whole buffer for a shorter last write is fine: the CDB says how much
-  // moves.
+  EXPECT_EQ(std::vector<uint8_t>(data.begin() + 512, data.end()), std::vector<uint8_t>(16, 0xEE));
+  // A whole buffer for a shorter last write is fine: the CDB says how much moves.
   std::vector<uint8_t> zeros(8 * 512, 0);
   EXPECT_FALSE(Pass(0x80, Cdb10(0x2A, 0, 3), zeros.data(), 8 * 512).carry);
   // REQUEST SENSE with waiting sense into a buffer too small: no write past it.
@@ -202,16 +193,14 @@ TEST_F(DriverCalls, DataPhaseIsBoundedByCx) {
 
 TEST_F(DriverCalls, BlockCallsFollowABlockSizeChangedByFormat) {
   std::vector<uint8_t> data(2048, 0xAB);
-  ASSERT_FALSE(
-      Blocks(fn::kWrite, 0, 0, 1, data.data()).carry); // 512-byte blocks
+  ASSERT_FALSE(Blocks(fn::kWrite, 0, 0, 1, data.data()).carry);  // 512-byte blocks
   std::vector<uint8_t> list = {0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 4, 0};
   ASSERT_FALSE(Pass(0x80, {0x15, 0x10, 0, 0, 12, 0}, list.data(), 12).carry);
   ASSERT_FALSE(Pass(0x00, {0x04, 0, 0, 0, 1, 0}, nullptr, 0).carry);
   std::vector<uint8_t> block(1024 + 16, 0xEE);
   DriverRequest r = Blocks(fn::kRead, 0, 0, 1, block.data());
   ASSERT_FALSE(r.carry);
-  EXPECT_EQ(block[1023],
-            0x00); // a whole 1024-byte block, cleared by the format
+  EXPECT_EQ(block[1023], 0x00);  // a whole 1024-byte block, cleared by the format
   EXPECT_EQ(block[1024], 0xEE);
   r = Call(Request(fn::kUnitInfo, 0));
   EXPECT_EQ(r.ax, 1024);
@@ -230,8 +219,7 @@ TEST_F(DriverCalls, ControlFormatLockAndUnknownFunctions) {
   r = Request(fn::kLock, 0);
   r.cx = 1;
   EXPECT_FALSE(Call(r).carry);
-  EXPECT_EQ(Call(Request(fn::kRewind, 0)).al(),
-            err::kInvalidCommand); // not a tape
+  EXPECT_EQ(Call(Request(fn::kRewind, 0)).al(), err::kInvalidCommand);  // not a tape
   EXPECT_EQ(Call(Request(0x42, 0)).al(), err::kInvalidCommand);
 }
 
@@ -242,19 +230,16 @@ TEST_F(DriverCalls, LogHasOneLinePerCall) {
   rig_.PowerOff();
   std::istringstream log(rig_.ReadFile("driver.log"));
   std::vector<std::string> lines;
-  for (std::string line; std::getline(log, line);)
-    lines.push_back(line);
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find("driver started"), std::string::npos);
-  EXPECT_EQ(lines[1], "02h 0.0.0 cdb 28 00 00 00 00 64 00 00 01 00 len 512 -> "
-                      "error 0Ch sense 03/11/00");
-  EXPECT_EQ(lines[2],
-            "FFh 0.0.0 cdb 2F 00 00 00 00 00 00 00 10 00 len 0 -> ok");
+  EXPECT_EQ(lines[1],
+            "02h 0.0.0 cdb 28 00 00 00 00 64 00 00 01 00 len 512 -> error 0Ch sense 03/11/00");
+  EXPECT_EQ(lines[2], "FFh 0.0.0 cdb 2F 00 00 00 00 00 00 00 10 00 len 0 -> ok");
 }
 
 TEST(LargeUnit, LastBlockIsCappedAtFFFFFFhWhileReadCapacityTellsAll) {
-  zamtest::TestMachine rig(
-      "[unit 0.0]\ntype = disk\nimage = big.img\nblocks = 16777300\n");
+  zamtest::TestMachine rig("[unit 0.0]\ntype = disk\nimage = big.img\nblocks = 16777300\n");
   DriverRequest r = Request(fn::kUnitInfo, 0);
   CallDriver(rig.machine(), r);
   ASSERT_FALSE(r.carry);
@@ -272,12 +257,11 @@ TEST(LargeUnit, LastBlockIsCappedAtFFFFFFhWhileReadCapacityTellsAll) {
   EXPECT_EQ(Be32(cap.data()), 16777299u);
 }
 
-// A drive that sends no block descriptor: function 05h falls back to READ
-// CAPACITY, and must still answer the medium's true last block, not the figure
-// the drive model shows programs.
+// A drive that sends no block descriptor: function 05h falls back to READ CAPACITY, and must
+// still answer the medium's true last block, not the figure the drive model shows programs.
 TEST(LargeUnit, ConfiguredReadCapacityIsForProgramsOnly) {
-  zamtest::TestMachine rig("[unit 0.0]\ntype = mo\nimage = mo.img\nmo_kind = "
-                           "S\nread_capacity = 99999\n");
+  zamtest::TestMachine rig(
+      "[unit 0.0]\ntype = mo\nimage = mo.img\nmo_kind = S\nread_capacity = 99999\n");
   rig.CreateImage("mo.img", 64 * 512);
   DriverRequest r = Request(fn::kUnitInfo, 0);
   CallDriver(rig.machine(), r);
@@ -309,9 +293,9 @@ TEST(DriverAbsent, PresenceLeavesDiAndOtherCallsFail) {
 }
 
 TEST(DriverRefusals, MorvUnlockAndEjectFailWithGeneralFailure) {
-  zamtest::TestMachine rig("[unit 0.0]\ntype = mo\nimage = mo.img\nblocks = "
-                           "64\nrefuse = MORV, UNLOCK, EJECT, FORMAT "
-                           "UNIT\n");
+  zamtest::TestMachine rig(
+      "[unit 0.0]\ntype = mo\nimage = mo.img\nblocks = 64\nrefuse = MORV, UNLOCK, EJECT, FORMAT "
+      "UNIT\n");
   rig.CreateImage("mo.img", 64 * 512);
   auto call = [&](uint8_t function, uint8_t bl, uint8_t cl) {
     DriverRequest r = Request(function, 0);
@@ -326,5 +310,5 @@ TEST(DriverRefusals, MorvUnlockAndEjectFailWithGeneralFailure) {
   EXPECT_FALSE(call(fn::kControl, 12, 0).carry);
 }
 
-} // namespace
-} // namespace zambios::testing
+}  // namespace
+}  // namespace zambios::testing

@@ -1,6 +1,5 @@
-// The tape drive through the driver's register interface: SIMH framing,
-// filemarks, blank check, early warning, end of medium, write protect, no
-// cartridge and the CL counts.
+// The tape drive through the driver's register interface: SIMH framing, filemarks, blank
+// check, early warning, end of medium, write protect, no cartridge and the CL counts.
 #include <fstream>
 
 #include "tests/zambios/unit_rig.h"
@@ -10,21 +9,20 @@ namespace zambios::testing {
 namespace {
 
 class TapeDrive : public ::testing::Test {
-protected:
+ protected:
   void Start(UnitConfig u) {
     DriverConfig config;
     config.units.push_back(u);
     driver_ = std::make_unique<HostAdapterDriver>(config);
   }
   void SetUp() override {
-    { std::ofstream(folder_ / "t.tap"); } // a blank cartridge
+    { std::ofstream(folder_ / "t.tap"); }  // a blank cartridge
     Start(TapeConfig(folder_ / "t.tap"));
   }
-  DriverRequest Call(uint8_t function, uint16_t cx = 0, uint16_t bx = 0,
-                     void *buffer = nullptr) {
+  DriverRequest Call(uint8_t function, uint16_t cx = 0, uint16_t bx = 0, void* buffer = nullptr) {
     DriverRequest r;
     r.si = kSignature;
-    r.ax = static_cast<uint16_t>(function << 8); // unit 0.0
+    r.ax = static_cast<uint16_t>(function << 8);  // unit 0.0
     r.cx = cx;
     r.bx = bx;
     r.es_bx = buffer;
@@ -32,9 +30,8 @@ protected:
     return r;
   }
   // "ok" or the error code and CL.
-  std::string Result(const DriverRequest &r) {
-    if (!r.carry)
-      return "ok";
+  std::string Result(const DriverRequest& r) {
+    if (!r.carry) return "ok";
     char buf[24];
     std::snprintf(buf, sizeof(buf), "%02Xh CL=%u", r.al(), r.cl());
     return buf;
@@ -43,11 +40,10 @@ protected:
     std::vector<uint8_t> data(blocks * 512u, fill);
     return Result(Call(fn::kWrite, blocks, 0, data.data()));
   }
-  std::string Read(uint16_t blocks, std::vector<uint8_t> *out = nullptr) {
+  std::string Read(uint16_t blocks, std::vector<uint8_t>* out = nullptr) {
     std::vector<uint8_t> data(blocks * 512u, 0);
     const std::string r = Result(Call(fn::kRead, blocks, 0, data.data()));
-    if (out)
-      *out = data;
+    if (out) *out = data;
     return r;
   }
   uint64_t TapeBytes() { return std::filesystem::file_size(folder_ / "t.tap"); }
@@ -66,10 +62,8 @@ TEST_F(TapeDrive, RecordsAreFramedAsSimhTapes) {
   const std::vector<uint8_t> length = {0x00, 0x02, 0x00, 0x00};
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), length);
   EXPECT_EQ(bytes[4], 0x11);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 516, bytes.begin() + 520),
-            length);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()),
-            std::vector<uint8_t>(4, 0));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 516, bytes.begin() + 520), length);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), std::vector<uint8_t>(4, 0));
 }
 
 TEST_F(TapeDrive, FilemarkAndBlankCheckGiveTheResidueInCl) {
@@ -78,12 +72,12 @@ TEST_F(TapeDrive, FilemarkAndBlankCheckGiveTheResidueInCl) {
   ASSERT_EQ(Write(2), "ok");
   ASSERT_EQ(Result(Call(fn::kRewind)), "ok");
   std::vector<uint8_t> data;
-  EXPECT_EQ(Read(5, &data), "05h CL=2"); // three blocks, then the mark
+  EXPECT_EQ(Read(5, &data), "05h CL=2");  // three blocks, then the mark
   EXPECT_EQ(data[3 * 512 - 1], 0x33);
   EXPECT_EQ(data[3 * 512], 0x00);
-  EXPECT_EQ(Read(5), "08h CL=3"); // two blocks, then the end of data
-  EXPECT_EQ(Read(1), "08h CL=1"); // the position stays at the end
-  EXPECT_EQ(Write(1), "ok");      // and a write goes on from there
+  EXPECT_EQ(Read(5), "08h CL=3");  // two blocks, then the end of data
+  EXPECT_EQ(Read(1), "08h CL=1");  // the position stays at the end
+  EXPECT_EQ(Write(1), "ok");       // and a write goes on from there
 }
 
 TEST_F(TapeDrive, WriteCutsOffWhatLayBehind) {
@@ -98,8 +92,8 @@ TEST_F(TapeDrive, WriteCutsOffWhatLayBehind) {
 TEST_F(TapeDrive, EarlyWarningThenEndOfMedium) {
   // capacity 100 records, early warning 10 before the end
   ASSERT_EQ(Write(89), "ok");
-  EXPECT_EQ(Write(2), "87h CL=0");  // written, with the warning
-  EXPECT_EQ(Write(20), "07h CL=9"); // nine fit
+  EXPECT_EQ(Write(2), "87h CL=0");   // written, with the warning
+  EXPECT_EQ(Write(20), "07h CL=9");  // nine fit
   EXPECT_EQ(TapeBytes(), 100u * 520);
   EXPECT_EQ(Result(Call(fn::kWriteFilemarks, 1)), "07h CL=0");
 }
@@ -123,14 +117,12 @@ TEST_F(TapeDrive, UnitInformationBlockSizeAndControl) {
   EXPECT_EQ(Result(Call(fn::kSetBlockSize, 0, 1024)), "ok");
   EXPECT_EQ(Call(fn::kUnitInfo).ax, 1024);
   EXPECT_EQ(Result(Call(fn::kSetBlockSize, 0, 0)), "0Ch CL=0");
-  EXPECT_EQ(Result(Call(fn::kControl, 0, 0x42)),
-            "ok");                                  // any code: a ready check
-  EXPECT_EQ(Result(Call(fn::kFormat)), "03h CL=0"); // no such thing on a tape
+  EXPECT_EQ(Result(Call(fn::kControl, 0, 0x42)), "ok");  // any code: a ready check
+  EXPECT_EQ(Result(Call(fn::kFormat)), "03h CL=0");      // no such thing on a tape
 }
 
-// A cartridge put in while the program runs: the unit information takes the
-// change, and once the tape is rewound the transfers work (with DX holding
-// whatever the caller left there).
+// A cartridge put in while the program runs: the unit information takes the change, and once
+// the tape is rewound the transfers work (with DX holding whatever the caller left there).
 TEST_F(TapeDrive, CartridgeInsertedThenRewoundTakesWrites) {
   Start(TapeConfig(folder_ / "later.tap"));
   EXPECT_EQ(Result(Call(fn::kUnitInfo)), "09h CL=0");
@@ -143,7 +135,7 @@ TEST_F(TapeDrive, CartridgeInsertedThenRewoundTakesWrites) {
   r.si = kSignature;
   r.ax = fn::kWrite << 8;
   r.cx = 2;
-  r.dx = 0x1234; // CH:DX means nothing to a tape
+  r.dx = 0x1234;  // CH:DX means nothing to a tape
   r.es_bx = data.data();
   driver_->Call(r);
   EXPECT_EQ(Result(r), "ok");
@@ -163,12 +155,12 @@ TEST_F(TapeDrive, WriteProtectAndNoCartridge) {
   EXPECT_EQ(Result(Call(fn::kControl)), "09h CL=0");
   EXPECT_EQ(Read(1), "09h CL=0");
   EXPECT_EQ(Result(Call(fn::kRewind)), "09h CL=0");
-  EXPECT_EQ(Call(fn::kUnitInfo, 0, 1).carry, false); // the drive is there
+  EXPECT_EQ(Call(fn::kUnitInfo, 0, 1).carry, false);  // the drive is there
   EXPECT_EQ(Result(Call(fn::kUnitInfo)), "09h CL=0");
   // A cartridge put in is one medium change, then the drive is ready.
   { std::ofstream(folder_ / "none.tap"); }
   EXPECT_EQ(Result(Call(fn::kControl)), "ok");
 }
 
-} // namespace
-} // namespace zambios::testing
+}  // namespace
+}  // namespace zambios::testing
