@@ -9,7 +9,7 @@
 
 #include "gui/gui.h"
 #include "platform/pc.h"
-#include "tools/tool_start.h"
+#include "zambios/boot.h"
 
 #ifdef VXDEMO_PART2
 namespace vxdemo {
@@ -173,5 +173,5 @@ void RunDemo(pc::Pc& machine) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tools::RunTerminalTool(argc, argv, "VXDEMO.EXE", RunDemo);
+  return zambios::RunMain(argc, argv, "VXDEMO.EXE", RunDemo);
 }
