@@ -13,8 +13,7 @@ constexpr uint8_t kShadowBlack = 0x00;
 constexpr uint8_t kShadowGrey = 0x08;
 
 bool ShadeOrBlock(uint8_t ch) {
-  return ch == 0xB0 || ch == 0xB1 || ch == 0xB2 || ch == 0xDB || ch == 0xDC ||
-         ch == 0xDF;
+  return ch == 0xB0 || ch == 0xB1 || ch == 0xB2 || ch == 0xDB || ch == 0xDC || ch == 0xDF;
 }
 
 // Shadow cells are indexed by screen column (bottom row) and screen row (right
@@ -23,28 +22,23 @@ bool ShadeOrBlock(uint8_t ch) {
 // removing.
 template <class Visit>
 void ForShadowCells(Gui &g, const WinRecord &w, Visit visit) {
-  if (w.x2 < w.x1 || w.y2 < w.y1)
-    return; // an inverted window has no shadow
+  if (w.x2 < w.x1 || w.y2 < w.y1) return;  // an inverted window has no shadow
   const int row = w.y2 + 1;
   if (row >= 1 && row <= cells::Rows(g)) {
-    for (int c = std::max(w.x1 + 2, 1); c <= std::min(w.x2 + 2, cells::Cols(g));
-         ++c) {
+    for (int c = std::max(w.x1 + 2, 1); c <= std::min(w.x2 + 2, cells::Cols(g)); ++c) {
       visit(c, row, 0, static_cast<size_t>(c - 1));
     }
   }
-  for (int r = std::max(w.y1 + 1, 1); r <= std::min(w.y2, cells::Rows(g));
-       ++r) {
+  for (int r = std::max(w.y1 + 1, 1); r <= std::min(w.y2, cells::Rows(g)); ++r) {
     for (int k = 1; k <= 2; ++k) {
       const int c = w.x2 + k;
-      if (c >= 1 && c <= cells::Cols(g))
-        visit(c, r, k, static_cast<size_t>(r - 1));
+      if (c >= 1 && c <= cells::Cols(g)) visit(c, r, k, static_cast<size_t>(r - 1));
     }
   }
 }
 
 uint8_t &SaveSlot(WinRecord &w, int part, size_t index) {
-  if (part == 0)
-    return w.shadow_bottom[index];
+  if (part == 0) return w.shadow_bottom[index];
   return part == 1 ? w.shadow_right1[index] : w.shadow_right2[index];
 }
 
@@ -58,20 +52,18 @@ struct MarkPlace {
   int item = 0;
 };
 constexpr MarkPlace kMarkPlaces[] = {
-    {1, Edge::kLeft, 11},    {2, Edge::kRight, 12}, {3, Edge::kBottom, 13},
-    {4, Edge::kTop, 14},     {11, Edge::kLeft, 15}, {12, Edge::kRight, 16},
-    {13, Edge::kBottom, 17}, {14, Edge::kTop, 18},
+    {1, Edge::kLeft, 11},  {2, Edge::kRight, 12},  {3, Edge::kBottom, 13},  {4, Edge::kTop, 14},
+    {11, Edge::kLeft, 15}, {12, Edge::kRight, 16}, {13, Edge::kBottom, 17}, {14, Edge::kTop, 18},
 };
 
 const MarkPlace *PlaceOf(int kind) {
   for (const MarkPlace &place : kMarkPlaces) {
-    if (place.kind == kind)
-      return &place;
+    if (place.kind == kind) return &place;
   }
   return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void DrawShadow(Gui &g, WinRecord &w) {
   ForShadowCells(g, w, [&](int c, int r, int part, size_t index) {
@@ -81,8 +73,7 @@ void DrawShadow(Gui &g, WinRecord &w) {
     if (part == 2) {
       // The second column looks at the character beside it, and at its own old
       // colour.
-      if (ShadeOrBlock(cells::CharAt(g, c - 1, r)) || (old & 0x07) == 0)
-        attr = kShadowBlack;
+      if (ShadeOrBlock(cells::CharAt(g, c - 1, r)) || (old & 0x07) == 0) attr = kShadowBlack;
     } else if (ShadeOrBlock(cells::CharAt(g, c, r))) {
       attr = kShadowBlack;
     }
@@ -97,58 +88,52 @@ void RemoveShadow(Gui &g, WinRecord &w) {
 }
 
 void SetMark(Gui &g, int slot, int kind, int position) {
-  if (g.state.current_slot < 1 || slot < 1 || slot > kMarkSlots)
-    return;
+  if (g.state.current_slot < 1 || slot < 1 || slot > kMarkSlots) return;
   WinRecord &w = g.windows.at(g.state.current_slot);
   const MarkPlace *place = PlaceOf(kind);
-  const bool on_side = place != nullptr && (place->edge == Edge::kLeft ||
-                                            place->edge == Edge::kRight);
+  const bool on_side =
+      place != nullptr && (place->edge == Edge::kLeft || place->edge == Edge::kRight);
   const int extent = on_side ? w.y2 - w.y1 + 1 : w.x2 - w.x1 + 1;
-  if (position < 0)
-    position = extent + position + 1;
+  if (position < 0) position = extent + position + 1;
   // A position outside the frame is kept as 0 and never drawn.
-  if (position < 1 || position > 255)
-    position = 0;
+  if (position < 1 || position > 255) position = 0;
   w.marks[static_cast<size_t>(slot - 1)] =
       Mark{static_cast<uint8_t>(kind), static_cast<uint8_t>(position)};
 }
 
 void DrawMarks(Gui &g) {
-  if (g.state.current_slot < 1)
-    return;
+  if (g.state.current_slot < 1) return;
   const WinRecord &w = g.windows.at(g.state.current_slot);
-  const BorderSet &set = g.borders[static_cast<size_t>(
-      std::clamp(g.state.options.border, 1, kBorderSets) - 1)];
+  const BorderSet &set =
+      g.borders[static_cast<size_t>(std::clamp(g.state.options.border, 1, kBorderSets) - 1)];
   const int fore = g.state.options.no_active ? w.border_fore : kWhite;
   const uint8_t attr = MapAttr(g, fore, w.border_back & 7);
   MouseHide(g);
   for (const Mark &m : w.marks) {
     const MarkPlace *place = PlaceOf(m.kind);
-    if (place == nullptr || m.position == 0)
-      continue;
+    if (place == nullptr || m.position == 0) continue;
     const int p = m.position;
-    int col = w.x1 + p - 1; // on the top or bottom edge
-    int row = w.y1 + p - 1; // on the left or right side
+    int col = w.x1 + p - 1;  // on the top or bottom edge
+    int row = w.y1 + p - 1;  // on the left or right side
     switch (place->edge) {
-    case Edge::kLeft:
-      col = w.x1;
-      break;
-    case Edge::kRight:
-      col = w.x2;
-      break;
-    case Edge::kBottom:
-      row = w.y2;
-      break;
-    case Edge::kTop:
-      row = w.y1;
-      break;
+      case Edge::kLeft:
+        col = w.x1;
+        break;
+      case Edge::kRight:
+        col = w.x2;
+        break;
+      case Edge::kBottom:
+        row = w.y2;
+        break;
+      case Edge::kTop:
+        row = w.y1;
+        break;
     }
     // Only inside the frame rectangle.
-    if (col < w.x1 || col > w.x2 || row < w.y1 || row > w.y2)
-      continue;
+    if (col < w.x1 || col > w.x2 || row < w.y1 || row > w.y2) continue;
     cells::Put(g, col, row, set[static_cast<size_t>(place->item - 1)], attr);
   }
   MouseShow(g);
 }
 
-} // namespace gui
+}  // namespace gui
