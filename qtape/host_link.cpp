@@ -95,6 +95,18 @@ std::string HostLink::ShareBuffer() {
   return {};
 }
 
+std::string HostLink::Resume() {
+  const std::array<uint8_t, kOfferBytes> packet = ResumePacket();
+  ssize_t n;
+  do {
+    n = send(fd_, packet.data(), packet.size(), MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return std::string("cannot send the request: ") + std::strerror(errno);
+  RequestBlock answer;
+  if (std::string error = Receive(answer); !error.empty()) return error;
+  return answer.status() == st::kDone ? std::string() : "the module did not resume";
+}
+
 std::span<uint8_t> HostLink::Slot(int slot) {
   std::span<uint8_t> all = shared() ? shared_.bytes() : std::span<uint8_t>(local_slots_);
   return all.subspan(static_cast<size_t>(slot) * kSlotBytes, kSlotBytes);

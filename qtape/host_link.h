@@ -1,8 +1,9 @@
 // A host program's side of the module's socket: one request packet out, one answer packet in.
-// Transfers go through two slots of 64 KB, so a host can fill one while the module works on
-// the other; once the module has taken the connection's shared buffer the slots lie in it and
-// no data travels over the socket, else they are the link's own memory and the data travels
-// inline.
+// Transfers go through slots of 64 KB, so a host can fill or empty one while the module works
+// on others; once the module has taken the connection's shared buffer the slots lie in it, no
+// data travels over the socket, and up to InFlight() transfers may be sent ahead of their
+// answers (a failure halts the connection, see shared_buffer.h). Without it the slots are the
+// link's own memory, the data travels inline, and one request at a time is answered.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,7 @@ class HostLink {
  public:
   // Connects to the module on interrupt 60h + digit.
   static Outcome<std::unique_ptr<HostLink>> Open(uint8_t digit);
-  static constexpr int kSlots = 2;
+  static constexpr int kSlots = 3;
   static constexpr uint32_t kSlotBytes = kTransferLimitBytes;
 
   explicit HostLink(int fd)
@@ -46,6 +47,10 @@ class HostLink {
   // Call it before any transfer is under way: the slots move into the buffer.
   std::string ShareBuffer();
   bool shared() const { return shared_.mapped(); }
+  // How many transfers may await their answers at once; one slot stays free for the host.
+  int InFlight() const { return shared() ? kSlots - 1 : 1; }
+  // Lets a halted shared connection serve requests again.
+  std::string Resume();
   std::span<uint8_t> Slot(int slot);
   // Sends a request of function 3 or 4 on the slot: the block's buffer pointer names the slot,
   // and a write's first write_bytes bytes of the slot go along when nothing is shared.

@@ -107,6 +107,27 @@ RequestBlock TapeService::AnswerOffer(Host& host, const RequestBlock& received,
   return answer;
 }
 
+void TapeService::ServeShared(Host& host, RequestBlock& block, size_t packet_bytes,
+                              bool truncated) {
+  if (packet_bytes == kOfferBytes && IsResume({block.bytes.data(), kOfferBytes})) {
+    host.halted = false;
+    block = RequestBlock{};
+    block.set_status(st::kDone);
+    return;
+  }
+  if (host.halted) {
+    // Not carried out: it was sent before the host could know of the failure.
+    if (packet_bytes < kRequestBytes) {
+      std::fill(block.bytes.begin() + static_cast<long>(packet_bytes), block.bytes.end(), 0);
+    }
+    Refuse(block);
+    return;
+  }
+  const RequestBlock sent = block;
+  Serve(block, packet_bytes, truncated, host.shared.bytes());
+  host.halted = HaltsConnection(sent, block);
+}
+
 bool TapeService::ServeHost(Host& host) {
   RequestBlock block;
   iovec parts[2] = {{block.bytes.data(), block.bytes.size()}, {data_.data(), data_.size()}};
@@ -149,7 +170,11 @@ bool TapeService::ServeHost(Host& host) {
     // A packet that filled the buffer is one byte beyond the largest request: oversized.
     const bool truncated =
         (msg.msg_flags & MSG_TRUNC) != 0 || received == kRequestBytes + data_.size();
-    answer_data = Serve(block, received, truncated, host.shared.bytes());
+    if (host.shared.mapped()) {
+      ServeShared(host, block, received, truncated);
+    } else {
+      answer_data = Serve(block, received, truncated);
+    }
   }
 
   iovec out[2] = {{block.bytes.data(), block.bytes.size()}, {data_.data(), answer_data}};

@@ -10,7 +10,8 @@
 // A host may offer a shared buffer once per connection (see shared_buffer.h); from then on its
 // requests are the block alone, the data of functions 3 and 4 lies in the buffer at the block's
 // buffer pointer, and answers are the block alone. A transfer below 64 KB that would run past
-// the end of the buffer is answered 8010h with byte count 0 without reaching the module.
+// the end of the buffer is answered 8010h with byte count 0 without reaching the module, and
+// a request that fails halts the connection until the host resumes it.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -61,10 +62,13 @@ class TapeService {
   struct Host {
     int fd = -1;
     SharedBuffer shared;  // not mapped until the host offers one
+    bool halted = false;  // a shared connection's request failed: serve none until resumed
   };
 
   // Receives and answers one packet of the host; false when the host is gone.
   bool ServeHost(Host& host);
+  // Answers a packet without descriptors on a connection with a shared buffer.
+  void ServeShared(Host& host, RequestBlock& block, size_t packet_bytes, bool truncated);
   // The answer to a packet that came with descriptors (received holds its first bytes): takes
   // the buffer of a sound offer.
   static RequestBlock AnswerOffer(Host& host, const RequestBlock& received, size_t packet_bytes,

@@ -40,6 +40,23 @@ std::optional<uint32_t> ParseOffer(std::span<const uint8_t> packet) {
   return bytes;
 }
 
+std::array<uint8_t, kOfferBytes> ResumePacket() {
+  std::array<uint8_t, kOfferBytes> packet{};
+  std::copy(kResumeTag.begin(), kResumeTag.end(), packet.begin());
+  return packet;
+}
+
+bool IsResume(std::span<const uint8_t> packet) {
+  const std::array<uint8_t, kOfferBytes> resume = ResumePacket();
+  return std::equal(packet.begin(), packet.end(), resume.begin(), resume.end());
+}
+
+bool HaltsConnection(const RequestBlock& sent, const RequestBlock& answer) {
+  if ((answer.status() & ~(st::kDone | st::kBeginning)) != 0) return true;
+  const bool transfer = sent.function() == fn::kRead || sent.function() == fn::kWrite;
+  return transfer && answer.byte_count() != sent.byte_count();
+}
+
 std::optional<size_t> SharedOffset(const RequestBlock& block, size_t buffer_bytes) {
   const size_t offset = static_cast<size_t>(block.buffer_segment()) * 16 + block.buffer_offset();
   const size_t count = block.byte_count();

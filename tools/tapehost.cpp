@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,9 +119,9 @@ class Host {
     return ExitFor(block.status());
   }
 
-  // Writes the file in blocks (the last one padded with zeros) and a filemark behind it. The
-  // next chunk of the file is read into the other slot while the module writes the current
-  // one; it is sent only once the current one is answered as written whole.
+  // Writes the file in blocks (the last one padded with zeros) and a filemark behind it. While
+  // the module writes, the next chunks are read from the file into free slots and, as far as
+  // the link allows, sent ahead; after a failed write the module carries out none of them.
   int Write(const std::string& path) {
     const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -128,47 +129,59 @@ class Host {
       return 1;
     }
     link_.ShareBuffer();  // without it the data travels on the socket: slower, the same result
+    const size_t depth = static_cast<size_t>(link_.InFlight());
+    struct Sent {
+      int slot = 0;
+      size_t bytes = 0;
+    };
+    std::deque<Sent> in_flight;
     uint64_t moved = 0;
     uint32_t padding = 0;
     uint16_t status = qtape::st::kDone;
-    bool failed = false;
-    int slot = 0;
-    size_t filled = 0;
-    if (!ReadChunk(in, path, link_.Slot(slot), filled, padding)) failed = true;
-    while (!failed && filled > 0) {
+    bool tape_failed = false;
+    bool file_failed = false;
+    bool at_end = false;
+    int next_slot = 0;
+    size_t ready = 0;  // bytes filled in next_slot, not sent yet
+    const auto fill = [&] {
+      if (at_end || file_failed) return;
+      if (!ReadChunk(in, path, link_.Slot(next_slot), ready, padding)) file_failed = true;
+      if (ready < kChunkBytes) at_end = true;
+    };
+    fill();
+    for (;;) {
+      while (ready > 0 && !tape_failed && in_flight.size() < depth) {
+        RequestBlock block;
+        block.set_function(qtape::fn::kWrite);
+        block.set_byte_count(static_cast<uint32_t>(ready));
+        if (const std::string error = link_.SendTransfer(block, next_slot, ready); !error.empty()) {
+          std::fprintf(stderr, "tapehost: %s\n", error.c_str());
+          close(in);
+          return 1;
+        }
+        in_flight.push_back({next_slot, ready});
+        next_slot = (next_slot + 1) % qtape::HostLink::kSlots;
+        ready = 0;
+        fill();  // the next chunk is read while the module writes
+      }
+      if (in_flight.empty()) break;
+      const Sent oldest = in_flight.front();
+      in_flight.pop_front();
       RequestBlock block;
-      block.set_function(qtape::fn::kWrite);
-      block.set_byte_count(static_cast<uint32_t>(filled));
-      if (const std::string error = link_.SendTransfer(block, slot, filled); !error.empty()) {
-        std::fprintf(stderr, "tapehost: %s\n", error.c_str());
-        close(in);
-        return 1;
-      }
-      // The module writes this chunk while the next one is read from the file.
-      const size_t sent_bytes = filled;
-      const int sent_slot = slot;
-      slot = 1 - slot;
-      bool next_ok = true;
-      if (filled < kChunkBytes) {
-        filled = 0;  // that was the end of the file
-      } else {
-        next_ok = ReadChunk(in, path, link_.Slot(slot), filled, padding);
-      }
       size_t unused = 0;
-      if (const std::string error = link_.ReceiveTransfer(block, sent_slot, unused);
+      if (const std::string error = link_.ReceiveTransfer(block, oldest.slot, unused);
           !error.empty()) {
         std::fprintf(stderr, "tapehost: %s\n", error.c_str());
         close(in);
         return 1;
       }
+      if (tape_failed) continue;  // sent behind the failure: not carried out
       moved += block.byte_count();
       status = block.status();
-      if (status != qtape::st::kDone || block.byte_count() != sent_bytes || !next_ok) {
-        failed = true;
-        break;
-      }
+      if (status != qtape::st::kDone || block.byte_count() != oldest.bytes) tape_failed = true;
     }
     close(in);
+    const bool failed = tape_failed || file_failed;
     if (padding != 0 && !failed) {
       std::printf("padded the last block with %u zero bytes\n", padding);
     }
@@ -182,9 +195,9 @@ class Host {
   }
 
   // Reads up to the next filemark into the file, which is replaced in one step once the mark
-  // is reached; on any other end it is left as it was. The next request goes out on the other
-  // slot as soon as a whole chunk is answered, so the module reads it while this one is
-  // written to the file.
+  // is reached; on any other end it is left as it was. Further reads go out on free slots as
+  // soon as a whole chunk is answered, so the module reads on while this one is written to the
+  // file; those behind the mark are not carried out.
   int Read(const std::string& path) {
     const std::filesystem::path target(path);
     std::filesystem::path folder = target.parent_path();
@@ -201,33 +214,50 @@ class Host {
     umask(mask);
     fchmod(out, 0666 & ~mask);
     link_.ShareBuffer();  // without it the data travels on the socket: slower, the same result
+    const size_t depth = static_cast<size_t>(link_.InFlight());
+    std::deque<int> in_flight;  // slots of the reads sent, oldest first
+    int next_slot = 0;
+    bool link_failed = false;
+    const auto send_more = [&] {
+      while (!link_failed && in_flight.size() < depth) {
+        if (!SendReadOrSay(next_slot)) {
+          link_failed = true;
+          return;
+        }
+        in_flight.push_back(next_slot);
+        next_slot = (next_slot + 1) % qtape::HostLink::kSlots;
+      }
+    };
     uint64_t moved = 0;
     uint16_t status = 0;  // 0: no answer came
     bool written = true;
-    int slot = 0;
-    bool sent = SendReadOrSay(slot);
-    while (sent) {
+    bool ended = false;  // the last chunk came: the rest are answers to reads not carried out
+    send_more();
+    while (!in_flight.empty() && !link_failed) {
+      const int slot = in_flight.front();
+      in_flight.pop_front();
       RequestBlock answer;
       size_t got = 0;
       if (const std::string error = link_.ReceiveTransfer(answer, slot, got); !error.empty()) {
         std::fprintf(stderr, "tapehost: %s\n", error.c_str());
-        status = 0;
+        link_failed = true;
         break;
       }
+      if (ended) continue;
       status = answer.status();
-      const bool more = status == qtape::st::kDone && got == kChunkBytes;
-      const int done_slot = slot;
-      slot = 1 - slot;
-      sent = more && SendReadOrSay(slot);  // the module reads on while this chunk is stored
-      if (more && !sent) status = 0;
-      if (!WriteAll(out, link_.Slot(done_slot).first(got))) {
+      ended = status != qtape::st::kDone || got != kChunkBytes;
+      if (!ended) send_more();  // the module reads on while this chunk is stored
+      if (!written) continue;
+      if (!WriteAll(out, link_.Slot(slot).first(got))) {
         std::fprintf(stderr, "tapehost: cannot write %s: %s\n", temp.c_str(), std::strerror(errno));
         written = false;
-        if (sent) DrainOne(slot);
-        break;
+        ended = true;  // the answers still due are collected, so the module is not left
+                       // writing to a host that is gone
+        continue;
       }
       moved += got;
     }
+    if (link_failed) status = 0;
     const bool complete =
         written && (status & qtape::st::kFilemark) != 0 && (status & kFailureBits) == 0;
     if (close(out) != 0) written = false;
@@ -252,14 +282,6 @@ class Host {
     const std::string error = link_.SendTransfer(request, slot);
     if (!error.empty()) std::fprintf(stderr, "tapehost: %s\n", error.c_str());
     return error.empty();
-  }
-
-  // Collects the answer of a request sent ahead, so the module is not left writing to a host
-  // that is gone.
-  void DrainOne(int slot) {
-    RequestBlock answer;
-    size_t got = 0;
-    link_.ReceiveTransfer(answer, slot, got);
   }
 
   // Reads the next chunk of the file, padding a last partial block with zeros.

@@ -138,17 +138,55 @@ TEST_F(ServiceTest, RequestsOutsideTheSharedBufferAreRefused) {
       {"64 KB: the module's own refusal", Request(fn::kWrite, 0x10000, 0, 0), 0x8010},
       {"the last block of the buffer", Request(fn::kWrite, 512, 0x1FE0, 0x0000), 0x8000},
   };
+  const auto resume = ResumePacket();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const std::vector<uint8_t> answer = Exchange(c.fd, k.packet);
     ASSERT_EQ(answer.size(), kRequestBytes);
     EXPECT_EQ(BlockOf(answer).status(), k.status);
     EXPECT_EQ(BlockOf(answer).byte_count(), k.status == 0x8000 ? 512u : 0u);
+    // A refusal halts the connection like any failure.
+    EXPECT_EQ(BlockOf(Exchange(c.fd, {resume.begin(), resume.end()})).status(), 0x8000);
   }
   close(c.fd);
   c.fd = -1;
   Stop();
   EXPECT_EQ(tape.records.size(), 1u);  // only the last case reached the tape
+}
+
+TEST_F(ServiceTest, AFailureHaltsASharedConnectionUntilTheHostResumes) {
+  tape.capacity = 1;  // set while the service waits for its first host
+  ASSERT_EQ(Tapehost("7 init").exit_code, 0);
+  SharedConnection c;
+  ASSERT_NO_FATAL_FAILURE(Share(c));
+  // Two writes sent at once: the first meets the end of the medium after one block, so the
+  // second, queued behind it, is not carried out; nor is anything until the resume.
+  const std::vector<uint8_t> write = Request(fn::kWrite, 1024, 0, 0);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(send(c.fd, write.data(), write.size(), MSG_NOSIGNAL), 11);
+  }
+  const auto answer = [&c] {
+    std::vector<uint8_t> packet(64);
+    const ssize_t n = recv(c.fd, packet.data(), packet.size(), 0);
+    EXPECT_EQ(n, static_cast<ssize_t>(kRequestBytes));
+    return BlockOf(packet);
+  };
+  RequestBlock block = answer();
+  EXPECT_EQ(block.status(), 0x8002);
+  EXPECT_EQ(block.byte_count(), 512u);
+  block = answer();
+  EXPECT_EQ(block.status(), 0x8010);
+  EXPECT_EQ(block.byte_count(), 0u);
+  EXPECT_EQ(BlockOf(Exchange(c.fd, Request(fn::kUnitCount, 0, 0, 0))).status(), 0x8010);
+  const auto resume = ResumePacket();
+  EXPECT_EQ(BlockOf(Exchange(c.fd, {resume.begin(), resume.end()})).status(), 0x8000);
+  block = BlockOf(Exchange(c.fd, Request(fn::kUnitCount, 0, 0, 0)));
+  EXPECT_EQ(block.status(), 0x8000);
+  EXPECT_EQ(block.function(), 1);
+  close(c.fd);
+  c.fd = -1;
+  Stop();
+  EXPECT_EQ(tape.records.size(), 1u);
 }
 
 TEST_F(ServiceTest, BadOffersAreRefusedAndTheConnectionStaysAsItWas) {
