@@ -111,6 +111,8 @@ DosResult<uint16_t> Dos::Open(const std::string& name, OpenMode mode) {
   if (!where || !where->parent_exists) return {kPathNotFound, 0};
   if (!where->exists) return {kFileNotFound, 0};
   if (IsDirectory(where->host)) return {kAccessDenied, 0};
+  // Checked here, not left to open(): a process running as root may write any file.
+  if (mode != OpenMode::Read && IsReadOnly(where->host)) return {kAccessDenied, 0};
   const int flags = (mode == OpenMode::Read    ? O_RDONLY
                      : mode == OpenMode::Write ? O_WRONLY
                                                : O_RDWR) |
