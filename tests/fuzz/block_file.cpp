@@ -1,0 +1,101 @@
+// Block files, loaded by the block utility onto a unit: the program runs on a
+// booted machine with one 64-block disk and loads the input as its block file.
+// Whatever the file holds, only the blocks its header names may change, and
+// only to the file's own data.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "platform/program.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "zambios/boot.h"
+#include "zamutil/zamutil.h"
+
+namespace {
+
+constexpr uint32_t kBlocks = 64;
+constexpr size_t kBlockBytes = 512;
+
+void Check(bool ok, const char *what) {
+  if (ok)
+    return;
+  std::fprintf(stderr, "block_file: %s\n", what);
+  std::abort();
+}
+
+// Block b of the unit before the load: 512 bytes of b + 1.
+std::string NumberedImage() {
+  std::string image;
+  for (uint32_t b = 0; b < kBlocks; ++b)
+    image.append(kBlockBytes, static_cast<char>(b + 1));
+  return image;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const std::string_view file(reinterpret_cast<const char *>(data), size);
+  const std::filesystem::path folder = fuzz::ScratchFolder() / "zamutil";
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::create_directories(folder / "c");
+  const std::string before = NumberedImage();
+  fuzz::WriteHostFile(folder / "disk.img", before);
+  fuzz::WriteHostFile(folder / "c" / "F.BLK", file);
+  fuzz::WriteHostFile(folder / "zam.ini",
+                      "[machine]\nc = c\n[driver]\n[unit 0.0]\ntype = "
+                      "disk\nimage = disk.img\n");
+
+  pc::HeadlessFrontEnd front;
+  front.idle_poll_limit = 2000;
+  front.Text("4l");
+  front.Text("F.BLK");
+  front.Keys({pc::keys::kEnter});
+  front.Text("yy");
+  front.Keys({pc::keys::kEsc, pc::keys::kEsc, pc::keys::kEsc});
+  {
+    zambios::BootOptions options;
+    options.program_name = "ZAMUTIL.EXE";
+    options.program_folder = folder / "c";
+    options.config = folder / "zam.ini";
+    options.front_end = &front;
+    options.clock =
+        std::make_unique<pc::VirtualClock>(pc::DosDate{}, pc::DosTime{});
+    options.cwd = folder / "c";
+    std::unique_ptr<pc::Pc> machine = zambios::Boot(std::move(options));
+    try {
+      pc::RunProgram(*machine, [](pc::Pc &m) { zamutil::Run(m); });
+    } catch (const pc::ScriptExhausted &) {
+    }
+    machine->Shutdown();
+  }
+
+  std::ifstream in(folder / "disk.img", std::ios::binary);
+  const std::string after((std::istreambuf_iterator<char>(in)), {});
+  Check(after.size() == before.size(), "the image changed its size");
+  // The header as the file gives it: mark 6Ah 6Ah, block bits 16-23, 0-7, 8-15,
+  // count.
+  uint32_t first = 0, count = 0;
+  if (size >= 6 && data[0] == 0x6A && data[1] == 0x6A) {
+    first = uint32_t{data[2]} << 16 | data[3] | uint32_t{data[4]} << 8;
+    count = data[5];
+  }
+  for (uint32_t b = 0; b < kBlocks; ++b) {
+    const std::string_view now =
+        std::string_view(after).substr(b * kBlockBytes, kBlockBytes);
+    if (now == std::string_view(before).substr(b * kBlockBytes, kBlockBytes))
+      continue;
+    Check(b >= first && b < first + count,
+          "a block outside the file's range changed");
+    const size_t at = 6 + (b - first) * kBlockBytes;
+    Check(at + kBlockBytes <= size && now == file.substr(at, kBlockBytes),
+          "a block was written with data that is not the file's");
+  }
+  return 0;
+}

@@ -1,0 +1,59 @@
+// Request blocks reaching the tape module through its service: packets of any
+// size, with or without a shared buffer, over the emulated driver with a tape
+// and a disk. Each request is
+//   the 11-byte block, a packet-size byte, a shared-buffer byte, then the data
+//   of function 4
+// A size byte of 0 sends the packet as the block and its data; others cut or
+// pad it. A shared-buffer byte of 0 means none, else a buffer of that many
+// 256-byte pages.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qtape/service.h"
+#include "qtape/tape_module.h"
+#include "tests/fuzz/driver_fixture.h"
+
+namespace {
+
+constexpr int kMaxRequests = 16;
+constexpr uint8_t kDigit = 3;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  fuzz::Bytes in(data, size);
+  const std::filesystem::path folder = fuzz::DriverFixture::FreshFolder("tape");
+  fuzz::WriteHostFile(folder / "tape.tap", "");
+  fuzz::DriverFixture f(
+      folder, "[unit 0.1]\ntype = disk\nimage = disk.img\nblocks = 16\n"
+              "[unit 0.2]\ntype = tape\nimage = tape.tap\ncapacity = 60\n"
+              "early_warning = 8\n");
+  qtape::TapeModule module(
+      f.vectors(), [](pc::Registers &) {}, kDigit);
+  module.Install(0x0800);
+  qtape::TapeService service(f.vectors(), module.vector(), -1);
+
+  for (int n = 0; n < kMaxRequests && !in.empty() && !module.unloaded(); ++n) {
+    qtape::RequestBlock block;
+    const std::string_view head = in.Take(qtape::kRequestBytes);
+    std::memcpy(block.bytes.data(), head.data(), head.size());
+    const uint8_t size_choice = in.Byte();
+    const uint8_t shared_pages = in.Byte();
+    size_t packet_bytes = qtape::kRequestBytes + qtape::RequestDataBytes(block);
+    if (size_choice != 0)
+      packet_bytes = size_choice % 2 ? size_choice / 2 : packet_bytes + 1;
+    if (shared_pages == 0) {
+      const std::string_view payload = in.Take(qtape::RequestDataBytes(block));
+      std::memcpy(service.data().data(), payload.data(), payload.size());
+      service.Serve(block, packet_bytes, size_choice == 255);
+    } else {
+      std::vector<uint8_t> shared(size_t{shared_pages} * 256);
+      service.Serve(block, packet_bytes, size_choice == 255, shared);
+    }
+  }
+  if (module.installed())
+    module.Uninstall();
+  return 0;
+}
