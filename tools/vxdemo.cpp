@@ -91,20 +91,25 @@ Next WaitOnPage(Gui& g, std::string_view hint) {
 }
 
 Next TitleStyles(Gui& g) {
+  struct Shown {
+    int x1, y1, x2, y2, fore, back, border_fore;
+    const char* name;
+    const char* text;
+  };
+  static constexpr Shown kWindows[] = {
+      {3, 3, 30, 9, kBlack, kCyan, kBlue, "[0]No title", " Style 0: no title"},
+      {10, 7, 40, 13, kWhite, kBlue, kLightCyan, "Control Panel", " Style 1: title at the left"},
+      {36, 3, 76, 9, kBlack, kLightGray, kRed, "[2]Defects", " Style 2: title centred on top"},
+      {44, 11, 76, 17, kYellow, kRed, kWhite, "[3]Bottom title", " Style 3: title on the bottom"},
+      {6, 15, 40, 21, kBlack, kGreen, kWhite, "[5]Help!|<ESC>=Exit", " Style 5: top and bottom"},
+      {50, 19, 74, 22, kWhite, kMagenta, kWhite, "[7]Other", " Other digits"},
+  };
   Page page(g);
   WOptions(g, "SHADOW,BORDER=2,EXPLODE");
-  page.Make(3, 3, 30, 9, kBlack, kCyan, kBlue, kCyan, "[0]No title");
-  WriteLine(g, " Style 0: no title");
-  page.Make(10, 7, 40, 13, kWhite, kBlue, kLightCyan, kBlue, "Control Panel");
-  WriteLine(g, " Style 1: title at the left");
-  page.Make(36, 3, 76, 9, kBlack, kLightGray, kRed, kLightGray, "[2]Defects");
-  WriteLine(g, " Style 2: title centred on top");
-  page.Make(44, 11, 76, 17, kYellow, kRed, kWhite, kRed, "[3]Bottom title");
-  WriteLine(g, " Style 3: title on the bottom");
-  page.Make(6, 15, 40, 21, kBlack, kGreen, kWhite, kGreen, "[5]Help!|<ESC>=Exit");
-  WriteLine(g, " Style 5: top and bottom");
-  page.Make(50, 19, 74, 22, kWhite, kMagenta, kWhite, kMagenta, "[7]Other");
-  WriteLine(g, " Other digits");
+  for (const Shown& w : kWindows) {
+    page.Make(w.x1, w.y1, w.x2, w.y2, w.fore, w.back, w.border_fore, w.back, w.name);
+    WriteLine(g, w.text);
+  }
   return WaitOnPage(g, "Title styles: the current window's frame is white, the others dimmed");
 }
 
@@ -172,6 +177,4 @@ void RunDemo(pc::Pc& machine) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return zambios::RunMain(argc, argv, "VXDEMO.EXE", RunDemo);
-}
+int main(int argc, char** argv) { return zambios::RunMain(argc, argv, "VXDEMO.EXE", RunDemo); }

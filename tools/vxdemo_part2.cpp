@@ -45,8 +45,8 @@ DIALOG_BEGIN "icon"
   KEYS="[n\esc]"
 DIALOG_END
 TEXT_BEGIN "fields title"
-  "Type a name and a number; "
-  "Tab or Enter ends a field."
+  "Type a name, then a number; "
+  "Enter ends a field."
 TEXT_END
 TEXT "fields result"="Name: $name\nNumber: $number"
 )";
@@ -67,8 +67,8 @@ Esc goes back to the first part of the demo.
 /C:More keys
 F9 opens the control panel: mouse, key hits, key recording.
 F10 or a click on the top-left cell lists the bound keys.
-The status line's letters act as hot keys when clicked. \
-(So do the menu's own.)
+One click on an item moves the bar, \
+a second click on it chooses it.
 /M:Help page 2 of 2|PgUp=back
 )";
 
