@@ -146,6 +146,8 @@ TEST_F(DosTest, ErrorCodesOfTheFileCalls) {
       {"open a read-only file for both", dos().Open("C:\\LOCKED.DAT", OpenMode::ReadWrite).error,
        kAccessDenied},
       {"create over a read-only file", dos().Create("C:\\LOCKED.DAT").error, kAccessDenied},
+      {"replace a read-only file",
+       dos().ReplaceFile("C:\\LOCKED.DAT", std::vector<uint8_t>(4, 'x')), kAccessDenied},
       {"create-new over an existing file", dos().CreateNew("c:\\zambio.sys").error, kFileExists},
       {"delete a missing file", dos().Delete("C:\\NONE.DAT"), kFileNotFound},
       {"delete in a missing folder", dos().Delete("C:\\NODIR\\A.DAT"), kPathNotFound},
