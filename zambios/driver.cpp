@@ -91,15 +91,32 @@ HostAdapterDriver::Slot* HostAdapterDriver::Find(uint8_t address) {
   return it == slots_.end() ? nullptr : &it->second;
 }
 
-HostAdapterDriver::Slot* HostAdapterDriver::Prepare(uint8_t address) {
+HostAdapterDriver::Slot* HostAdapterDriver::Prepare(uint8_t address, DriverRequest& r) {
   Slot* slot = Find(address);
-  if (!slot || slot->scanned) return slot;
+  if (!slot) {
+    Fail(r, err::kUnitNotDetected);
+    return nullptr;
+  }
+  if (slot->scanned) return slot;
   // The bus scan a real driver runs at start, done when a unit is first used: INQUIRY for the
   // device type, TEST UNIT READY to take the power-on unit attention.
   uint8_t inquiry[36] = {};
   const uint8_t cdb[6] = {0x12, 0, 0, 0, sizeof(inquiry), 0};
   ScsiCommand c{cdb, inquiry, sizeof(inquiry), DataDirection::kFromDevice, Origin::kDriverFunction};
-  if (!slot->unit->Execute(c).good()) return nullptr;
+  const ScsiResult answer = slot->unit->Execute(c);
+  if (!answer.good()) {
+    // A configured unit that cannot answer now (a real target out of reach) is still there:
+    // it fails the call as the command would (02h not ready for a transport failure), and the
+    // scan runs again on the next call. Only an empty address is FFh.
+    if (log_.enabled()) {
+      trace_.cdb = HexBytes(std::span<const uint8_t>(cdb));
+      trace_.length = sizeof(inquiry);
+      if (answer.status == kStatusCheckCondition) trace_.sense = SenseText(answer.sense);
+    }
+    if (answer.status == kStatusCheckCondition) slot->pending_sense = answer.sense;
+    Fail(r, ErrorCode(answer, false));
+    return nullptr;
+  }
   const uint8_t type = inquiry[0] & 0x1F;
   slot->tape = type == 0x01;
   // 80h only for a disk or an optical memory device with a removable medium: a tape stays 01h
@@ -291,8 +308,8 @@ ScsiResult HostAdapterDriver::RunPastAttention(Slot& slot, std::initializer_list
 }
 
 void HostAdapterDriver::BlockTransfer(DriverRequest& r, bool write) {
-  Slot* slot = Prepare(r.al());
-  if (!slot) return Fail(r, err::kUnitNotDetected);
+  Slot* slot = Prepare(r.al(), r);
+  if (!slot) return;
   auto* buffer = static_cast<uint8_t*>(r.es_bx);
   const DataDirection direction = write ? DataDirection::kToDevice : DataDirection::kFromDevice;
   if (slot->held_attention) {
@@ -353,8 +370,8 @@ void HostAdapterDriver::BlockTransfer(DriverRequest& r, bool write) {
 }
 
 void HostAdapterDriver::UnitInfo(DriverRequest& r) {
-  Slot* slot = Prepare(r.al());
-  if (!slot) return Fail(r, err::kUnitNotDetected);
+  Slot* slot = Prepare(r.al(), r);
+  if (!slot) return;
   const uint8_t selector = r.bl();
   if (selector > 2) return Fail(r, err::kInvalidCommand);
   ScsiResult failure;
@@ -373,8 +390,8 @@ void HostAdapterDriver::UnitInfo(DriverRequest& r) {
 }
 
 void HostAdapterDriver::Control(DriverRequest& r) {
-  Slot* slot = Prepare(r.al());
-  if (!slot) return Fail(r, err::kUnitNotDetected);
+  Slot* slot = Prepare(r.al(), r);
+  if (!slot) return;
   if (slot->tape) {
     return Finish(r, RunPastAttention(*slot, {0, 0, 0, 0, 0, 0}), true);
   }
@@ -403,8 +420,8 @@ void HostAdapterDriver::Control(DriverRequest& r) {
 }
 
 void HostAdapterDriver::Format(DriverRequest& r) {
-  Slot* slot = Prepare(r.al());
-  if (!slot) return Fail(r, err::kUnitNotDetected);
+  Slot* slot = Prepare(r.al(), r);
+  if (!slot) return;
   if (slot->tape) return Fail(r, err::kInvalidCommand);
   const ScsiResult t = Run(*slot, {0x04, 0, 0, 0, r.cl(), 0}, nullptr, 0, DataDirection::kNone,
                            Origin::kDriverFormat);
@@ -415,8 +432,8 @@ void HostAdapterDriver::Format(DriverRequest& r) {
 }
 
 void HostAdapterDriver::Lock(DriverRequest& r) {
-  Slot* slot = Prepare(r.al());
-  if (!slot) return Fail(r, err::kUnitNotDetected);
+  Slot* slot = Prepare(r.al(), r);
+  if (!slot) return;
   const uint8_t prevent = r.cl() == 1 ? 1 : 0;
   // Unlocking always succeeds: a medium-change report on the way is kept for later.
   const ScsiResult t =
@@ -427,8 +444,8 @@ void HostAdapterDriver::Lock(DriverRequest& r) {
 }
 
 void HostAdapterDriver::TapeFunction(DriverRequest& r, uint8_t function) {
-  Slot* slot = Prepare(r.al());
-  if (!slot) return Fail(r, err::kUnitNotDetected);
+  Slot* slot = Prepare(r.al(), r);
+  if (!slot) return;
   if (!slot->tape) return Fail(r, err::kInvalidCommand);
   ScsiResult t;
   switch (function) {
@@ -471,8 +488,13 @@ void HostAdapterDriver::PassThrough(DriverRequest& r) {
   const uint8_t cdb_length = r.dl();
   const auto* cdb = static_cast<const uint8_t*>(r.ds_di);
   if (channel_ > 3) return Fail(r, err::kUnitNotDetected);
-  Slot* slot = Prepare(address);
-  if (!slot) return Fail(r, err::kUnitNotDetected);
+  // The sense of a failed bus scan is answered without scanning again: a target out of reach
+  // would cost the REQUEST SENSE another full wait and lose the sense.
+  Slot* slot = Find(address);
+  const bool kept_sense =
+      slot && !slot->scanned && slot->pending_sense && cdb && cdb_length == 6 && cdb[0] == 0x03;
+  if (!kept_sense) slot = Prepare(address, r);
+  if (!slot) return;
   if (!cdb || (cdb_length != 6 && cdb_length != 10 && cdb_length != 12)) {
     return Fail(r, err::kInvalidCommand);
   }

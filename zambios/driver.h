@@ -49,8 +49,11 @@
 //       clears it too).
 //
 // Units are opened on their first call; the first call also runs the driver's bus scan of
-// the unit (INQUIRY and TEST UNIT READY), which consumes the power-on unit attention. Images
-// are flushed (fsync) and released when the machine shuts down.
+// the unit (INQUIRY and TEST UNIT READY), which consumes the power-on unit attention. A
+// configured unit whose INQUIRY fails (a real target out of reach) fails the call with the
+// error of that answer (02h for a transport failure, its sense kept for REQUEST SENSE), and
+// the scan runs again on the next call. Images are flushed (fsync) and released when the
+// machine shuts down.
 //
 // With [driver] present = no, function 01h goes on to the previous vector (DI stays 0) and
 // every other call fails with FFh.
@@ -113,7 +116,9 @@ class HostAdapterDriver : public pc::Resident {
   };
 
   Slot* Find(uint8_t address);
-  Slot* Prepare(uint8_t address);  // runs the bus scan on first use
+  // Runs the bus scan on first use; fails r (FFh for an empty address) when there is no unit
+  // to use.
+  Slot* Prepare(uint8_t address, DriverRequest& r);
   ScsiResult Run(Slot& slot, std::initializer_list<uint8_t> cdb, uint8_t* data, size_t capacity,
                  DataDirection direction, Origin origin = Origin::kDriverFunction);
   static uint8_t ErrorCode(const ScsiResult& r, bool tape);

@@ -27,14 +27,28 @@ double SecondsSince(Clock::time_point t) {
 
 TEST(Connection, LostWhenTheTargetStopsAndBackWhenItReturns) {
   const std::filesystem::path dir = std::string(ZAM_ISCSI_STATE) + "-spare";
-  ASSERT_TRUE(StartDaemon(dir, ZAM_ISCSI_SPARE_PORTAL, ZAM_ISCSI_SPARE_CONTROL));
-  const auto target = LoadTarget(dir);
-  ASSERT_TRUE(target);
-  zamtest::TestMachine m("[driver]\nlog = driver.log\n[unit 0.3]\ntype = iscsi\nurl = " +
-                         target->Url(target->disk) + "\ntimeout = 3\n");
+  StopDaemon(dir, ZAM_ISCSI_SPARE_CONTROL);  // one left by an interrupted run
+  zamtest::TestMachine m(
+      "[driver]\nlog = driver.log\n[unit 0.3]\ntype = iscsi\nurl = iscsi://"
+      "127.0.0.1:" +
+      std::to_string(ZAM_ISCSI_SPARE_PORTAL) + "/iqn.2026-12.zam.test:disk/1\ntimeout = 3\n");
   Calls calls(m.Boot());
   std::vector<uint8_t> block(512);
-  ASSERT_FALSE(calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data()).carry);
+  // Out of reach at the first call: the configured unit is not ready (not absent, FFh), and
+  // the pass-through's sense tells why.
+  auto r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.al(), zambios::err::kNotReady);
+  EXPECT_EQ(calls.Info(0x18).al(), zambios::err::kNotReady);
+  EXPECT_EQ(calls.Pass(0x18, {0x12, 0, 0, 0, 36, 0}, block.data(), 36).al(),
+            zambios::err::kNotReady);
+  EXPECT_EQ(calls.Sense(0x18), std::vector<uint8_t>({0x02, 0x08, 0x00}));
+
+  ASSERT_TRUE(StartDaemon(dir, ZAM_ISCSI_SPARE_PORTAL, ZAM_ISCSI_SPARE_CONTROL));
+  ASSERT_TRUE(LoadTarget(dir));
+  r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
+  ASSERT_FALSE(r.carry) << "error " << int{r.al()};
+  EXPECT_EQ(calls.Info(0x18).bl(), 0x00);  // the scan ran again: a fixed disk
 
   ASSERT_TRUE(StopDaemon(dir, ZAM_ISCSI_SPARE_CONTROL));
   for (int attempt = 0; attempt < 2; ++attempt) {  // lost, then refused on reconnecting
@@ -51,7 +65,7 @@ TEST(Connection, LostWhenTheTargetStopsAndBackWhenItReturns) {
   ASSERT_TRUE(StartDaemon(dir, ZAM_ISCSI_SPARE_PORTAL, ZAM_ISCSI_SPARE_CONTROL));
   // A new session: the target's reset report is taken by the unit, not passed on as a
   // medium change.
-  auto r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
+  r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
   EXPECT_FALSE(r.carry) << "error " << int{r.al()};
 
   // A daemon that stops answering in the middle of a session: the command times out.

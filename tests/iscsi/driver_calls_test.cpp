@@ -118,7 +118,7 @@ TEST_F(OnTheTarget, ChapLoginWithTheOwnersCredentialsFileOnly) {
     Calls calls(m.Boot());
     const auto r = calls.Info(0x10);
     EXPECT_TRUE(r.carry);
-    EXPECT_EQ(r.al(), zambios::err::kUnitNotDetected);  // the bus scan finds nothing
+    EXPECT_EQ(r.al(), zambios::err::kNotReady);  // configured, so there: not ready
     m.PowerOff();
     const std::string log = ReadText(m.Path("driver.log"));
     EXPECT_NE(log.find("cannot log in"), std::string::npos) << log;

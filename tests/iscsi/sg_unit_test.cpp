@@ -343,6 +343,76 @@ TEST(SgUnitBehindTheDriver, SenseWaitsForRequestSenseAndADeviceFailureIsNotReady
   EXPECT_NE(log.back().find("timed out"), std::string::npos);
 }
 
+// A configured unit that cannot be reached at its first call is there all the same: every
+// call fails with 02h (not ready), never FFh, the pass-through's sense is answered without
+// another attempt, and the bus scan runs again once the device answers.
+TEST(SgUnitBehindTheDriver, AnUnreachableUnitIsNotReadyUntilItAnswers) {
+  FakeTransport::Shared shared;
+  shared.refuse_open = true;
+  std::vector<std::string> log;
+  HostAdapterDriver driver(DriverConfig{});
+  driver.AttachUnit(0x08, std::make_unique<SgUnit>(
+                              SgConfig(), [&log](const std::string& l) { log.push_back(l); },
+                              std::make_unique<FakeTransport>(&shared)));
+  uint8_t tur[6] = {};
+  uint8_t buffer[512] = {};
+  auto call = [&driver](uint16_t ax, uint16_t bx, uint16_t cx, void* di, void* es_bx) {
+    DriverRequest r;
+    r.si = kSignature;
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = di ? 6 : 0;
+    r.ds_di = di;
+    r.es_bx = es_bx;
+    driver.Call(r);
+    return r;
+  };
+  struct Case {
+    const char* name;
+    uint16_t ax, bx, cx;
+    void* cdb;
+  };
+  const Case cases[] = {
+      {"read", 0x0208, 0, 1, nullptr},
+      {"unit information", 0x0508, 0, 0, nullptr},
+      {"the unit itself", 0x0508, 1, 0, nullptr},
+      {"ready check", 0x0608, 9, 0, nullptr},
+      {"lock", 0x0D08, 0, 1, nullptr},
+      {"pass-through", 0xFF08, 0, 0, tur},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int opens = shared.opens;
+    const DriverRequest r = call(c.ax, c.bx, c.cx, c.cdb, buffer);
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.al(), err::kNotReady);
+    EXPECT_EQ(shared.opens, opens + 1);  // each call tries again
+  }
+  uint8_t request_sense[6] = {0x03, 0, 0, 0, 18, 0};
+  const int opens = shared.opens;
+  DriverRequest r = call(0xFF08, 0, 18, request_sense, buffer);
+  EXPECT_FALSE(r.carry);
+  EXPECT_EQ(buffer[2] & 0x0F, 0x02);
+  EXPECT_EQ(buffer[12], 0x08);  // logical unit communication failure
+  EXPECT_EQ(shared.opens, opens);
+  EXPECT_TRUE(shared.seen.empty());
+  EXPECT_EQ(log.size(), std::size(cases));
+
+  shared.refuse_open = false;
+  shared.replies = {
+      Reply{.data = {0x00}},                                    // the bus scan's INQUIRY
+      Reply{},                                                  // TEST UNIT READY
+      Reply{.data = {11, 0, 0, 8, 0, 0, 0x10, 0, 0, 0, 2, 0}},  // MODE SENSE: 4096 x 512
+      Reply{},                                                  // READ(10)
+  };
+  r = call(0x0208, 0, 1, nullptr, buffer);
+  EXPECT_FALSE(r.carry) << "error " << int{r.al()};
+  ASSERT_EQ(shared.seen.size(), 4u);
+  EXPECT_EQ(shared.seen[0].cdb[0], 0x12);
+  EXPECT_EQ(shared.seen[3].cdb[0], 0x28);
+}
+
 // Function 05h's device type for what a real target says in INQUIRY bytes 0 and 1.
 TEST(SgUnitBehindTheDriver, DeviceTypeFromInquiry) {
   struct Case {
