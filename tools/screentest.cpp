@@ -1,14 +1,15 @@
 // screentest: shows what the terminal front end can draw (frames, shades, blocks, the PC
 // colours, blink, the cursor shapes) and echoes keys as PC key words and mouse clicks as
 // cells and buttons. F2 changes the cursor shape, F3 rings the speaker, ESC ends (exit 0).
-// It builds the emulated PC from the default machine and needs no driver.
+// It starts like every program of the suite (the machine file, the driver installed) but makes
+// no driver calls.
 #include <cstdio>
 #include <deque>
 #include <string>
 
 #include "platform/keys.h"
 #include "platform/pc.h"
-#include "tools/tool_start.h"
+#include "zambios/boot.h"
 
 namespace {
 
@@ -168,5 +169,5 @@ void RunScreenTest(pc::Pc& machine) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return tools::RunTerminalTool(argc, argv, "SCREENTEST.EXE", RunScreenTest);
+  return zambios::RunMain(argc, argv, "SCREENTEST.EXE", RunScreenTest);
 }
