@@ -158,6 +158,32 @@ TEST(DiskUnitMedium, ImageCutShortUnderTheDriveIsAMediumError) {
   }
 }
 
+// A magneto-optical drive without a medium: it answers INQUIRY as itself, every medium
+// command is not ready with no medium, and the drive creates no image.
+TEST(DiskUnitMedium, RemovableDriveWithoutMediumAnswersNoMedium) {
+  TempFolder folder;
+  UnitConfig u = DiskConfig(folder / "mo.img", 64);
+  u.type = DeviceType::kMo;
+  DiskUnit unit(u, NoLog());
+  Settle(unit);
+  std::vector<uint8_t> inq(36);
+  ASSERT_TRUE(Exec(unit, {0x12, 0, 0, 0, 36, 0}, &inq).good());
+  EXPECT_EQ(inq[0], 0x07);  // optical memory
+  EXPECT_EQ(inq[1], 0x80);  // removable
+  std::vector<uint8_t> data(512);
+  const std::vector<uint8_t> cdbs[] = {{0, 0, 0, 0, 0, 0},
+                                       Cdb10(0x28, 0, 1),
+                                       Cdb10(0x2A, 0, 1),
+                                       {0x1A, 0, 0x3F, 0, 255, 0},
+                                       {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                       {0x04, 0, 0, 0, 0, 0}};
+  for (const auto& cdb : cdbs) {
+    SCOPED_TRACE(cdb[0]);
+    EXPECT_EQ(Outcome(Exec(unit, cdb, &data)), "2/3A/00");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "mo.img"));
+}
+
 TEST(DiskUnitMedium, SecondProgramOnALockedImageIsNotReady) {
   TempFolder folder;
   std::vector<std::string> log;
