@@ -274,7 +274,8 @@ std::optional<HostAdapterDriver::Figures> HostAdapterDriver::ReadFigures(Slot& s
   if (slot.tape) {
     // A real tape drive leaves the block count at 0: the block length comes from the
     // descriptor, or from READ BLOCK LIMITS when its limits are equal (fixed blocks only).
-    if (mode[3] == 8 && bd_blocks == 0) {
+    // A count of FFFFFFh (a tape that long or longer) is the capped last block.
+    if (mode[3] == 8 && (bd_blocks == 0 || bd_blocks == 0xFFFFFF)) {
       uint32_t length = Be24(mode + 9);
       if (length == 0) {
         uint8_t limits[6] = {};
@@ -282,7 +283,9 @@ std::optional<HostAdapterDriver::Figures> HostAdapterDriver::ReadFigures(Slot& s
             Run(slot, {0x05, 0, 0, 0, 0, 0}, limits, sizeof(limits), DataDirection::kFromDevice);
         if (l.good() && Be24(limits + 1) == Be16(limits + 4)) length = Be16(limits + 4);
       }
-      if (length > 0 && length <= 0xFFFF) return Figures{static_cast<uint16_t>(length), 0};
+      if (length > 0 && length <= 0xFFFF) {
+        return Figures{static_cast<uint16_t>(length), bd_blocks};
+      }
     }
     *failure = r;
     return std::nullopt;

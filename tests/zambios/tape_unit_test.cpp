@@ -87,6 +87,12 @@ TEST_F(TapeDrive, WriteCutsOffWhatLayBehind) {
   EXPECT_EQ(TapeBytes(), 520u);
   ASSERT_EQ(Result(Call(fn::kRewind)), "ok");
   EXPECT_EQ(Read(2), "08h CL=1");
+  // A filemark cuts off the same way.
+  ASSERT_EQ(Write(3), "ok");
+  ASSERT_EQ(Result(Call(fn::kRewind)), "ok");
+  ASSERT_EQ(Read(1), "ok");
+  ASSERT_EQ(Result(Call(fn::kWriteFilemarks, 1)), "ok");
+  EXPECT_EQ(TapeBytes(), 520u + 4);
 }
 
 TEST_F(TapeDrive, EarlyWarningThenEndOfMedium) {
@@ -140,6 +146,19 @@ TEST_F(TapeDrive, CartridgeInsertedThenRewoundTakesWrites) {
   driver_->Call(r);
   EXPECT_EQ(Result(r), "ok");
   EXPECT_EQ(std::filesystem::file_size(folder_ / "later.tap"), 2u * 520);
+}
+
+// A tape longer than the 24-bit block count of the mode data: still a tape with its block
+// size, the last block capped at FFFFFFh.
+TEST_F(TapeDrive, LongTapeAnswersCappedUnitInformation) {
+  UnitConfig u = TapeConfig(folder_ / "t.tap");
+  u.tape_capacity = 20000000;
+  Start(u);
+  const DriverRequest info = Call(fn::kUnitInfo);
+  ASSERT_EQ(Result(info), "ok");
+  EXPECT_EQ(info.ax, 512);
+  EXPECT_EQ(info.bl(), devtype::kTape);
+  EXPECT_EQ((uint32_t{info.ch()} << 16) | info.dx, 0xFFFFFFu);
 }
 
 TEST_F(TapeDrive, WriteProtectAndNoCartridge) {
