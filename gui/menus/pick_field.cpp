@@ -31,11 +31,14 @@ int OpenList(Gui& g, const std::vector<std::string>& items, int count, int curre
   const int width = static_cast<int>(items[0].size());
   int choice = current;
   if (screen_y + count + 1 > rows - 3) {
-    MakeWin(g, screen_x, screen_y, screen_x + width + 8, rows - 3, kWhite, back, fore, back,
+    // A field on the last rows above the hint line leaves no room below it: the list then
+    // starts higher, so that it keeps at least one row inside its frame.
+    const int list_y = std::min(screen_y, rows - 5);
+    MakeWin(g, screen_x, list_y, screen_x + width + 8, rows - 3, kWhite, back, fore, back,
             "[0]Options");
     int top = 1;
     GotoXY(g, 1, 1);
-    MenuScroll(g, items, count, 1, std::max(rows - 3 - screen_y - 1, 1), "", top, choice);
+    MenuScroll(g, items, count, 1, rows - 3 - list_y - 1, "", top, choice);
   } else {
     std::vector<std::string> padded(items.begin(), items.begin() + count);
     for (std::string& item : padded) item.insert(0, " ");
@@ -96,6 +99,8 @@ void PickField(Gui& g, int& current, const std::vector<std::string>& items, int 
       if (chosen >= 1 && chosen <= count) {
         current = chosen;
         done = true;
+        // The list lay over the field: show the choice, not the item the list covered.
+        AreaText(g, x, y, ColorAttr(g, fore, back), items[static_cast<size_t>(current - 1)]);
       }
     } else if (key == kTab) {
       g.event_key = 9;
