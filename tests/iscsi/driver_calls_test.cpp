@@ -94,6 +94,13 @@ TEST_F(OnTheTarget, PassThroughAndControlCalls) {
   EXPECT_FALSE(calls.Control(zambios::fn::kLock, kUnit, 0, 1).carry);
   EXPECT_FALSE(calls.Control(zambios::fn::kLock, kUnit, 0, 0).carry);
   EXPECT_TRUE(calls.Control(zambios::fn::kRewind, kUnit, 0).carry);  // not a tape
+
+  // The driver's format is FORMAT UNIT on the target; the block length is learnt again after.
+  r = calls.Control(zambios::fn::kFormat, kUnit, 0);
+  EXPECT_FALSE(r.carry) << "error " << int{r.al()};
+  EXPECT_FALSE(calls.Blocks(zambios::fn::kRead, kUnit, 9, 1, block.data()).carry);
+  EXPECT_NE(ReadText(m.Path("driver.log")).find("07h 0.1.0 cdb 04 00 00 00 00 00 len 0 -> ok"),
+            std::string::npos);
 }
 
 TEST_F(OnTheTarget, ChapLoginWithTheOwnersCredentialsFileOnly) {

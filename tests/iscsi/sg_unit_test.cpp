@@ -413,6 +413,29 @@ TEST(SgUnitBehindTheDriver, AnUnreachableUnitIsNotReadyUntilItAnswers) {
   EXPECT_EQ(shared.seen[3].cdb[0], 0x28);
 }
 
+// A target larger than the 24-bit block numbers of the driver: the descriptor's count is
+// FFFFFFh, READ CAPACITY tells the truth, and function 05h answers the last block capped.
+TEST(SgUnitBehindTheDriver, TheLastBlockOfALargeTargetIsCapped) {
+  FakeTransport::Shared shared;
+  HostAdapterDriver driver(DriverConfig{});
+  driver.AttachUnit(0x00, std::make_unique<SgUnit>(SgConfig(), nullptr,
+                                                   std::make_unique<FakeTransport>(&shared)));
+  shared.replies = {
+      Reply{.data = {0x00}},                                          // INQUIRY: a disk
+      Reply{},                                                        // TEST UNIT READY
+      Reply{.data = {11, 0, 0, 8, 0, 0xFF, 0xFF, 0xFF, 0, 0, 2, 0}},  // MODE SENSE
+      Reply{.data = {0x01, 0x23, 0x45, 0x67, 0, 0, 0x10, 0}},         // READ CAPACITY
+  };
+  DriverRequest r;
+  r.si = kSignature;
+  r.ax = 0x0500;
+  driver.Call(r);
+  ASSERT_FALSE(r.carry) << "error " << int{r.al()};
+  EXPECT_EQ(r.ax, 4096);
+  EXPECT_EQ(r.bl(), devtype::kDisk);
+  EXPECT_EQ((uint32_t{r.ch()} << 16) | r.dx, 0xFFFFFFu);
+}
+
 // Function 05h's device type for what a real target says in INQUIRY bytes 0 and 1.
 TEST(SgUnitBehindTheDriver, DeviceTypeFromInquiry) {
   struct Case {
