@@ -15,11 +15,11 @@ namespace {
 
 constexpr uint16_t kRefused = st::kDone | st::kFailure;
 
-bool MovesData(const RequestBlock &block) {
+bool MovesData(const RequestBlock& block) {
   return block.function() == fn::kRead || block.function() == fn::kWrite;
 }
 
-void Refuse(RequestBlock &block) {
+void Refuse(RequestBlock& block) {
   block.set_status(kRefused);
   block.set_byte_count(0);
 }
@@ -27,16 +27,14 @@ void Refuse(RequestBlock &block) {
 bool SameUser(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
-         cred.uid == getuid();
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
 }
 
-} // namespace
+}  // namespace
 
-PacketKind ClassifyPacket(const RequestBlock &block, size_t packet_bytes,
-                          bool truncated, size_t shared_bytes) {
-  if (packet_bytes < kRequestBytes)
-    return PacketKind::kShort;
+PacketKind ClassifyPacket(const RequestBlock& block, size_t packet_bytes, bool truncated,
+                          size_t shared_bytes) {
+  if (packet_bytes < kRequestBytes) return PacketKind::kShort;
   if (shared_bytes == 0) {
     if (truncated || packet_bytes != kRequestBytes + RequestDataBytes(block)) {
       return PacketKind::kMalformed;
@@ -44,10 +42,8 @@ PacketKind ClassifyPacket(const RequestBlock &block, size_t packet_bytes,
     return PacketKind::kRequest;
   }
   // A shared connection carries no data on the socket.
-  if (truncated || packet_bytes != kRequestBytes)
-    return PacketKind::kMalformed;
-  // 64 KB or more goes to the module, which refuses it itself (as without a
-  // shared buffer).
+  if (truncated || packet_bytes != kRequestBytes) return PacketKind::kMalformed;
+  // 64 KB or more goes to the module, which refuses it itself (as without a shared buffer).
   if (MovesData(block) && block.byte_count() < kTransferLimitBytes &&
       !SharedOffset(block, shared_bytes)) {
     return PacketKind::kOutsideBuffer;
@@ -55,19 +51,15 @@ PacketKind ClassifyPacket(const RequestBlock &block, size_t packet_bytes,
   return PacketKind::kRequest;
 }
 
-TapeService::TapeService(pc::InterruptTable &vectors, uint8_t vector,
-                         int listen_fd)
-    : vectors_(vectors), vector_(vector), listen_fd_(listen_fd),
-      data_(kTransferLimitBytes) {}
+TapeService::TapeService(pc::InterruptTable& vectors, uint8_t vector, int listen_fd)
+    : vectors_(vectors), vector_(vector), listen_fd_(listen_fd), data_(kTransferLimitBytes) {}
 
-size_t TapeService::Serve(RequestBlock &block, size_t packet_bytes,
-                          bool truncated, std::span<uint8_t> shared) {
-  const PacketKind kind =
-      ClassifyPacket(block, packet_bytes, truncated, shared.size());
+size_t TapeService::Serve(RequestBlock& block, size_t packet_bytes, bool truncated,
+                          std::span<uint8_t> shared) {
+  const PacketKind kind = ClassifyPacket(block, packet_bytes, truncated, shared.size());
   if (kind == PacketKind::kShort) {
     // Only what arrived is kept; the rest of the answered block is zero.
-    std::fill(block.bytes.begin() + static_cast<long>(packet_bytes),
-              block.bytes.end(), 0);
+    std::fill(block.bytes.begin() + static_cast<long>(packet_bytes), block.bytes.end(), 0);
   }
   if (kind != PacketKind::kRequest) {
     Refuse(block);
@@ -76,16 +68,14 @@ size_t TapeService::Serve(RequestBlock &block, size_t packet_bytes,
   TapeCall call;
   call.block = block;
   if (!shared.empty()) {
-    // The module moves at most the byte count, and the whole count lies inside
-    // the buffer.
+    // The module moves at most the byte count, and the whole count lies inside the buffer.
     if (MovesData(block) && block.byte_count() < kTransferLimitBytes) {
       call.buffer = shared.data() + *SharedOffset(block, shared.size());
       call.buffer_bytes = block.byte_count();
     }
   } else {
     call.buffer = data_.data();
-    // Function 4 may write only the bytes that came; function 3 may fill the
-    // whole buffer.
+    // Function 4 may write only the bytes that came; function 3 may fill the whole buffer.
     call.buffer_bytes = block.function() == fn::kWrite
                             ? static_cast<uint32_t>(RequestDataBytes(block))
                             : static_cast<uint32_t>(data_.size() - 1);
@@ -95,38 +85,30 @@ size_t TapeService::Serve(RequestBlock &block, size_t packet_bytes,
   vectors_.Call(vector_, regs);
   const bool read = block.function() == fn::kRead;
   block = call.block;
-  if (!read || !shared.empty())
-    return 0;
+  if (!read || !shared.empty()) return 0;
   return std::min<size_t>(block.byte_count(), call.buffer_bytes);
 }
 
-RequestBlock TapeService::AnswerOffer(Host &host, const RequestBlock &received,
-                                      size_t packet_bytes,
+RequestBlock TapeService::AnswerOffer(Host& host, const RequestBlock& received, size_t packet_bytes,
                                       std::span<const int> fds, bool fds_cut) {
   RequestBlock answer;
   Refuse(answer);
   // One buffer per connection, offered with exactly one descriptor.
-  if (host.shared.mapped() || fds.size() != 1 || fds_cut)
-    return answer;
-  if (packet_bytes != kOfferBytes)
-    return answer;
-  const std::optional<uint32_t> bytes =
-      ParseOffer({received.bytes.data(), kOfferBytes});
-  if (!bytes)
-    return answer;
+  if (host.shared.mapped() || fds.size() != 1 || fds_cut) return answer;
+  if (packet_bytes != kOfferBytes) return answer;
+  const std::optional<uint32_t> bytes = ParseOffer({received.bytes.data(), kOfferBytes});
+  if (!bytes) return answer;
   Outcome<SharedBuffer> adopted = SharedBuffer::Adopt(fds[0], *bytes);
-  if (!adopted.ok())
-    return answer;
+  if (!adopted.ok()) return answer;
   host.shared = std::move(adopted.value);
   answer.set_status(st::kDone);
   answer.set_byte_count(*bytes);
   return answer;
 }
 
-void TapeService::ServeShared(Host &host, RequestBlock &block,
-                              size_t packet_bytes, bool truncated) {
-  if (packet_bytes == kOfferBytes &&
-      IsResume({block.bytes.data(), kOfferBytes})) {
+void TapeService::ServeShared(Host& host, RequestBlock& block, size_t packet_bytes,
+                              bool truncated) {
+  if (packet_bytes == kOfferBytes && IsResume({block.bytes.data(), kOfferBytes})) {
     host.halted = false;
     block = RequestBlock{};
     block.set_status(st::kDone);
@@ -135,8 +117,7 @@ void TapeService::ServeShared(Host &host, RequestBlock &block,
   if (host.halted) {
     // Not carried out: it was sent before the host could know of the failure.
     if (packet_bytes < kRequestBytes) {
-      std::fill(block.bytes.begin() + static_cast<long>(packet_bytes),
-                block.bytes.end(), 0);
+      std::fill(block.bytes.begin() + static_cast<long>(packet_bytes), block.bytes.end(), 0);
     }
     Refuse(block);
     return;
@@ -146,10 +127,9 @@ void TapeService::ServeShared(Host &host, RequestBlock &block,
   host.halted = HaltsConnection(sent, block);
 }
 
-TapeService::HostTurn TapeService::ServeHost(Host &host, bool wait) {
+TapeService::HostTurn TapeService::ServeHost(Host& host, bool wait) {
   RequestBlock block;
-  iovec parts[2] = {{block.bytes.data(), block.bytes.size()},
-                    {data_.data(), data_.size()}};
+  iovec parts[2] = {{block.bytes.data(), block.bytes.size()}, {data_.data(), data_.size()}};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxOfferedFds)];
   msghdr msg{};
   msg.msg_iov = parts;
@@ -160,21 +140,16 @@ TapeService::HostTurn TapeService::ServeHost(Host &host, bool wait) {
   do {
     n = recvmsg(host.fd, &msg, MSG_CMSG_CLOEXEC | (wait ? 0 : MSG_DONTWAIT));
   } while (n < 0 && errno == EINTR);
-  if (n < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK))
-    return HostTurn::kIdle;
-  if (n <= 0)
-    return HostTurn::kGone; // the host closed its end (or the socket failed)
+  if (n < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK)) return HostTurn::kIdle;
+  if (n <= 0) return HostTurn::kGone;  // the host closed its end (or the socket failed)
   const auto received = static_cast<size_t>(n);
 
-  // Descriptors that came along are closed here whatever the packet was: the
-  // mapping of an accepted buffer keeps it alive, and no other use of them
-  // exists.
+  // Descriptors that came along are closed here whatever the packet was: the mapping of an
+  // accepted buffer keeps it alive, and no other use of them exists.
   int fds[kMaxOfferedFds];
   size_t fd_count = 0;
-  for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c != nullptr;
-       c = CMSG_NXTHDR(&msg, c)) {
-    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
-      continue;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
     const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
     for (size_t i = 0; i < count; ++i) {
       int fd = -1;
@@ -190,13 +165,11 @@ TapeService::HostTurn TapeService::ServeHost(Host &host, bool wait) {
   size_t answer_data = 0;
   if (fd_count > 0 || fds_cut) {
     block = AnswerOffer(host, block, received, {fds, fd_count}, fds_cut);
-    for (size_t i = 0; i < fd_count; ++i)
-      close(fds[i]);
+    for (size_t i = 0; i < fd_count; ++i) close(fds[i]);
   } else {
-    // A packet that filled the buffer is one byte beyond the largest request:
-    // oversized.
-    const bool truncated = (msg.msg_flags & MSG_TRUNC) != 0 ||
-                           received == kRequestBytes + data_.size();
+    // A packet that filled the buffer is one byte beyond the largest request: oversized.
+    const bool truncated =
+        (msg.msg_flags & MSG_TRUNC) != 0 || received == kRequestBytes + data_.size();
     if (host.shared.mapped()) {
       ServeShared(host, block, received, truncated);
     } else {
@@ -204,59 +177,49 @@ TapeService::HostTurn TapeService::ServeHost(Host &host, bool wait) {
     }
   }
 
-  iovec out[2] = {{block.bytes.data(), block.bytes.size()},
-                  {data_.data(), answer_data}};
+  iovec out[2] = {{block.bytes.data(), block.bytes.size()}, {data_.data(), answer_data}};
   msghdr reply{};
   reply.msg_iov = out;
   reply.msg_iovlen = answer_data > 0 ? 2 : 1;
   do {
     n = sendmsg(host.fd, &reply, MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
-  // A host that left before its answer loses only the answer: the request was
-  // carried out whole.
-  return n == static_cast<ssize_t>(kRequestBytes + answer_data)
-             ? HostTurn::kServed
-             : HostTurn::kGone;
+  // A host that left before its answer loses only the answer: the request was carried out whole.
+  return n == static_cast<ssize_t>(kRequestBytes + answer_data) ? HostTurn::kServed
+                                                                : HostTurn::kGone;
 }
 
-void TapeService::Run(int stop_fd, const std::function<bool()> &finished) {
+void TapeService::Run(int stop_fd, const std::function<bool()>& finished) {
   std::vector<Host> hosts;
   std::vector<pollfd> fds;
   const auto close_all = [&hosts] {
-    for (Host &h : hosts)
-      close(h.fd);
+    for (Host& h : hosts) close(h.fd);
     hosts.clear();
   };
   for (;;) {
     fds.clear();
     fds.push_back({stop_fd, POLLIN, 0});
     fds.push_back({listen_fd_, POLLIN, 0});
-    for (const Host &h : hosts)
-      fds.push_back({h.fd, POLLIN, 0});
+    for (const Host& h : hosts) fds.push_back({h.fd, POLLIN, 0});
     if (poll(fds.data(), fds.size(), -1) < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       break;
     }
-    if (fds[0].revents != 0)
-      break;
-    // A few packets per ready host and round (those it queued, up to kBurst,
-    // without another poll), so no host can starve another. fds[i + 2] is the
-    // descriptor of hosts[i] (a host accepted below comes after them).
+    if (fds[0].revents != 0) break;
+    // A few packets per ready host and round (those it queued, up to kBurst, without another
+    // poll), so no host can starve another. fds[i + 2] is the descriptor of hosts[i] (a host
+    // accepted below comes after them).
     std::vector<size_t> gone;
     for (size_t i = 0; i + 2 < fds.size(); ++i) {
-      if (fds[i + 2].revents == 0)
-        continue;
+      if (fds[i + 2].revents == 0) continue;
       for (int turn = 0; turn < kBurst; ++turn) {
         const HostTurn served = ServeHost(hosts[i], turn == 0);
         if (finished()) {
           close_all();
           return;
         }
-        if (served == HostTurn::kGone)
-          gone.push_back(i);
-        if (served != HostTurn::kServed)
-          break;
+        if (served == HostTurn::kGone) gone.push_back(i);
+        if (served != HostTurn::kServed) break;
       }
     }
     for (auto i = gone.rbegin(); i != gone.rend(); ++i) {
@@ -279,4 +242,4 @@ void TapeService::Run(int stop_fd, const std::function<bool()> &finished) {
   close_all();
 }
 
-} // namespace qtape
+}  // namespace qtape

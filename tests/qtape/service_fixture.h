@@ -1,6 +1,5 @@
-// The service on a thread of the test, over an in-memory tape, in a private
-// runtime folder, with helpers for raw packets and for running the tapehost
-// program.
+// The service on a thread of the test, over an in-memory tape, in a private runtime folder,
+// with helpers for raw packets and for running the tapehost program.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -29,13 +28,11 @@ namespace fs = std::filesystem;
 constexpr uint8_t kDigit = 7;
 constexpr uint8_t kVector = 0x67;
 
-// A private runtime folder for the test process (and the tapehost processes it
-// starts).
+// A private runtime folder for the test process (and the tapehost processes it starts).
 class RuntimeFolderScope {
-public:
+ public:
   RuntimeFolderScope() {
-    std::string templ =
-        (fs::temp_directory_path() / "qtape-test-XXXXXX").string();
+    std::string templ = (fs::temp_directory_path() / "qtape-test-XXXXXX").string();
     folder_ = mkdtemp(templ.data());
     setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
   }
@@ -43,14 +40,14 @@ public:
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }
-  const fs::path &folder() const { return folder_; }
+  const fs::path& folder() const { return folder_; }
 
-private:
+ private:
   fs::path folder_;
 };
 
 class ServiceTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     tape.Install(vectors);
     module.Install(0x0800);
@@ -59,15 +56,12 @@ protected:
     listener = std::move(opened.value);
     ASSERT_EQ(pipe(stop), 0);
     service = std::make_unique<TapeService>(vectors, kVector, listener->fd());
-    thread = std::thread([this] {
-      service->Run(stop[0], [this] { return module.unloaded(); });
-    });
+    thread = std::thread([this] { service->Run(stop[0], [this] { return module.unloaded(); }); });
   }
   void TearDown() override { Stop(); }
 
   void Stop() {
-    if (!thread.joinable())
-      return;
+    if (!thread.joinable()) return;
     ASSERT_EQ(write(stop[1], "x", 1), 1);
     thread.join();
     close(stop[0]);
@@ -75,8 +69,7 @@ protected:
   }
 
   // Sends a raw packet and answers the raw answer packet.
-  static std::vector<uint8_t> Exchange(int fd,
-                                       const std::vector<uint8_t> &packet) {
+  static std::vector<uint8_t> Exchange(int fd, const std::vector<uint8_t>& packet) {
     EXPECT_EQ(send(fd, packet.data(), packet.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(packet.size()));
     std::vector<uint8_t> answer(kRequestBytes + kTransferLimitBytes);
@@ -85,8 +78,7 @@ protected:
     return answer;
   }
 
-  static std::vector<uint8_t> Packet(uint8_t function, uint32_t count,
-                                     size_t data_bytes = 0) {
+  static std::vector<uint8_t> Packet(uint8_t function, uint32_t count, size_t data_bytes = 0) {
     RequestBlock block;
     block.set_function(function);
     block.set_byte_count(count);
@@ -96,10 +88,9 @@ protected:
     return packet;
   }
 
-  static RequestBlock BlockOf(const std::vector<uint8_t> &answer) {
+  static RequestBlock BlockOf(const std::vector<uint8_t>& answer) {
     RequestBlock block;
-    std::copy_n(answer.begin(), std::min(answer.size(), kRequestBytes),
-                block.bytes.begin());
+    std::copy_n(answer.begin(), std::min(answer.size(), kRequestBytes), block.bytes.begin());
     return block;
   }
 
@@ -118,26 +109,23 @@ struct RunResult {
   std::string output;
 };
 
-inline RunResult Tapehost(const std::string &args) {
-  const char *bin = std::getenv("ZAM_BIN");
-  const std::string command =
-      std::string(bin ? bin : ".") + "/tapehost " + args + " 2>&1";
+inline RunResult Tapehost(const std::string& args) {
+  const char* bin = std::getenv("ZAM_BIN");
+  const std::string command = std::string(bin ? bin : ".") + "/tapehost " + args + " 2>&1";
   RunResult result;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr)
-    return result;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return result;
   char chunk[512];
   size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0)
-    result.output.append(chunk, n);
+  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) result.output.append(chunk, n);
   const int status = pclose(p);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
 
-inline std::vector<uint8_t> ReadFile(const fs::path &path) {
+inline std::vector<uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-} // namespace qtape
+}  // namespace qtape

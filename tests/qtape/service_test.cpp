@@ -1,7 +1,6 @@
-// The module served over its socket: packets from hosts, malformed ones, hosts
-// that leave, the endpoint's life, and whole-file round trips through the
-// tapehost program. The driver is an in-memory tape; the service runs on a
-// thread of the test.
+// The module served over its socket: packets from hosts, malformed ones, hosts that leave, the
+// endpoint's life, and whole-file round trips through the tapehost program. The driver is an
+// in-memory tape; the service runs on a thread of the test.
 #include "qtape/service.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +29,7 @@ namespace {
 TEST_F(ServiceTest, RoundTripsOfWholeFilesThroughTapehost) {
   struct Case {
     size_t bytes;
-    const char *write_output;
+    const char* write_output;
   };
   const Case cases[] = {
       {1 << 20, "status 8000h bytes 1048576\nmark status 8000h\n"},
@@ -40,16 +39,14 @@ TEST_F(ServiceTest, RoundTripsOfWholeFilesThroughTapehost) {
   };
   ASSERT_EQ(Tapehost("7 init").output, "status 8000h\n");
   std::mt19937 random(5);
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     std::vector<uint8_t> original(c.bytes);
-    for (auto &b : original)
-      b = static_cast<uint8_t>(random());
+    for (auto& b : original) b = static_cast<uint8_t>(random());
     const fs::path in = runtime.folder() / "original.bin";
     const fs::path out = runtime.folder() / "back.bin";
     std::ofstream(in, std::ios::binary)
-        .write(reinterpret_cast<const char *>(original.data()),
-               original.size());
+        .write(reinterpret_cast<const char*>(original.data()), original.size());
 
     EXPECT_EQ(Tapehost("7 rewind").output, "status 8400h\n");
     RunResult written = Tapehost("7 write " + in.string());
@@ -59,26 +56,24 @@ TEST_F(ServiceTest, RoundTripsOfWholeFilesThroughTapehost) {
     RunResult read = Tapehost("7 read " + out.string());
     EXPECT_EQ(read.exit_code, 0);
     const size_t padded = (c.bytes + 511) / 512 * 512;
-    EXPECT_EQ(read.output,
-              "status 8001h bytes " + std::to_string(padded) + "\n");
+    EXPECT_EQ(read.output, "status 8001h bytes " + std::to_string(padded) + "\n");
 
     std::vector<uint8_t> back = ReadFile(out);
     ASSERT_EQ(back.size(), padded);
     EXPECT_TRUE(std::equal(original.begin(), original.end(), back.begin()));
-    EXPECT_TRUE(std::all_of(back.begin() + static_cast<long>(c.bytes),
-                            back.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(back.begin() + static_cast<long>(c.bytes), back.end(),
+                            [](uint8_t b) { return b == 0; }));
   }
 }
 
 TEST_F(ServiceTest, AWriteStopsAtTheEndOfTheMediumWithTheBytesOnTape) {
-  tape.capacity = 100; // set while the service waits for its first host
+  tape.capacity = 100;  // set while the service waits for its first host
   const fs::path in = runtime.folder() / "big.bin";
   std::ofstream(in, std::ios::binary) << std::string(1 << 20, 'x');
   ASSERT_EQ(Tapehost("7 init").exit_code, 0);
   const RunResult r = Tapehost("7 write " + in.string());
   EXPECT_EQ(r.exit_code, 2);
-  // 100 blocks made it (the second request of 64 blocks stopped after 36): no
-  // mark behind.
+  // 100 blocks made it (the second request of 64 blocks stopped after 36): no mark behind.
   EXPECT_EQ(r.output, "status 8002h bytes 51200\n");
   Stop();
   EXPECT_EQ(tape.records.size(), 100u);
@@ -89,35 +84,31 @@ TEST_F(ServiceTest, AReadWithoutAFilemarkLeavesTheFileAsItWas) {
   ASSERT_EQ(Tapehost("7 init").exit_code, 0);
   auto fd = Connect(kVector);
   ASSERT_TRUE(fd.ok());
-  EXPECT_EQ(
-      BlockOf(Exchange(fd.value, Packet(fn::kWrite, 1536, 1536))).status(),
-      0x8000);
+  EXPECT_EQ(BlockOf(Exchange(fd.value, Packet(fn::kWrite, 1536, 1536))).status(), 0x8000);
   close(fd.value);
   const fs::path out = runtime.folder() / "kept.txt";
   std::ofstream(out) << "keep";
   EXPECT_EQ(Tapehost("7 rewind").exit_code, 0);
   const RunResult r = Tapehost("7 read " + out.string());
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.output,
-            "status 9000h bytes 1536\ntapehost: no filemark reached; " +
-                out.string() + " left unchanged\n");
+  EXPECT_EQ(r.output, "status 9000h bytes 1536\ntapehost: no filemark reached; " + out.string() +
+                          " left unchanged\n");
   const std::vector<uint8_t> kept = ReadFile(out);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
   size_t files = 0;
-  for (const auto &e : fs::directory_iterator(runtime.folder()))
-    files += e.is_regular_file();
-  EXPECT_EQ(files, 2u); // kept.txt and the lock file: no temporary left behind
+  for (const auto& e : fs::directory_iterator(runtime.folder())) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);  // kept.txt and the lock file: no temporary left behind
 }
 
 TEST_F(ServiceTest, TapehostCommandsPrintTheStatusWord) {
   struct Case {
-    const char *args;
+    const char* args;
     int exit_code;
-    const char *output;
+    const char* output;
   };
   const Case cases[] = {
-      {"7 status", 0, "status 8000h\n"}, // before function 9
-      {"7 rewind", 2, "status A000h\n"}, // no unit selected yet
+      {"7 status", 0, "status 8000h\n"},  // before function 9
+      {"7 rewind", 2, "status A000h\n"},  // no unit selected yet
       {"7 init", 0, "status 8000h\n"},
       {"7 units", 0, "status 8000h units 1\n"},
       {"7 select 2", 2, "status A000h\n"},
@@ -130,10 +121,9 @@ TEST_F(ServiceTest, TapehostCommandsPrintTheStatusWord) {
       {"7 call 4 0x10000", 2, "function 04h status 8010h bytes 0\n"},
       {"7 call 1", 0, "function 01h status 8400h bytes 512\n"},
       {"7 bogus", 1, nullptr},
-      {"8 status", 1,
-       "tapehost: no module on interrupt 68h (start it with qtape)\n"},
+      {"8 status", 1, "tapehost: no module on interrupt 68h (start it with qtape)\n"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     RunResult r = Tapehost(c.args);
     if (c.output != nullptr) {
@@ -148,7 +138,7 @@ TEST_F(ServiceTest, MalformedPacketsAreAnsweredAndTheModuleServesOn) {
   auto fd = Connect(kVector);
   ASSERT_TRUE(fd.ok()) << fd.error;
   struct Case {
-    const char *name;
+    const char* name;
     std::vector<uint8_t> packet;
   };
   std::vector<uint8_t> short_packet = Packet(fn::kRead, 512);
@@ -164,10 +154,10 @@ TEST_F(ServiceTest, MalformedPacketsAreAnsweredAndTheModuleServesOn) {
       {"read of 64 KB", Packet(fn::kRead, 0x10000)},
       {"read of 16 MB", Packet(fn::kRead, 0x1000000)},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> answer = Exchange(fd.value, c.packet);
-    ASSERT_EQ(answer.size(), kRequestBytes); // no data behind a refused request
+    ASSERT_EQ(answer.size(), kRequestBytes);  // no data behind a refused request
     const RequestBlock block = BlockOf(answer);
     EXPECT_EQ(block.status(), 0x8010);
     EXPECT_EQ(block.byte_count(), 0u);
@@ -176,8 +166,7 @@ TEST_F(ServiceTest, MalformedPacketsAreAnsweredAndTheModuleServesOn) {
       EXPECT_EQ(block.buffer_offset(), 0x0123);
     }
     // The same connection is still served, and nothing reached the tape.
-    EXPECT_EQ(BlockOf(Exchange(fd.value, Packet(fn::kStatus, 0))).status(),
-              0x8000);
+    EXPECT_EQ(BlockOf(Exchange(fd.value, Packet(fn::kStatus, 0))).status(), 0x8000);
   }
   close(fd.value);
   Stop();
@@ -190,12 +179,9 @@ TEST_F(ServiceTest, AnswerOfAReadCarriesExactlyTheBytesMoved) {
   ASSERT_TRUE(fd.ok());
   std::vector<uint8_t> write = Packet(fn::kWrite, 1024, 1024);
   EXPECT_EQ(BlockOf(Exchange(fd.value, write)).status(), 0x8000);
-  EXPECT_EQ(BlockOf(Exchange(fd.value, Packet(fn::kWriteMark, 0))).status(),
-            0x8000);
-  EXPECT_EQ(BlockOf(Exchange(fd.value, Packet(fn::kRewind, 0))).status(),
-            0x8400);
-  const std::vector<uint8_t> answer =
-      Exchange(fd.value, Packet(fn::kRead, 4096 + 100));
+  EXPECT_EQ(BlockOf(Exchange(fd.value, Packet(fn::kWriteMark, 0))).status(), 0x8000);
+  EXPECT_EQ(BlockOf(Exchange(fd.value, Packet(fn::kRewind, 0))).status(), 0x8400);
+  const std::vector<uint8_t> answer = Exchange(fd.value, Packet(fn::kRead, 4096 + 100));
   ASSERT_EQ(answer.size(), kRequestBytes + 1024);
   EXPECT_EQ(BlockOf(answer).status(), 0x8001);
   EXPECT_EQ(BlockOf(answer).byte_count(), 1024u);
@@ -206,8 +192,7 @@ TEST_F(ServiceTest, AnswerOfAReadCarriesExactlyTheBytesMoved) {
 
 TEST_F(ServiceTest, HostsThatLeaveDoNotStopTheModule) {
   ASSERT_EQ(Tapehost("7 init").exit_code, 0);
-  // One connects and leaves without a word; one sends a write and leaves before
-  // the answer.
+  // One connects and leaves without a word; one sends a write and leaves before the answer.
   auto silent = Connect(kVector);
   ASSERT_TRUE(silent.ok());
   close(silent.value);
@@ -218,8 +203,7 @@ TEST_F(ServiceTest, HostsThatLeaveDoNotStopTheModule) {
             static_cast<ssize_t>(write.size()));
   close(leaving.value);
 
-  // The next host is served, and the write is on the tape whole: 64 blocks, no
-  // fewer.
+  // The next host is served, and the write is on the tape whole: 64 blocks, no fewer.
   EXPECT_EQ(Tapehost("7 status").exit_code, 0);
   EXPECT_EQ(Tapehost("7 mark").output, "status 8000h\n");
   Stop();
@@ -240,7 +224,7 @@ TEST_F(ServiceTest, AnswersGoToTheHostThatAsked) {
     std::vector<uint8_t> ra(64), rb(64);
     ASSERT_EQ(recv(b.value, rb.data(), rb.size(), 0), 11);
     ASSERT_EQ(recv(a.value, ra.data(), ra.size(), 0), 11);
-    EXPECT_EQ(BlockOf(ra).function(), 1); // the unit count
+    EXPECT_EQ(BlockOf(ra).function(), 1);  // the unit count
     EXPECT_EQ(BlockOf(rb).function(), fn::kStatus);
     EXPECT_EQ(BlockOf(rb).byte_count(), 0x11223344u);
   }
@@ -251,7 +235,7 @@ TEST_F(ServiceTest, AnswersGoToTheHostThatAsked) {
 TEST_F(ServiceTest, UnloadEndsTheServiceAndPutsTheVectorBack) {
   RunResult r = Tapehost("7 unload");
   EXPECT_EQ(r.output, "status 8000h\n");
-  thread.join(); // ends by itself after answering function 10
+  thread.join();  // ends by itself after answering function 10
   close(stop[0]);
   close(stop[1]);
   EXPECT_TRUE(module.unloaded());
@@ -261,15 +245,13 @@ TEST_F(ServiceTest, UnloadEndsTheServiceAndPutsTheVectorBack) {
 TEST_F(ServiceTest, ASecondModuleOnTheSameInterruptIsRefused) {
   auto second = Listener::Open(kVector);
   EXPECT_FALSE(second.ok());
-  EXPECT_NE(second.error.find("already serves interrupt 67h"),
-            std::string::npos)
-      << second.error;
+  EXPECT_NE(second.error.find("already serves interrupt 67h"), std::string::npos) << second.error;
   EXPECT_EQ(LiveModulePid(kVector), getpid());
-  EXPECT_EQ(Tapehost("7 status").exit_code, 0); // the first one is untouched
+  EXPECT_EQ(Tapehost("7 status").exit_code, 0);  // the first one is untouched
 }
 
-// Random packets straight into the service (no socket): whatever arrives, the
-// answer is a done status and never claims more data than the buffer holds.
+// Random packets straight into the service (no socket): whatever arrives, the answer is a done
+// status and never claims more data than the buffer holds.
 TEST(ServeTest, RandomPacketsNeverBreakTheModule) {
   pc::InterruptTable vectors;
   testing::MemoryTape tape;
@@ -278,20 +260,15 @@ TEST(ServeTest, RandomPacketsNeverBreakTheModule) {
   module.Install(0);
   TapeService service(vectors, kVector, -1);
   std::mt19937 random(1);
-  const uint32_t counts[] = {0,      1,       511,       512,       4096,
-                             0xFFFF, 0x10000, 0x1000000, 0xFFFFFFFF};
+  const uint32_t counts[] = {0, 1, 511, 512, 4096, 0xFFFF, 0x10000, 0x1000000, 0xFFFFFFFF};
   for (int i = 0; i < 20000; ++i) {
     RequestBlock block;
-    for (auto &b : block.bytes)
-      b = static_cast<uint8_t>(random());
+    for (auto& b : block.bytes) b = static_cast<uint8_t>(random());
     block.set_function(static_cast<uint8_t>(random() % 22));
-    if (block.function() == fn::kUnload)
-      block.set_function(fn::kInit);
-    if (random() % 2 == 0)
-      block.set_byte_count(counts[random() % std::size(counts)]);
+    if (block.function() == fn::kUnload) block.set_function(fn::kInit);
+    if (random() % 2 == 0) block.set_byte_count(counts[random() % std::size(counts)]);
     size_t packet = kRequestBytes + RequestDataBytes(block);
-    if (random() % 4 == 0)
-      packet = random() % (kRequestBytes + kTransferLimitBytes + 1);
+    if (random() % 4 == 0) packet = random() % (kRequestBytes + kTransferLimitBytes + 1);
     const bool truncated = random() % 50 == 0;
     const RequestBlock sent = block;
     const size_t data = service.Serve(block, packet, truncated);
@@ -316,8 +293,7 @@ TEST(EndpointTest, StaleSocketIsReplacedAndRemovedAtTheEnd) {
   {
     auto first = Listener::Open(0x62);
     ASSERT_TRUE(first.ok());
-    // A module killed outright leaves its socket; its lock goes with the
-    // process.
+    // A module killed outright leaves its socket; its lock goes with the process.
   }
   std::ofstream(paths.value.socket) << "stale";
   auto again = Listener::Open(0x62);
@@ -341,5 +317,5 @@ TEST(EndpointTest, AFolderOpenToOthersIsNotUsed) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-} // namespace
-} // namespace qtape
+}  // namespace
+}  // namespace qtape
