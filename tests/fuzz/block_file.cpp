@@ -23,8 +23,7 @@ constexpr uint32_t kBlocks = 64;
 constexpr size_t kBlockBytes = 512;
 
 void Check(bool ok, const char *what) {
-  if (ok)
-    return;
+  if (ok) return;
   std::fprintf(stderr, "block_file: %s\n", what);
   std::abort();
 }
@@ -32,12 +31,11 @@ void Check(bool ok, const char *what) {
 // Block b of the unit before the load: 512 bytes of b + 1.
 std::string NumberedImage() {
   std::string image;
-  for (uint32_t b = 0; b < kBlocks; ++b)
-    image.append(kBlockBytes, static_cast<char>(b + 1));
+  for (uint32_t b = 0; b < kBlocks; ++b) image.append(kBlockBytes, static_cast<char>(b + 1));
   return image;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view file(reinterpret_cast<const char *>(data), size);
@@ -65,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     options.program_folder = folder / "c";
     options.config = folder / "zam.ini";
     options.front_end = &front;
-    options.clock =
-        std::make_unique<pc::VirtualClock>(pc::DosDate{}, pc::DosTime{});
+    options.clock = std::make_unique<pc::VirtualClock>(pc::DosDate{}, pc::DosTime{});
     options.cwd = folder / "c";
     std::unique_ptr<pc::Pc> machine = zambios::Boot(std::move(options));
     try {
@@ -87,12 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     count = data[5];
   }
   for (uint32_t b = 0; b < kBlocks; ++b) {
-    const std::string_view now =
-        std::string_view(after).substr(b * kBlockBytes, kBlockBytes);
-    if (now == std::string_view(before).substr(b * kBlockBytes, kBlockBytes))
-      continue;
-    Check(b >= first && b < first + count,
-          "a block outside the file's range changed");
+    const std::string_view now = std::string_view(after).substr(b * kBlockBytes, kBlockBytes);
+    if (now == std::string_view(before).substr(b * kBlockBytes, kBlockBytes)) continue;
+    Check(b >= first && b < first + count, "a block outside the file's range changed");
     const size_t at = 6 + (b - first) * kBlockBytes;
     Check(at + kBlockBytes <= size && now == file.substr(at, kBlockBytes),
           "a block was written with data that is not the file's");

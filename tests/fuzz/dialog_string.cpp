@@ -1,12 +1,13 @@
 // Dialog strings: the parser, then the dialog box drawn from the string and
 // answered by the keys that follow it in the input. The input is the key count
 // (first byte, at most 8), that many key words, then the dialog string.
+#include "gui/dialogs/dialog_string.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "gui/dialogs/dialog_string.h"
 #include "gui/dialogs/dialogs.h"
 #include "platform/keys.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -14,48 +15,42 @@
 namespace {
 
 void Check(bool ok, const char *what) {
-  if (ok)
-    return;
+  if (ok) return;
   std::fprintf(stderr, "dialog_string: %s\n", what);
   std::abort();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Bytes in(data, size);
   const int key_count = in.Byte() % 9;
   std::vector<uint16_t> keys;
-  for (int i = 0; i < key_count; ++i)
-    keys.push_back(in.Word());
+  for (int i = 0; i < key_count; ++i) keys.push_back(in.Word());
   const std::string_view text = in.Rest();
 
   const gui::DialogParse parse = gui::ParseDialogString(text);
   if (parse.error == gui::DialogParseError::kNone) {
     const gui::ParsedDialog &d = parse.dialog;
     Check(d.lines.size() <= gui::ParsedDialog::kMaxLines, "too many lines");
-    Check(!d.buttons.empty() &&
-              d.buttons.size() <= gui::ParsedDialog::kMaxButtons,
+    Check(!d.buttons.empty() && d.buttons.size() <= gui::ParsedDialog::kMaxButtons,
           "button count outside 1..4");
     Check(d.hot_keys.size() <= d.buttons.size(), "a hot key names no button");
     for (const std::string &line : d.lines) {
       Check(line.size() <= gui::ParsedDialog::kMaxLine, "a line is too long");
     }
     for (const std::string &caption : d.buttons) {
-      Check(caption.size() <= gui::ParsedDialog::kMaxCaption,
-            "a caption is too long");
+      Check(caption.size() <= gui::ParsedDialog::kMaxCaption, "a caption is too long");
     }
   }
 
   fuzz::GuiMachine m;
-  for (uint16_t k : keys)
-    m.front_end().Key(k);
+  for (uint16_t k : keys) m.front_end().Key(k);
   m.front_end().Keys({pc::keys::kEsc, pc::keys::kEnter});
   int answer = 0;
   m.Run([&] { answer = gui::DoDialog(m.gui(), text); });
   if (parse.error == gui::DialogParseError::kNone && answer != 0) {
-    Check(answer >= 1 &&
-              answer <= static_cast<int>(parse.dialog.buttons.size()),
+    Check(answer >= 1 && answer <= static_cast<int>(parse.dialog.buttons.size()),
           "the answer is no button of the dialog");
   }
   return 0;

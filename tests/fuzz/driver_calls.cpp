@@ -28,8 +28,7 @@ std::string Units(uint8_t variant) {
        "9-10\nbad_write = 7\n";
   u += "spares = 2\nmode_select = " + std::string(mode) + "\nblock_size = ";
   u += sizes[(variant >> 1) & 3];
-  u += (variant & 8) ? "\nrefuse = MODE SELECT 01h, MORV\nrefuse_page = 4\n"
-                     : "\n";
+  u += (variant & 8) ? "\nrefuse = MODE SELECT 01h, MORV\nrefuse_page = 4\n" : "\n";
   u += "[unit 0.1]\ntype = removable\nimage = rem.img\nblocks = 32\n";
   u += (variant & 16) ? "write_protect = yes\nblock_descriptor = no\n" : "";
   u += "[unit 0.2]\ntype = mo\nimage = mo.img\nblocks = 48\nmo_kind = ";
@@ -39,13 +38,12 @@ std::string Units(uint8_t variant) {
   return u;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Bytes in(data, size);
   const uint8_t variant = in.Byte();
-  const std::filesystem::path folder =
-      fuzz::DriverFixture::FreshFolder("driver");
+  const std::filesystem::path folder = fuzz::DriverFixture::FreshFolder("driver");
   fuzz::WriteHostFile(folder / "rem.img", std::string(32 * 512, 'R'));
   fuzz::WriteHostFile(folder / "mo.img", std::string(48 * 512, 'M'));
   fuzz::WriteHostFile(folder / "tape.tap", "");
@@ -71,11 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       r.ds_di = cdb.data();
       // CX is the buffer's size: small sizes often, the register's value
       // sometimes.
-      r.cx = (buffer_choice & 0x80) ? r.cx
-                                    : static_cast<uint16_t>(buffer_choice * 3);
+      r.cx = (buffer_choice & 0x80) ? r.cx : static_cast<uint16_t>(buffer_choice * 3);
       buffer_bytes = r.cx;
-    } else if (function == zambios::fn::kRead ||
-               function == zambios::fn::kWrite) {
+    } else if (function == zambios::fn::kRead || function == zambios::fn::kWrite) {
       // Disk-like units move CL blocks (1..128), a tape CX blocks: at most 64
       // blocks here.
       r.cx = static_cast<uint16_t>(r.cx % 65);
@@ -86,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     std::vector<uint8_t> buffer(buffer_bytes);
     const std::string_view fill = in.Take(buffer_bytes);
-    if (!fill.empty())
-      std::memcpy(buffer.data(), fill.data(), fill.size());
+    if (!fill.empty()) std::memcpy(buffer.data(), fill.data(), fill.size());
     r.es_bx = buffer_bytes == 0 ? nullptr : buffer.data();
     f.Call(r);
   }

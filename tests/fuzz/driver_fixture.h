@@ -13,7 +13,7 @@
 namespace fuzz {
 
 class DriverFixture {
-public:
+ public:
   // An empty folder under the scratch folder, for the images.
   static std::filesystem::path FreshFolder(const std::string &name) {
     const std::filesystem::path folder = ScratchFolder() / name;
@@ -24,16 +24,12 @@ public:
   }
 
   // units: the [unit C.T] sections, their images named relative to the folder.
-  DriverFixture(const std::filesystem::path &folder, const std::string &units)
-      : folder_(folder) {
+  DriverFixture(const std::filesystem::path &folder, const std::string &units) : folder_(folder) {
     pc::MachineConfig machine;
-    machine.ini =
-        pc::IniFile::ParseText("[driver]\n" + units, folder_ / "zam.ini");
+    machine.ini = pc::IniFile::ParseText("[driver]\n" + units, folder_ / "zam.ini");
     machine.file = machine.ini.path;
-    driver_ = std::make_unique<zambios::HostAdapterDriver>(
-        zambios::ReadDriverConfig(machine));
-    vectors_.Set(zambios::kDriverInterrupt,
-                 [this](pc::Registers &r) { driver_->Call(r); });
+    driver_ = std::make_unique<zambios::HostAdapterDriver>(zambios::ReadDriverConfig(machine));
+    vectors_.Set(zambios::kDriverInterrupt, [this](pc::Registers &r) { driver_->Call(r); });
   }
   ~DriverFixture() { driver_->Shutdown(); }
 
@@ -43,10 +39,10 @@ public:
   pc::InterruptTable &vectors() { return vectors_; }
   zambios::HostAdapterDriver &driver() { return *driver_; }
 
-private:
+ private:
   std::filesystem::path folder_;
   pc::InterruptTable vectors_;
   std::unique_ptr<zambios::HostAdapterDriver> driver_;
 };
 
-} // namespace fuzz
+}  // namespace fuzz

@@ -23,7 +23,7 @@ namespace fuzz {
 // Takes the input apart from the front; every read past the end answers zeros
 // or nothing.
 class Bytes {
-public:
+ public:
   Bytes(const uint8_t *data, size_t size) : data_(data), size_(size) {}
   bool empty() const { return pos_ >= size_; }
   size_t left() const { return size_ - pos_; }
@@ -37,7 +37,7 @@ public:
   }
   std::string_view Rest() { return Take(left()); }
 
-private:
+ private:
   const uint8_t *data_;
   size_t size_;
   size_t pos_ = 0;
@@ -48,8 +48,7 @@ inline const std::filesystem::path &ScratchFolder() {
   struct Folder {
     std::filesystem::path path;
     Folder() {
-      std::string pattern =
-          (std::filesystem::temp_directory_path() / "zamfuzz-XXXXXX").string();
+      std::string pattern = (std::filesystem::temp_directory_path() / "zamfuzz-XXXXXX").string();
       if (::mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         std::abort();
@@ -65,8 +64,7 @@ inline const std::filesystem::path &ScratchFolder() {
   return folder.path;
 }
 
-inline void WriteHostFile(const std::filesystem::path &path,
-                          std::string_view bytes) {
+inline void WriteHostFile(const std::filesystem::path &path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -75,7 +73,7 @@ inline void WriteHostFile(const std::filesystem::path &path,
 // program folder (also the current directory, drive C:) being a fresh folder
 // under the scratch folder.
 class GuiMachine {
-public:
+ public:
   explicit GuiMachine(std::string_view options = "NOEXPLODE") {
     folder_ = ScratchFolder() / "gui";
     std::error_code ignored;
@@ -87,9 +85,7 @@ public:
     program.folder = folder_;
     program.cwd = folder_;
     pc_ = std::make_unique<pc::Pc>(
-        config,
-        std::make_unique<pc::VirtualClock>(pc::DosDate{2026, 12, 22, 2},
-                                           pc::DosTime{}),
+        config, std::make_unique<pc::VirtualClock>(pc::DosDate{2026, 12, 22, 2}, pc::DosTime{}),
         &front_end_, program);
     // A key wait with no key left ends the run at once rather than after many
     // idle polls.
@@ -118,11 +114,11 @@ public:
     }
   }
 
-private:
+ private:
   std::filesystem::path folder_;
   pc::HeadlessFrontEnd front_end_;
   std::unique_ptr<pc::Pc> pc_;
   std::unique_ptr<gui::Gui> gui_;
 };
 
-} // namespace fuzz
+}  // namespace fuzz

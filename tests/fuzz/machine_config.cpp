@@ -1,10 +1,11 @@
 // The machine configuration file: the INI reader, its typed values and the
 // [machine] section. A bad file must end in ConfigError; any other exception or
 // a sanitizer report is a fault.
+#include "platform/machine_config.h"
+
 #include <cstdint>
 #include <string>
 
-#include "platform/machine_config.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -13,13 +13,12 @@
 namespace {
 
 void Check(bool ok, const char *what) {
-  if (ok)
-    return;
+  if (ok) return;
   std::fprintf(stderr, "partition_table: %s\n", what);
   std::abort();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Bytes in(data, size);
@@ -29,53 +28,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // Copies of exactly the sizes given, so a read past them is seen by the
   // sanitizer.
   std::vector<uint8_t> block0(block0_bytes.begin(), block0_bytes.end());
-  const std::vector<uint8_t> description(description_bytes.begin(),
-                                         description_bytes.end());
+  const std::vector<uint8_t> description(description_bytes.begin(), description_bytes.end());
 
   drive::ReadSignature(block0.data(), block0.size());
-  const drive::PartitionTable util = drive::ReadPartitionTable(
-      block0.data(), block0.size(), drive::TableEnd::kKindByteZero);
-  const drive::PartitionTable prep = drive::ReadPartitionTable(
-      block0.data(), block0.size(), drive::TableEnd::kBytes0And1BothZero);
+  const drive::PartitionTable util =
+      drive::ReadPartitionTable(block0.data(), block0.size(), drive::TableEnd::kKindByteZero);
+  const drive::PartitionTable prep =
+      drive::ReadPartitionTable(block0.data(), block0.size(), drive::TableEnd::kBytes0And1BothZero);
   const uint32_t block_sizes[] = {0, 256, 512, 1024, 2048, 8192, 8193};
   const uint32_t block_size = block_sizes[choice % 7];
   drive::ReadFormatterPartitionTable(block0.data(), block0.size(), block_size);
   for (const drive::PartitionTable *t : {&util, &prep}) {
     Check(t->count() <= drive::kMaxReadSlots, "more entries than slots");
     for (const drive::PartitionEntry &e : t->entries) {
-      for (uint64_t block :
-           {e.first_block(), e.end_block(), e.end_block() - 1}) {
+      for (uint64_t block : {e.first_block(), e.end_block(), e.end_block() - 1}) {
         const int n = drive::PartitionOfBlockIn(*t, block, block_size);
-        Check(n >= 0 && n <= t->count(),
-              "a block in no partition of the table");
+        Check(n >= 0 && n <= t->count(), "a block in no partition of the table");
       }
     }
   }
   const drive::PartitionDescription d =
       drive::ReadDescription(description.data(), description.size());
-  Check(d.Line().size() <= drive::kDescriptionBytes,
-        "description line too long");
+  Check(d.Line().size() <= drive::kDescriptionBytes, "description line too long");
   d.Name();
 
   // The copy: the first entry as source, into slot 1..31 or behind the last
   // entry.
   drive::PartitionEntry source;
-  if (!prep.entries.empty())
-    source = prep.entries[0];
+  if (!prep.entries.empty()) source = prep.entries[0];
   const int slot = (choice >> 3) % 32;
   std::vector<uint8_t> replaced = block0;
   drive::ReplaceEntry(replaced.data(), replaced.size(), slot, source);
   drive::PartitionEntry placed;
   const uint64_t unit_blocks = uint64_t{1} << ((choice >> 3) + 8);
-  if (drive::AppendEntry(block0.data(), block0.size(), util, source,
-                         unit_blocks, &placed) == drive::TableWrite::kOk &&
+  if (drive::AppendEntry(block0.data(), block0.size(), util, source, unit_blocks, &placed) ==
+          drive::TableWrite::kOk &&
       source.kind != drive::kKindEmpty) {
-    const drive::PartitionTable after = drive::ReadPartitionTable(
-        block0.data(), block0.size(), drive::TableEnd::kKindByteZero);
-    Check(after.count() == util.count() + 1,
-          "the appended entry is not the table's last");
-    Check(after.entries.back().end_block() <= unit_blocks,
-          "the appended entry ends past the unit");
+    const drive::PartitionTable after =
+        drive::ReadPartitionTable(block0.data(), block0.size(), drive::TableEnd::kKindByteZero);
+    Check(after.count() == util.count() + 1, "the appended entry is not the table's last");
+    Check(after.entries.back().end_block() <= unit_blocks, "the appended entry ends past the unit");
   }
   return 0;
 }

@@ -20,8 +20,7 @@ int main(int argc, char **argv) {
     const fs::path arg = argv[i];
     if (fs::is_directory(arg)) {
       for (const fs::directory_entry &e : fs::directory_iterator(arg)) {
-        if (e.is_regular_file())
-          inputs.push_back(e.path());
+        if (e.is_regular_file()) inputs.push_back(e.path());
       }
     } else {
       inputs.push_back(arg);
@@ -39,8 +38,7 @@ int main(int argc, char **argv) {
       return 1;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    std::fprintf(stderr, "replaying %s (%zu bytes)\n", p.filename().c_str(),
-                 bytes.size());
+    std::fprintf(stderr, "replaying %s (%zu bytes)\n", p.filename().c_str(), bytes.size());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
   }
   std::fprintf(stderr, "%zu inputs replayed\n", inputs.size());

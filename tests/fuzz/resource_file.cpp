@@ -19,22 +19,19 @@ namespace {
 // DIALOG_BEGIN, TEXT_BEGIN and TEXT, a few of each.
 std::vector<std::string> OpenedKeys(std::string_view file) {
   std::vector<std::string> keys;
-  for (std::string_view word :
-       {"MENU_BEGIN \"", "DIALOG_BEGIN \"", "TEXT_BEGIN \"", "TEXT \""}) {
+  for (std::string_view word : {"MENU_BEGIN \"", "DIALOG_BEGIN \"", "TEXT_BEGIN \"", "TEXT \""}) {
     size_t at = 0;
-    for (int n = 0;
-         n < 4 && (at = file.find(word, at)) != std::string_view::npos; ++n) {
+    for (int n = 0; n < 4 && (at = file.find(word, at)) != std::string_view::npos; ++n) {
       at += word.size();
       const size_t close = file.find('"', at);
-      if (close == std::string_view::npos)
-        break;
+      if (close == std::string_view::npos) break;
       keys.emplace_back(file.substr(at, close - at));
     }
   }
   return keys;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view file(reinterpret_cast<const char *>(data), size);
@@ -46,20 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     gui::LoadMenuFile(g, "FUZZ.MNU");
     loaded = true;
   });
-  if (!loaded)
-    return 0;
+  if (!loaded) return 0;
   for (const std::string &key : OpenedKeys(file)) {
     if (auto menu = g.resources.FindMenu(key); menu.ok()) {
       m.front_end().Keys({pc::keys::kEsc, pc::keys::kEsc});
       m.Run([&] {
         std::vector<std::string> items;
         std::string hot_keys, mesg;
-        int count = 0, rows = 0, cols = 0, fore = gui::kBlack,
-            back = gui::kCyan;
-        gui::GetMenu(g, key, items, hot_keys, count, rows, cols, fore, back,
-                     mesg);
-        gui::PopMenu(g, items, count, cols, rows, hot_keys, 10, 5, fore, back,
-                     "[0]Menu");
+        int count = 0, rows = 0, cols = 0, fore = gui::kBlack, back = gui::kCyan;
+        gui::GetMenu(g, key, items, hot_keys, count, rows, cols, fore, back, mesg);
+        gui::PopMenu(g, items, count, cols, rows, hot_keys, 10, 5, fore, back, "[0]Menu");
       });
     }
     if (auto dialog = g.resources.FindDialog(key); dialog.ok()) {

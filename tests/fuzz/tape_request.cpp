@@ -20,16 +20,16 @@ namespace {
 constexpr int kMaxRequests = 16;
 constexpr uint8_t kDigit = 3;
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Bytes in(data, size);
   const std::filesystem::path folder = fuzz::DriverFixture::FreshFolder("tape");
   fuzz::WriteHostFile(folder / "tape.tap", "");
-  fuzz::DriverFixture f(
-      folder, "[unit 0.1]\ntype = disk\nimage = disk.img\nblocks = 16\n"
-              "[unit 0.2]\ntype = tape\nimage = tape.tap\ncapacity = 60\n"
-              "early_warning = 8\n");
+  fuzz::DriverFixture f(folder,
+                        "[unit 0.1]\ntype = disk\nimage = disk.img\nblocks = 16\n"
+                        "[unit 0.2]\ntype = tape\nimage = tape.tap\ncapacity = 60\n"
+                        "early_warning = 8\n");
   qtape::TapeModule module(
       f.vectors(), [](pc::Registers &) {}, kDigit);
   module.Install(0x0800);
@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t size_choice = in.Byte();
     const uint8_t shared_pages = in.Byte();
     size_t packet_bytes = qtape::kRequestBytes + qtape::RequestDataBytes(block);
-    if (size_choice != 0)
-      packet_bytes = size_choice % 2 ? size_choice / 2 : packet_bytes + 1;
+    if (size_choice != 0) packet_bytes = size_choice % 2 ? size_choice / 2 : packet_bytes + 1;
     if (shared_pages == 0) {
       const std::string_view payload = in.Take(qtape::RequestDataBytes(block));
       std::memcpy(service.data().data(), payload.data(), payload.size());
@@ -53,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       service.Serve(block, packet_bytes, size_choice == 255, shared);
     }
   }
-  if (module.installed())
-    module.Uninstall();
+  if (module.installed()) module.Uninstall();
   return 0;
 }

@@ -2,19 +2,19 @@
 // is cut into reads; the events must not depend on the cuts (all reads arrive
 // at one moment), every waiting prefix must be decided by the idle call, and
 // mouse cells are never negative.
+#include "platform/term_keys.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "platform/term_keys.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 void Check(bool ok, const char *what) {
-  if (ok)
-    return;
+  if (ok) return;
   std::fprintf(stderr, "term_keys: %s\n", what);
   std::abort();
 }
@@ -22,15 +22,13 @@ void Check(bool ok, const char *what) {
 std::vector<pc::TermEvent> Decode(const std::vector<std::string_view> &reads) {
   pc::TermKeyDecoder decoder;
   std::vector<pc::TermEvent> events;
-  for (std::string_view read : reads)
-    decoder.Feed(read, 100, events);
+  for (std::string_view read : reads) decoder.Feed(read, 100, events);
   decoder.Idle(100 + pc::TermKeyDecoder::kEscIdleMs, events);
-  Check(!decoder.IdleDeadline().has_value(),
-        "a prefix is left after the idle call");
+  Check(!decoder.IdleDeadline().has_value(), "a prefix is left after the idle call");
   return events;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Bytes in(data, size);
@@ -41,14 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<std::string_view> pieces;
   for (size_t pos = 0; pos < bytes.size();) {
     cut_seed = cut_seed * 1103515245u + 12345u;
-    const size_t n =
-        std::min<size_t>(1 + (cut_seed >> 16) % 8, bytes.size() - pos);
+    const size_t n = std::min<size_t>(1 + (cut_seed >> 16) % 8, bytes.size() - pos);
     pieces.push_back(bytes.substr(pos, n));
     pos += n;
   }
   const std::vector<pc::TermEvent> at_once = Decode(whole);
-  Check(at_once == Decode(pieces),
-        "the events depend on where the reads were cut");
+  Check(at_once == Decode(pieces), "the events depend on where the reads were cut");
   for (const pc::TermEvent &e : at_once) {
     if (e.kind == pc::TermEvent::Kind::Mouse) {
       Check(e.mouse.col >= 0 && e.mouse.row >= 0, "a mouse cell is negative");
@@ -67,7 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     decoder.Idle(now, events);
   }
   decoder.Idle(now + pc::TermKeyDecoder::kEscIdleMs, events);
-  Check(!decoder.IdleDeadline().has_value(),
-        "a prefix is left after the last idle call");
+  Check(!decoder.IdleDeadline().has_value(), "a prefix is left after the last idle call");
   return 0;
 }

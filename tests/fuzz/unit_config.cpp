@@ -1,12 +1,13 @@
 // The driver's part of the configuration: [driver] and the [unit C.T] sections,
 // read whatever the [machine] section holds. A bad file must end in
 // ConfigError.
+#include "zambios/unit_config.h"
+
 #include <cstdint>
 #include <string>
 
 #include "platform/machine_config.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "zambios/unit_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
