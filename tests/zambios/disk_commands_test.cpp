@@ -128,7 +128,7 @@ TEST(DiskUnitConfigured, WriteProtectReadCapacityAndRefusals) {
   EXPECT_EQ(mode[2] & 0x80, 0x80);  // write protect in the mode header
 }
 
-TEST(DiskUnitMedium, UnitAttentionOnceAfterPowerOnAndHostReadErrors) {
+TEST(DiskUnitMedium, UnitAttentionOnceAfterPowerOnAndImageCreatedOnFirstUse) {
   TempFolder folder;
   DiskUnit unit(DiskConfig(folder / "d.img", 16), NoLog());
   // INQUIRY and REQUEST SENSE pass; the next command gets the power-on attention once.
