@@ -201,8 +201,8 @@ TEST_F(ServiceTest, BadOffersAreRefusedAndTheConnectionStaysAsItWas) {
   ASSERT_EQ(ftruncate(plain_file, kBufferBytes), 0);
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
-  std::vector<uint8_t> long_offer(OfferPacket(kBufferBytes).begin(),
-                                  OfferPacket(kBufferBytes).end());
+  const auto offer = OfferPacket(kBufferBytes);
+  std::vector<uint8_t> long_offer(offer.begin(), offer.end());
   long_offer.push_back(0);
   const std::vector<uint8_t> write_block = Request(fn::kWrite, 0, 0, 0);
   const Case cases[] = {
@@ -234,8 +234,8 @@ TEST_F(ServiceTest, BadOffersAreRefusedAndTheConnectionStaysAsItWas) {
     SCOPED_TRACE(k.name);
     std::vector<uint8_t> packet = k.packet;
     if (packet.empty()) {
-      const auto offer = OfferPacket(k.announced);
-      packet.assign(offer.begin(), offer.end());
+      const auto announced = OfferPacket(k.announced);
+      packet.assign(announced.begin(), announced.end());
     }
     const std::vector<uint8_t> answer = SendWithFds(fd.value, packet, k.fds);
     for (int f : k.fds) close(f);
