@@ -51,6 +51,11 @@ std::string IscsiUnit::ErrorText() const {
   for (size_t at; !secret.empty() && (at = text.find(secret)) != std::string::npos;) {
     text.replace(at, secret.size(), "***");
   }
+  // One log line per event: the transport ends some texts with a line break.
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text.empty() ? "no reason given" : text;
 }
 
@@ -177,10 +182,10 @@ ScsiResult IscsiUnit::Send(const ScsiCommand& command) {
   iscsi_data out{length, command.data};
   Completion done;
   Wait wait = Wait::kBroken;
+  const uint32_t seconds =
+      IsLongCommand(command.cdb) ? config_.format_timeout_s : config_.timeout_s;
   if (iscsi_scsi_command_async(context_, config_.address.lun, task, OnDone,
                                direction == SCSI_XFER_WRITE ? &out : nullptr, &done) == 0) {
-    const uint32_t seconds =
-        IsLongCommand(command.cdb) ? config_.format_timeout_s : config_.timeout_s;
     wait = Serve(done.done, Clock::now() + std::chrono::seconds(seconds));
   }
   if (wait != Wait::kDone || done.status == SCSI_STATUS_CANCELLED ||
@@ -188,8 +193,11 @@ ScsiResult IscsiUnit::Send(const ScsiCommand& command) {
     const bool timeout = wait == Wait::kTimeout || done.status == SCSI_STATUS_TIMEOUT;
     char opcode[8];
     std::snprintf(opcode, sizeof(opcode), "%02Xh", command.cdb[0]);
-    Log(std::string(timeout ? "command " : "connection lost at command ") + opcode +
-        (timeout ? " timed out" : "") + " (" + ErrorText() + "); the next call connects again");
+    // The transport's error text of a timeout is whatever failed before it: not quoted.
+    Log(timeout ? "command " + std::string(opcode) + " timed out after " + std::to_string(seconds) +
+                      " s; the next call connects again"
+                : "connection lost at command " + std::string(opcode) + " (" + ErrorText() +
+                      "); the next call connects again");
     Drop();  // completes the task as cancelled if it is still in flight
     scsi_free_scsi_task(task);
     return TransportFailed(timeout ? TransportFailure::kTimeout : TransportFailure::kConnection);

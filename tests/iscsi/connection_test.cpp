@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <vector>
 
 #include "tests/iscsi/target_env.h"
@@ -79,7 +80,17 @@ TEST(Connection, LostWhenTheTargetStopsAndBackWhenItReturns) {
   EXPECT_EQ(r.al(), zambios::err::kNotReady);
   EXPECT_GE(waited, 2.5);
   EXPECT_LT(waited, 4.5);
-  EXPECT_NE(ReadText(m.Path("driver.log")).find("command 28h timed out"), std::string::npos);
+  const std::string log_after = ReadText(m.Path("driver.log"));
+  EXPECT_NE(log_after.find("command 28h timed out after 3 s; the next call connects again\n"),
+            std::string::npos)
+      << log_after;
+  // One line per event, each a driver call or a unit's report.
+  std::istringstream lines(log_after);
+  for (std::string line; std::getline(lines, line);) {
+    const bool call = line.size() > 3 && line[2] == 'h' && line[3] == ' ';
+    EXPECT_TRUE(call || line.starts_with("iscsi ") || line.starts_with("driver started"))
+        << line;
+  }
   r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
   EXPECT_FALSE(r.carry) << "error " << int{r.al()};
   m.PowerOff();
