@@ -83,6 +83,9 @@ bool PartitionCopy::EntryUsable(const drive::PartitionEntry& e, uint32_t last_bl
 }
 
 void PartitionCopy::ShowDescription(uint8_t unit, int number) {
+  // An unreadable description shows empty, not as the block read before it, which the user would
+  // confirm as this partition's.
+  std::fill_n(s_.buffer.begin(), kDescriptionChars, uint8_t{0});
   DriverReadBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1, static_cast<uint32_t>(number));
   con_.CrLf();
   con_.Blanks(25);

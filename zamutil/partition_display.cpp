@@ -71,6 +71,10 @@ void ShowPartitions(Session& s) {
   con.Rule(80, kRuleAttr);
   con.SetCursor(9, 0);
 
+  // Block 0 is in the buffer from the count; the descriptions are cleared first so that blocks the
+  // read does not deliver show empty, not as what an earlier function left there.
+  std::fill(s.buffer.begin() + kTableBlockSize, s.buffer.begin() + kBlocksRead * kTableBlockSize,
+            uint8_t{0});
   DriverReadBlocks(s.pc, s.unit, s.buffer, kTableBlockSize, kBlocksRead, 0);
   const drive::PartitionTable table =
       drive::ReadPartitionTable(s.buffer.data(), kTableBlockSize, drive::TableEnd::kKindByteZero);

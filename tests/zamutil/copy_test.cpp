@@ -382,6 +382,19 @@ TEST(PartitionCopy, DestinationWithOtherBlocksIsRefused) {
             "Partition Copy Needs Units with 512 Byte Blocks.");
 }
 
+TEST(PartitionCopy, UnreadableDescriptionShowsEmpty) {
+  Rig rig;
+  UnitImage& src = rig.AddUnit("0.0", 4096, 512, "bad = 2\n");
+  src.WriteTable({{1, 4, 20, 0, "  SRC ONE"}, {1, 20, 21, 0, "  SRC TWO"}});
+  rig.Text("5p");
+  rig.Type("1");
+  rig.Text("n");
+  rig.Type("2");
+  rig.Mark("second");
+  rig.Run();
+  EXPECT_EQ(rig.Snap("second").At(8, 25, 9), std::string(9, ' '));
+}
+
 TEST(PartitionCopy, DosSignatureAsksBeforeGoingOn) {
   PartitionRig p;
   p.dst.Write(510, std::vector<uint8_t>{0x55, 0xAA});

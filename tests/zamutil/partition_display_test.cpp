@@ -128,5 +128,30 @@ TEST(PartitionDisplay, RefusedOnUnitsWithoutFiveHundredTwelveByteBlocks) {
   EXPECT_EQ(rig.At(9, 0, 2), "  ");
 }
 
+// The buffer still holds the blocks of the unit shown before; an unreadable block must not bring
+// them back as this unit's table or descriptions.
+TEST(PartitionDisplay, UnreadableBlocksShowNothingOfAnotherUnit) {
+  for (const char* bad_block : {"0", "2"}) {
+    Rig rig;
+    UnitImage& first = rig.AddUnit("0.0", 2048);
+    first.WriteTable({{1, 4, 8, 0, "OTHER UNIT"}, {1, 8, 12, 0, "OTHER TOO"}});
+    UnitImage& bad = rig.AddUnit("0.1", 2048, 512, std::string("bad = ") + bad_block + "\n");
+    bad.WriteTable({{1, 4, 8, 0, "MINE"}, {1, 8, 16, 0, "UNREADABLE"}});
+    rig.Text("2");
+    rig.Esc();
+    rig.Text("1");
+    rig.Type("1");
+    rig.Text("2");
+    rig.Run();
+    EXPECT_EQ(rig.Screen().find("OTHER"), std::string::npos) << rig.Screen();
+    if (*bad_block == '0') {
+      EXPECT_EQ(rig.At(8, 24, 31), "Not initialized by ZAM setup or");
+      EXPECT_EQ(rig.At(10, 24, 32), "No Partitions Exist on This Unit");
+    } else {
+      EXPECT_EQ(rig.At(10, 60, 13), "128       256");
+    }
+  }
+}
+
 } // namespace
 } // namespace zamutil::testing
