@@ -2,7 +2,7 @@
 # Drives vxdemo's second part in a real terminal (tmux, 80x25) with keys and SGR mouse
 # reports: the menu, the help viewer (F1, PgDn), the control panel (F9), the option field
 # chosen with two clicks; then leaves and checks that the terminal is as before; last, a run
-# with HIREZ=TRUE on 50 rows.
+# with keys played back from the /K switch, and one with HIREZ=TRUE on 50 rows.
 # Usage: vxdemo_tmux.sh /path/to/vxdemo
 set -euo pipefail
 bin=$1
@@ -64,6 +64,17 @@ keys Escape
 wait_for "exit=0"
 check_terminal_restored "$work/after"
 [ -s "$work/VXDEMO.MNU" ] && [ -s "$work/VXDEMO.HLP" ] || fail "resource and help files not written"
+
+# The command line reaches the library: /K plays the keys file back (three pages, then F9).
+printf '\r\r\r\0\x43' > "$work/VXDEMO.KYS"
+run "clear; ./vxdemo /K /D:50; echo exit=\$?"
+wait_for "Select The Control Panel Category."
+keys Escape
+wait_for "Dialog icons"
+keys Escape
+wait_for "Title styles"
+keys Escape
+wait_for "exit=0"
 
 # HIREZ=TRUE from the host reaches the library: 50 rows, the status line on the last one.
 tm resize-window -t demo -x 80 -y 50
