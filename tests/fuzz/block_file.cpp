@@ -22,7 +22,7 @@ namespace {
 constexpr uint32_t kBlocks = 64;
 constexpr size_t kBlockBytes = 512;
 
-void Check(bool ok, const char *what) {
+void Check(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "block_file: %s\n", what);
   std::abort();
@@ -37,8 +37,8 @@ std::string NumberedImage() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const std::string_view file(reinterpret_cast<const char *>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view file(reinterpret_cast<const char*>(data), size);
   const std::filesystem::path folder = fuzz::ScratchFolder() / "zamutil";
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     options.cwd = folder / "c";
     std::unique_ptr<pc::Pc> machine = zambios::Boot(std::move(options));
     try {
-      pc::RunProgram(*machine, [](pc::Pc &m) { zamutil::Run(m); });
-    } catch (const pc::ScriptExhausted &) {
+      pc::RunProgram(*machine, [](pc::Pc& m) { zamutil::Run(m); });
+    } catch (const pc::ScriptExhausted&) {
     }
     machine->Shutdown();
   }

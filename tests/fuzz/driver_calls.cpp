@@ -20,9 +20,9 @@ namespace {
 constexpr int kMaxCalls = 24;
 
 std::string Units(uint8_t variant) {
-  const char *mode = (variant & 1) ? "strict" : "lenient";
-  const char *kinds[] = {"S", "H", "M", "R"};
-  const char *sizes[] = {"512", "1024", "2048", "512"};
+  const char* mode = (variant & 1) ? "strict" : "lenient";
+  const char* kinds[] = {"S", "H", "M", "R"};
+  const char* sizes[] = {"512", "1024", "2048", "512"};
   std::string u;
   u += "[unit 0.0]\ntype = disk\nimage = disk.img\nblocks = 64\nbad = 5, "
        "9-10\nbad_write = 7\n";
@@ -40,7 +40,7 @@ std::string Units(uint8_t variant) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);
   const uint8_t variant = in.Byte();
   const std::filesystem::path folder = fuzz::DriverFixture::FreshFolder("driver");

@@ -15,7 +15,7 @@ namespace fuzz {
 class DriverFixture {
  public:
   // An empty folder under the scratch folder, for the images.
-  static std::filesystem::path FreshFolder(const std::string &name) {
+  static std::filesystem::path FreshFolder(const std::string& name) {
     const std::filesystem::path folder = ScratchFolder() / name;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
@@ -24,20 +24,20 @@ class DriverFixture {
   }
 
   // units: the [unit C.T] sections, their images named relative to the folder.
-  DriverFixture(const std::filesystem::path &folder, const std::string &units) : folder_(folder) {
+  DriverFixture(const std::filesystem::path& folder, const std::string& units) : folder_(folder) {
     pc::MachineConfig machine;
     machine.ini = pc::IniFile::ParseText("[driver]\n" + units, folder_ / "zam.ini");
     machine.file = machine.ini.path;
     driver_ = std::make_unique<zambios::HostAdapterDriver>(zambios::ReadDriverConfig(machine));
-    vectors_.Set(zambios::kDriverInterrupt, [this](pc::Registers &r) { driver_->Call(r); });
+    vectors_.Set(zambios::kDriverInterrupt, [this](pc::Registers& r) { driver_->Call(r); });
   }
   ~DriverFixture() { driver_->Shutdown(); }
 
-  void Call(pc::Registers &r) { vectors_.Call(zambios::kDriverInterrupt, r); }
+  void Call(pc::Registers& r) { vectors_.Call(zambios::kDriverInterrupt, r); }
 
-  const std::filesystem::path &folder() const { return folder_; }
-  pc::InterruptTable &vectors() { return vectors_; }
-  zambios::HostAdapterDriver &driver() { return *driver_; }
+  const std::filesystem::path& folder() const { return folder_; }
+  pc::InterruptTable& vectors() { return vectors_; }
+  zambios::HostAdapterDriver& driver() { return *driver_; }
 
  private:
   std::filesystem::path folder_;

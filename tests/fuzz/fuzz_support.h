@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "gui/gui.h"
+#include "gui/release/release.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "platform/program.h"
@@ -24,27 +25,27 @@ namespace fuzz {
 // or nothing.
 class Bytes {
  public:
-  Bytes(const uint8_t *data, size_t size) : data_(data), size_(size) {}
+  Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool empty() const { return pos_ >= size_; }
   size_t left() const { return size_ - pos_; }
   uint8_t Byte() { return empty() ? 0 : data_[pos_++]; }
   uint16_t Word() { return static_cast<uint16_t>(Byte() | (Byte() << 8)); }
   std::string_view Take(size_t n) {
     n = std::min(n, left());
-    const std::string_view s(reinterpret_cast<const char *>(data_ + pos_), n);
+    const std::string_view s(reinterpret_cast<const char*>(data_ + pos_), n);
     pos_ += n;
     return s;
   }
   std::string_view Rest() { return Take(left()); }
 
  private:
-  const uint8_t *data_;
+  const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;
 };
 
 // A folder of its own for the process, removed at its end.
-inline const std::filesystem::path &ScratchFolder() {
+inline const std::filesystem::path& ScratchFolder() {
   struct Folder {
     std::filesystem::path path;
     Folder() {
@@ -64,7 +65,7 @@ inline const std::filesystem::path &ScratchFolder() {
   return folder.path;
 }
 
-inline void WriteHostFile(const std::filesystem::path &path, std::string_view bytes) {
+inline void WriteHostFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -74,7 +75,8 @@ inline void WriteHostFile(const std::filesystem::path &path, std::string_view by
 // under the scratch folder.
 class GuiMachine {
  public:
-  explicit GuiMachine(std::string_view options = "NOEXPLODE") {
+  explicit GuiMachine(gui::Release release = gui::Release::kCurrent,
+                      std::string_view options = "NOEXPLODE") {
     folder_ = ScratchFolder() / "gui";
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
@@ -91,6 +93,7 @@ class GuiMachine {
     // idle polls.
     front_end_.idle_poll_limit = 2000;
     gui_ = std::make_unique<gui::Gui>(*pc_);
+    gui::SelectRelease(*gui_, release);
     gui::InitGui(*gui_, ".", gui::kLightGray, gui::kBlue, options);
   }
   ~GuiMachine() {
@@ -99,18 +102,18 @@ class GuiMachine {
     pc_.reset();
   }
 
-  pc::Pc &pc() { return *pc_; }
-  gui::Gui &gui() { return *gui_; }
-  pc::HeadlessFrontEnd &front_end() { return front_end_; }
-  const std::filesystem::path &folder() const { return folder_; }
+  pc::Pc& pc() { return *pc_; }
+  gui::Gui& gui() { return *gui_; }
+  pc::HeadlessFrontEnd& front_end() { return front_end_; }
+  const std::filesystem::path& folder() const { return folder_; }
 
   // Runs body as the program; the ways a program ends (exit, used-up key
   // script) are normal outcomes of a run on bad input. Every other exception
   // escapes and is a fault.
-  void Run(const std::function<void()> &body) {
+  void Run(const std::function<void()>& body) {
     try {
-      pc::RunProgram(*pc_, [&](pc::Pc &) { body(); });
-    } catch (const pc::ScriptExhausted &) {
+      pc::RunProgram(*pc_, [&](pc::Pc&) { body(); });
+    } catch (const pc::ScriptExhausted&) {
     }
   }
 

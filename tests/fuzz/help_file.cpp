@@ -8,7 +8,7 @@
 #include "platform/keys.h"
 #include "tests/fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);
   const int page = in.Byte();
   const int sub = in.Byte();
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   fuzz::GuiMachine m;
   fuzz::WriteHostFile(m.folder() / "FUZZ.HLP", file);
-  gui::Gui &g = m.gui();
+  gui::Gui& g = m.gui();
   g.help_file = "FUZZ.HLP";
   g.help_page = page;
   g.help_sub_page = sub;

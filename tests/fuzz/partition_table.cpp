@@ -12,7 +12,7 @@
 
 namespace {
 
-void Check(bool ok, const char *what) {
+void Check(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "partition_table: %s\n", what);
   std::abort();
@@ -20,7 +20,7 @@ void Check(bool ok, const char *what) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);
   const uint8_t choice = in.Byte();
   const std::string_view block0_bytes = in.Take(drive::kTableBlockBytes);
@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint32_t block_sizes[] = {0, 256, 512, 1024, 2048, 8192, 8193};
   const uint32_t block_size = block_sizes[choice % 7];
   drive::ReadFormatterPartitionTable(block0.data(), block0.size(), block_size);
-  for (const drive::PartitionTable *t : {&util, &prep}) {
+  for (const drive::PartitionTable* t : {&util, &prep}) {
     Check(t->count() <= drive::kMaxReadSlots, "more entries than slots");
-    for (const drive::PartitionEntry &e : t->entries) {
+    for (const drive::PartitionEntry& e : t->entries) {
       for (uint64_t block : {e.first_block(), e.end_block(), e.end_block() - 1}) {
         const int n = drive::PartitionOfBlockIn(*t, block, block_size);
         Check(n >= 0 && n <= t->count(), "a block in no partition of the table");

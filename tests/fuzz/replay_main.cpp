@@ -11,15 +11,15 @@
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   std::vector<fs::path> inputs;
   for (int i = 1; i < argc; ++i) {
     const fs::path arg = argv[i];
     if (fs::is_directory(arg)) {
-      for (const fs::directory_entry &e : fs::directory_iterator(arg)) {
+      for (const fs::directory_entry& e : fs::directory_iterator(arg)) {
         if (e.is_regular_file()) inputs.push_back(e.path());
       }
     } else {
@@ -31,7 +31,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "no inputs to replay\n");
     return 1;
   }
-  for (const fs::path &p : inputs) {
+  for (const fs::path& p : inputs) {
     std::ifstream in(p, std::ios::binary);
     if (!in) {
       std::fprintf(stderr, "cannot read %s\n", p.c_str());

@@ -33,18 +33,18 @@ std::vector<std::string> OpenedKeys(std::string_view file) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const std::string_view file(reinterpret_cast<const char *>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view file(reinterpret_cast<const char*>(data), size);
   fuzz::GuiMachine m;
   fuzz::WriteHostFile(m.folder() / "FUZZ.MNU", file);
-  gui::Gui &g = m.gui();
+  gui::Gui& g = m.gui();
   bool loaded = false;
   m.Run([&] {
     gui::LoadMenuFile(g, "FUZZ.MNU");
     loaded = true;
   });
   if (!loaded) return 0;
-  for (const std::string &key : OpenedKeys(file)) {
+  for (const std::string& key : OpenedKeys(file)) {
     if (auto menu = g.resources.FindMenu(key); menu.ok()) {
       m.front_end().Keys({pc::keys::kEsc, pc::keys::kEsc});
       m.Run([&] {

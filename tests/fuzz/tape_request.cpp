@@ -22,7 +22,7 @@ constexpr uint8_t kDigit = 3;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);
   const std::filesystem::path folder = fuzz::DriverFixture::FreshFolder("tape");
   fuzz::WriteHostFile(folder / "tape.tap", "");
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                         "[unit 0.2]\ntype = tape\nimage = tape.tap\ncapacity = 60\n"
                         "early_warning = 8\n");
   qtape::TapeModule module(
-      f.vectors(), [](pc::Registers &) {}, kDigit);
+      f.vectors(), [](pc::Registers&) {}, kDigit);
   module.Install(0x0800);
   qtape::TapeService service(f.vectors(), module.vector(), -1);
 

@@ -13,13 +13,13 @@
 
 namespace {
 
-void Check(bool ok, const char *what) {
+void Check(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "term_keys: %s\n", what);
   std::abort();
 }
 
-std::vector<pc::TermEvent> Decode(const std::vector<std::string_view> &reads) {
+std::vector<pc::TermEvent> Decode(const std::vector<std::string_view>& reads) {
   pc::TermKeyDecoder decoder;
   std::vector<pc::TermEvent> events;
   for (std::string_view read : reads) decoder.Feed(read, 100, events);
@@ -30,7 +30,7 @@ std::vector<pc::TermEvent> Decode(const std::vector<std::string_view> &reads) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);
   uint32_t cut_seed = in.Byte();
   const std::string_view bytes = in.Rest();
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   const std::vector<pc::TermEvent> at_once = Decode(whole);
   Check(at_once == Decode(pieces), "the events depend on where the reads were cut");
-  for (const pc::TermEvent &e : at_once) {
+  for (const pc::TermEvent& e : at_once) {
     if (e.kind == pc::TermEvent::Kind::Mouse) {
       Check(e.mouse.col >= 0 && e.mouse.row >= 0, "a mouse cell is negative");
     }

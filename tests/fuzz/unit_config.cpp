@@ -9,8 +9,8 @@
 #include "platform/machine_config.h"
 #include "tests/fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const std::string text(reinterpret_cast<const char *>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
   // Images named by relative paths lie beside the file: one small image is
   // there to be found.
   const std::filesystem::path folder = fuzz::ScratchFolder();
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     machine.ini = pc::IniFile::ParseText(text, folder / "zam.ini");
     machine.file = machine.ini.path;
     zambios::ReadDriverConfig(machine);
-  } catch (const pc::ConfigError &) {
+  } catch (const pc::ConfigError&) {
   }
   return 0;
 }
