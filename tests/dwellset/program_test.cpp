@@ -1,6 +1,5 @@
-// The program driven by keys on the headless front end: file selection,
-// editing, viewing, restoring and writing, and the driver reading the written
-// times back at the next start.
+// The program driven by keys on the headless front end: file selection, editing, viewing, restoring
+// and writing, and the driver reading the written times back at the next start.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -21,30 +20,26 @@ namespace {
 
 constexpr uint16_t kEnter = 0x1C0D;
 constexpr uint16_t kEsc = 0x011B;
-constexpr uint16_t kCtrlY = 0x1519; // clears an input field
+constexpr uint16_t kCtrlY = 0x1519;  // clears an input field
 
-// The resource file as the build put it beside the program ($ZAM_BIN), or the
-// source copy.
+// The resource file as the build put it beside the program ($ZAM_BIN), or the source copy.
 std::string MenuFile() {
-  const char *bin = std::getenv("ZAM_BIN");
-  for (const std::filesystem::path &path :
+  const char* bin = std::getenv("ZAM_BIN");
+  for (const std::filesystem::path& path :
        {std::filesystem::path(bin != nullptr ? bin : "") / "DWELLSET.MNU",
         std::filesystem::path(ZAM_SOURCE_DIR) / "resources/DWELLSET.MNU"}) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
-    if (!s.str().empty())
-      return s.str();
+    if (!s.str().empty()) return s.str();
   }
   return {};
 }
 
-// A driver file of 3000 bytes with markers at 100 and 2000; the first holds 64
-// and 15.
+// A driver file of 3000 bytes with markers at 100 and 2000; the first holds 64 and 15.
 std::string DriverFile() {
   std::string bytes(3000, '\0');
-  for (size_t i = 0; i < bytes.size(); ++i)
-    bytes[i] = static_cast<char>(i * 7);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
   std::memcpy(bytes.data() + 100, "ASC_INIT", 8);
   bytes[110] = 64;
   bytes[111] = 15;
@@ -53,7 +48,7 @@ std::string DriverFile() {
 }
 
 class Dwellset : public ::testing::Test {
-protected:
+ protected:
   Dwellset() {
     const std::string menu = MenuFile();
     EXPECT_FALSE(menu.empty()) << "DWELLSET.MNU not found beside the program";
@@ -61,27 +56,27 @@ protected:
     rig.WriteFile("drive_c/ZAMBIO.SYS", DriverFile());
   }
 
-  pc::HeadlessFrontEnd &keys() { return rig.screen(); }
-  void Type(const std::string &text) { keys().Text(text); }
+  pc::HeadlessFrontEnd& keys() { return rig.screen(); }
+  void Type(const std::string& text) { keys().Text(text); }
   // Replaces the text of the input field under the cursor.
-  void Field(const std::string &text) {
+  void Field(const std::string& text) {
     keys().Key(kCtrlY);
     Type(text);
     keys().Key(kEnter);
   }
 
-  // Runs the program until it ends (true) or the key script is used up (false:
-  // the screen then shows where it waits).
-  bool Run(const std::string &tail = "") {
+  // Runs the program until it ends (true) or the key script is used up (false: the screen then
+  // shows where it waits).
+  bool Run(const std::string& tail = "") {
     rig.Boot("DWELLSET.EXE", tail);
     try {
-      outcome = rig.Run([](pc::Pc &m) { dwellset::Run(m); });
+      outcome = rig.Run([](pc::Pc& m) { dwellset::Run(m); });
       return true;
-    } catch (const pc::ScriptExhausted &) {
+    } catch (const pc::ScriptExhausted&) {
       return false;
     }
   }
-  ::testing::AssertionResult Shows(const std::string &text) {
+  ::testing::AssertionResult Shows(const std::string& text) {
     return zamtest::ScreenContains(rig.machine(), text);
   }
   void Restart() { rig.PowerOff(); }
@@ -94,22 +89,21 @@ protected:
 
 TEST_F(Dwellset, EditedTimesAreConfirmedAsStoredAndWrittenIntoTheFirstMarker) {
   struct Case {
-    const char *on;
-    const char *off;
-    const char *shown_on;
-    const char *shown_off;
+    const char* on;
+    const char* off;
+    const char* shown_on;
+    const char* shown_off;
     uint8_t stored_on, stored_off;
   };
   const Case cases[] = {
       {"8000", "1875", "8000", "1875", 64, 15},
-      {"8100", "32000", "8000", "0", 64,
-       0}, // remainder dropped; 256 kept in 8 bits
+      {"8100", "32000", "8000", "0", 64, 0},  // remainder dropped; 256 kept in 8 bits
       {"125", "31875", "125", "31875", 1, 255},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.on) + "/" + c.off);
     rig.WriteFile("drive_c/ZAMBIO.SYS", DriverFile());
-    keys().Key(kEnter); // the default file
+    keys().Key(kEnter);  // the default file
     Type("2");
     Field(c.on);
     Field(c.off);
@@ -122,8 +116,8 @@ TEST_F(Dwellset, EditedTimesAreConfirmedAsStoredAndWrittenIntoTheFirstMarker) {
     Type("2");
     Field(c.on);
     Field(c.off);
-    Type("1"); // Accept
-    Type("5"); // Write
+    Type("1");  // Accept
+    Type("5");  // Write
     Type("1");
     Type("6");
     ASSERT_TRUE(Run());
@@ -131,15 +125,14 @@ TEST_F(Dwellset, EditedTimesAreConfirmedAsStoredAndWrittenIntoTheFirstMarker) {
     std::string expected = DriverFile();
     expected[110] = static_cast<char>(c.stored_on);
     expected[111] = static_cast<char>(c.stored_off);
-    EXPECT_EQ(DriverBytes(),
-              expected); // same length, only the two bytes of the first marker
+    EXPECT_EQ(DriverBytes(), expected);  // same length, only the two bytes of the first marker
     Restart();
   }
 }
 
 TEST_F(Dwellset, EndsWithExitCodeZeroAndTheFileUntouched) {
   struct Case {
-    const char *how;
+    const char* how;
     std::vector<uint16_t> keys;
   };
   const Case cases[] = {
@@ -148,10 +141,9 @@ TEST_F(Dwellset, EndsWithExitCodeZeroAndTheFileUntouched) {
       {"item 6 after an edit that was not written",
        {kEnter, '2', kCtrlY, '1', kEnter, kEnter, '1', '6'}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
-    for (uint16_t key : c.keys)
-      keys().Key(key);
+    for (uint16_t key : c.keys) keys().Key(key);
     ASSERT_TRUE(Run());
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(DriverBytes(), DriverFile());
@@ -159,28 +151,24 @@ TEST_F(Dwellset, EndsWithExitCodeZeroAndTheFileUntouched) {
   }
 }
 
-// The dialogs in the colours set at start: yellow text and a white icon on
-// blue, the button without focus white on blue.
+// The dialogs in the colours set at start: yellow text and a white icon on blue, the button
+// without focus white on blue.
 TEST_F(Dwellset, DialogsInTheStartColours) {
   std::filesystem::remove(rig.Path("drive_c/ZAMBIO.SYS"));
   keys().Key(kEnter);
-  ASSERT_FALSE(Run()); // waits in "file no exist"
-  const pc::VideoMemory &screen = rig.machine().video_memory();
-  auto attr_of = [&](const std::string &text) -> int {
+  ASSERT_FALSE(Run());  // waits in "file no exist"
+  const pc::VideoMemory& screen = rig.machine().video_memory();
+  auto attr_of = [&](const std::string& text) -> int {
     for (int row = 0; row < screen.rows(); ++row) {
-      const size_t col =
-          pc::ScreenBytes(rig.machine(), row, 0, screen.cols()).find(text);
-      if (col != std::string::npos)
-        return screen.Attr(row, static_cast<int>(col));
+      const size_t col = pc::ScreenBytes(rig.machine(), row, 0, screen.cols()).find(text);
+      if (col != std::string::npos) return screen.Attr(row, static_cast<int>(col));
     }
     ADD_FAILURE() << "not on the screen: " << text;
     return -1;
   };
   EXPECT_EQ(attr_of("cannot be found."), 0x1E);
-  EXPECT_EQ(attr_of("\xDB   C:\\ZAMBIO.SYS"),
-            0x1F); // the icon beside the first line
-  EXPECT_EQ(attr_of("Give Up  "),
-            0x1F); // the button, not "Give Up:" of the text
+  EXPECT_EQ(attr_of("\xDB   C:\\ZAMBIO.SYS"), 0x1F);  // the icon beside the first line
+  EXPECT_EQ(attr_of("Give Up  "), 0x1F);              // the button, not "Give Up:" of the text
 }
 
 TEST_F(Dwellset, EscInTheNumberFieldsGivesZero) {
@@ -197,11 +185,11 @@ TEST_F(Dwellset, ReEnterAsksAgainAndNothingIsStoredUntilAccepted) {
   Type("2");
   Field("1000");
   Field("1000");
-  Type("2"); // Re-enter
+  Type("2");  // Re-enter
   Field("2000");
   Field("250");
   Type("1");
-  Type("3"); // View
+  Type("3");  // View
   ASSERT_FALSE(Run());
   EXPECT_TRUE(Shows("Bus On Time =   2000  NS"));
   EXPECT_TRUE(Shows("Bus Off Time =    250  NS"));
@@ -221,7 +209,7 @@ TEST_F(Dwellset, RestoredDefaultsAreShownAndReachTheDriverAtTheNextStart) {
 
   keys().Key(kEnter);
   Type("4");
-  Type("1"); // Restore
+  Type("1");  // Restore
   Type("3");
   ASSERT_FALSE(Run());
   EXPECT_TRUE(Shows("Bus On Time =   8000  NS"));
@@ -236,22 +224,20 @@ TEST_F(Dwellset, RestoredDefaultsAreShownAndReachTheDriverAtTheNextStart) {
   Type("6");
   ASSERT_TRUE(Run());
   Restart();
-  rig.Boot(); // the driver reads the file at start
+  rig.Boot();  // the driver reads the file at start
   const std::string log = rig.ReadFile("driver.log");
   const size_t last = log.rfind("driver started");
   ASSERT_NE(last, std::string::npos) << log;
-  EXPECT_NE(log.find("bus on 64, bus off 15", last), std::string::npos)
-      << log.substr(last);
+  EXPECT_NE(log.find("bus on 64, bus off 15", last), std::string::npos) << log.substr(last);
 }
 
 TEST_F(Dwellset, ItemsTwoToFiveNeedAnActiveFile) {
-  // The default file works; then another selection fails and gives up, leaving
-  // no file.
+  // The default file works; then another selection fails and gives up, leaving no file.
   keys().Key(kEnter);
   Type("1");
   Field("C:\\MISSING.SYS");
-  Type("2"); // Give Up
-  for (const char *item : {"2", "3", "4", "5"}) {
+  Type("2");  // Give Up
+  for (const char* item : {"2", "3", "4", "5"}) {
     Type(item);
     ASSERT_FALSE(Run()) << item;
     EXPECT_TRUE(Shows("No driver file is in use.")) << item;
@@ -272,24 +258,22 @@ TEST_F(Dwellset, UnusableFilesAskAgainOrGiveUp) {
   rig.WriteFile("drive_c/PLAIN.SYS", no_marker);
   rig.WriteFile("drive_c/BIG.SYS", std::string(32768, 'x'));
   struct Case {
-    const char *name;
-    const char *message;
+    const char* name;
+    const char* message;
   };
   const Case cases[] = {
       {"C:\\NOPE.SYS", "cannot be found."},
       {"c:\\plain.sys", "holds no ZAM BIOS settings"},
       {"C:\\BIG.SYS", "is longer than 32767 bytes"},
-      {"C:\\X]Y|Z.SYS",
-       "C:\\X?Y?Z.SYS"}, // the dialog's own marks in a typed name
+      {"C:\\X]Y|Z.SYS", "C:\\X?Y?Z.SYS"},  // the dialog's own marks in a typed name
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Field(c.name);
     ASSERT_FALSE(Run());
     EXPECT_TRUE(Shows(c.message));
     Restart();
-    // Try Again, then the default file works; Give Up at start ends the program
-    // at once.
+    // Try Again, then the default file works; Give Up at start ends the program at once.
     Field(c.name);
     Type("1");
     Field("C:\\ZAMBIO.SYS");
@@ -323,11 +307,9 @@ TEST_F(Dwellset, OffsetsSwitchShowsPositionsAndLength) {
 
 TEST_F(Dwellset, ScreenImageOfTheLsSwitchIsShownAtStart) {
   std::string image = "\xFD" + std::string(6, '\0');
-  for (int i = 0; i < 24 * 80; ++i)
-    image += "Z\x07";
+  for (int i = 0; i < 24 * 80; ++i) image += "Z\x07";
   rig.WriteFile("drive_c/LOGO.SCR", image);
-  ASSERT_FALSE(
-      Run("/LS c:\\logo.scr /KEEPSCREEN")); // waits in the file name field
+  ASSERT_FALSE(Run("/LS c:\\logo.scr /KEEPSCREEN"));  // waits in the file name field
   EXPECT_EQ(pc::ScreenBytes(rig.machine(), 5, 1, 5), "ZZZZZ");
 }
 
@@ -352,20 +334,18 @@ TEST_F(Dwellset, AFailedWriteIsReportedAndLeavesTheFileWhole) {
   EXPECT_EQ(DriverBytes(), DriverFile());
   std::error_code ec;
   size_t entries = 0;
-  for (const auto &e :
-       std::filesystem::directory_iterator(rig.Path("drive_c"), ec)) {
+  for (const auto& e : std::filesystem::directory_iterator(rig.Path("drive_c"), ec)) {
     (void)e;
     ++entries;
   }
-  EXPECT_EQ(entries, 2u); // no temporary file left behind
+  EXPECT_EQ(entries, 2u);  // no temporary file left behind
 }
 
 TEST(DwellsetMemory, NoRoomForTheImageEndsWithTheRunTimeError) {
   zamtest::TestMachine small("[machine]\nheap = 24000\n");
   small.WriteFile("drive_c/DWELLSET.MNU", MenuFile());
   small.Boot("DWELLSET.EXE");
-  const pc::ProgramOutcome outcome =
-      small.Run([](pc::Pc &m) { dwellset::Run(m); });
+  const pc::ProgramOutcome outcome = small.Run([](pc::Pc& m) { dwellset::Run(m); });
   EXPECT_EQ(outcome.exit_code, 203);
   EXPECT_TRUE(zamtest::ScreenContains(small.machine(), "not enough memory"));
 }
@@ -377,4 +357,4 @@ TEST_F(Dwellset, MissingResourceFileEndsWithTheLibrarysError) {
   EXPECT_EQ(outcome.exit_code, 2);
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,6 @@
-// The earlier release of the window library, as DWELLSET selects it: cut dialog
-// strings, one dialog window, the built-in function keys and top-left click, no
-// timed tasks, the clock drawn by the polls, the resource menu with a title
-// prefix.
+// The earlier release of the window library, as DWELLSET selects it: cut dialog strings, one dialog
+// window, the built-in function keys and top-left click, no timed tasks, the clock drawn by the
+// polls, the resource menu with a title prefix.
 #include "gui/release/release.h"
 
 #include <gtest/gtest.h>
@@ -15,34 +14,25 @@ namespace {
 
 using gui_test::Machine;
 
-constexpr uint16_t kF1 = 0x3B00, kF2 = 0x3C00, kF10 = 0x4400, kRight = 0x4D00,
-                   kEnter = 0x1C0D;
+constexpr uint16_t kF1 = 0x3B00, kF2 = 0x3C00, kF10 = 0x4400, kRight = 0x4D00, kEnter = 0x1C0D;
 
 TEST(CutDialogString, PartsEndAtEachBracketInTurn) {
   struct Case {
-    const char *text;
+    const char* text;
     int icon;
     std::vector<std::string> lines;
     std::vector<std::string> buttons;
     std::string keys;
   };
   const std::vector<Case> cases = {
-      {"[1][|Error in Saving Data.][OK]",
-       1,
-       {"", "Error in Saving Data."},
-       {"   OK   "},
-       "1"},
+      {"[1][|Error in Saving Data.][OK]", 1, {"", "Error in Saving Data."}, {"   OK   "}, "1"},
       {"[2][A][Yes|No]", 2, {"A"}, {"  Yes   ", "   No   "}, "12"},
       {"[2][A][Yes|No][\\escN]", 2, {"A"}, {"  Yes   ", "   No   "}, "\x1bN"},
-      {"[3][A]", 3, {"A"}, {"   OK   "}, "1"}, // no button part: one "OK"
-      {"[1]X[A][B]",
-       1,
-       {"[A"},
-       {"   B    "},
-       "1"}, // cut at "]", not searched for "["
+      {"[3][A]", 3, {"A"}, {"   OK   "}, "1"},       // no button part: one "OK"
+      {"[1]X[A][B]", 1, {"[A"}, {"   B    "}, "1"},  // cut at "]", not searched for "["
       {"[0][A][B|C|D][9]", 0, {"A"}, {"   B    ", "   C    ", "   D    "}, "9"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const gui::DialogParse p = gui::CutDialogString(c.text);
     ASSERT_EQ(p.error, gui::DialogParseError::kNone) << c.text;
     EXPECT_EQ(p.dialog.icon, c.icon) << c.text;
@@ -50,34 +40,31 @@ TEST(CutDialogString, PartsEndAtEachBracketInTurn) {
     EXPECT_EQ(p.dialog.buttons, c.buttons) << c.text;
     EXPECT_EQ(p.dialog.hot_keys, c.keys) << c.text;
   }
-  EXPECT_EQ(gui::CutDialogString("1][A]").error,
-            gui::DialogParseError::kFormat);
+  EXPECT_EQ(gui::CutDialogString("1][A]").error, gui::DialogParseError::kFormat);
   EXPECT_EQ(gui::CutDialogString("[x][A]").error, gui::DialogParseError::kType);
 }
 
 class EarlierRelease : public ::testing::Test {
-protected:
+ protected:
   EarlierRelease() {
     gui::SelectRelease(m.gui(), gui::Release::kEarlier);
     gui::InitGui(m.gui(), ".", gui::kLightGray, gui::kBlue,
                  "KHITS=1,NOEXPLODE,MOUSE,MOVEABLE,NOHELP,CLOCK,");
   }
-  // Runs body until the key script is used up; answers false when it ended by
-  // itself.
-  bool RunsOutOfKeys(const std::function<void()> &body) {
+  // Runs body until the key script is used up; answers false when it ended by itself.
+  bool RunsOutOfKeys(const std::function<void()>& body) {
     try {
       m.Run(body);
       return false;
-    } catch (const pc::ScriptExhausted &) {
+    } catch (const pc::ScriptExhausted&) {
       return true;
     }
   }
-  gui::Gui &g() { return m.gui(); }
+  gui::Gui& g() { return m.gui(); }
   int Windows(std::string_view name) {
     int n = 0;
     for (int slot = 1; slot <= gui::kWinSlots; ++slot) {
-      if (!g().windows.is_free(slot) && g().windows.at(slot).name == name)
-        ++n;
+      if (!g().windows.is_free(slot) && g().windows.at(slot).name == name) ++n;
     }
     return n;
   }
@@ -90,14 +77,14 @@ TEST_F(EarlierRelease, NoTimedTasksAndTheClockDrawnByThePolls) {
       g(), [] {}, 0, 0, "task", id, status);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(id, 7);
-  EXPECT_EQ(g().tasks.count(), 0); // not even the clock
+  EXPECT_EQ(g().tasks.count(), 0);  // not even the clock
   EXPECT_NE(m.Bytes(69, 1, 11), "12:05:00 PM");
   gui::WKeyPressed(g());
   EXPECT_EQ(m.Bytes(69, 1, 11), "12:05:00 PM");
 }
 
 TEST_F(EarlierRelease, F2OpensTheControlPanelWithoutShadow) {
-  m.front_end().Keys({kF2, kF2}); // the second one inside the panel
+  m.front_end().Keys({kF2, kF2});  // the second one inside the panel
   ASSERT_TRUE(RunsOutOfKeys([&] { gui::WReadKey(g()); }));
   EXPECT_EQ(Windows("Control Panel"), 1);
   EXPECT_TRUE(g().state.options.no_control);
@@ -106,22 +93,20 @@ TEST_F(EarlierRelease, F2OpensTheControlPanelWithoutShadow) {
 
 TEST_F(EarlierRelease, OneDialogWindowWhereF2AndF1DoNothing) {
   m.front_end().Keys({kF2, kF1});
-  ASSERT_TRUE(
-      RunsOutOfKeys([&] { gui::DoDialog(g(), "[1][Text][OK|Cancel]"); }));
+  ASSERT_TRUE(RunsOutOfKeys([&] { gui::DoDialog(g(), "[1][Text][OK|Cancel]"); }));
   const int slot = gui::FindWin(g(), "[0]DIALOG");
   ASSERT_GE(slot, 1);
   EXPECT_TRUE(g().windows.at(slot).shadow);
   EXPECT_TRUE(g().state.options.no_active);
   EXPECT_EQ(gui::FindWin(g(), "Control Panel"), -1);
-  EXPECT_EQ(gui::FindWin(g(), "[5]Help!|<ESC>=Exit"), -1); // NOHELP
+  EXPECT_EQ(gui::FindWin(g(), "[5]Help!|<ESC>=Exit"), -1);  // NOHELP
 }
 
 TEST_F(EarlierRelease, NoLogoIcon) {
   m.front_end().Key(kF2);
   ASSERT_TRUE(RunsOutOfKeys([&] { gui::DoDialog(g(), "[10][Hello][OK]"); }));
-  const gui::WinRecord &w = g().windows.at(gui::FindWin(g(), "[0]DIALOG"));
-  EXPECT_EQ(m.Bytes(w.x1 + 1, w.y1 + 1, 7),
-            " Hello "); // as icon 0: the text at column 2
+  const gui::WinRecord& w = g().windows.at(gui::FindWin(g(), "[0]DIALOG"));
+  EXPECT_EQ(m.Bytes(w.x1 + 1, w.y1 + 1, 7), " Hello ");  // as icon 0: the text at column 2
 }
 
 TEST_F(EarlierRelease, F10DragsTheCurrentWindow) {
@@ -146,23 +131,21 @@ TEST_F(EarlierRelease, ResourceMenuUnderATitlePrefix) {
   ASSERT_GE(slot, 1);
   EXPECT_EQ(g().windows.at(slot).back, gui::kCyan);
   EXPECT_EQ(m.Bytes(1, 25, 9), " Pick one");
-  EXPECT_EQ(m.Attr(2, 25), 0x1F); // white on blue
+  EXPECT_EQ(m.Attr(2, 25), 0x1F);  // white on blue
 }
 
 TEST_F(EarlierRelease, OptionsItDoesNotKnowChangeNothing) {
   gui::WOptions(g(), "LOCKSHADOW,GEMHBUTTON=3,NOCONTROL");
   EXPECT_FALSE(g().state.options.lock_shadow);
   EXPECT_EQ(g().state.options.gem_hbutton, 1);
-  EXPECT_TRUE(
-      g().state.options.shadow); // the substring rule still finds SHADOW
+  EXPECT_TRUE(g().state.options.shadow);  // the substring rule still finds SHADOW
   EXPECT_TRUE(g().state.options.no_control);
   gui::WOptions(g(), "CONTROL");
   EXPECT_FALSE(g().state.options.no_control);
 }
 
 TEST_F(EarlierRelease, TopLeftClickOpensTheControlPanel) {
-  m.front_end().Mouse(40, 12, 0,
-                      10); // the reader first waits for the buttons to be up
+  m.front_end().Mouse(40, 12, 0, 10);  // the reader first waits for the buttons to be up
   m.front_end().Click(0, 0);
   ASSERT_TRUE(RunsOutOfKeys([&] { gui::WReadKey(g()); }));
   EXPECT_GE(gui::FindWin(g(), "Control Panel"), 1);
@@ -170,19 +153,16 @@ TEST_F(EarlierRelease, TopLeftClickOpensTheControlPanel) {
 
 TEST(EarlierReleaseClick, TopLeftClickOpensNothingInsideADialogOrThePanel) {
   struct Case {
-    const char *where;
-    uint16_t first_key; // 0: the click comes inside a dialog; F2: inside the
-                        // control panel
+    const char* where;
+    uint16_t first_key;  // 0: the click comes inside a dialog; F2: inside the control panel
     int panels;
   };
-  for (const Case &c : {Case{"dialog", 0, 0}, Case{"control panel", kF2, 1}}) {
+  for (const Case& c : {Case{"dialog", 0, 0}, Case{"control panel", kF2, 1}}) {
     SCOPED_TRACE(c.where);
     Machine fresh;
     gui::SelectRelease(fresh.gui(), gui::Release::kEarlier);
-    gui::InitGui(fresh.gui(), ".", gui::kLightGray, gui::kBlue,
-                 "NOEXPLODE,MOUSE,NOHELP");
-    if (c.first_key != 0)
-      fresh.front_end().Key(c.first_key);
+    gui::InitGui(fresh.gui(), ".", gui::kLightGray, gui::kBlue, "NOEXPLODE,MOUSE,NOHELP");
+    if (c.first_key != 0) fresh.front_end().Key(c.first_key);
     fresh.front_end().Mouse(40, 12, 0, 10);
     fresh.front_end().Click(0, 0);
     fresh.front_end().Mouse(40, 12, 0, 10);
@@ -195,12 +175,11 @@ TEST(EarlierReleaseClick, TopLeftClickOpensNothingInsideADialogOrThePanel) {
         }
       });
       ADD_FAILURE() << "returned";
-    } catch (const pc::ScriptExhausted &) {
+    } catch (const pc::ScriptExhausted&) {
     }
     int panels = 0, dialogs = 0;
     for (int slot = 1; slot <= gui::kWinSlots; ++slot) {
-      if (fresh.gui().windows.is_free(slot))
-        continue;
+      if (fresh.gui().windows.is_free(slot)) continue;
       panels += fresh.gui().windows.at(slot).name == "Control Panel";
       dialogs += fresh.gui().windows.at(slot).name == "[0]DIALOG";
     }
@@ -215,11 +194,10 @@ TEST_F(EarlierRelease, BoundFunctionKeysAndF9AreHandedOnAsKeys) {
       g(), 5, [&] { ran = true; }, "Five");
   gui::SetHotKey(
       g(), 9, [&] { ran = true; }, "Nine");
-  m.front_end().Keys({0x3F00, 0x4300}); // F5, F9
+  m.front_end().Keys({0x3F00, 0x4300});  // F5, F9
   std::vector<int> keys;
   m.Run([&] {
-    for (int i = 0; i < 4; ++i)
-      keys.push_back(gui::WReadKey(g()));
+    for (int i = 0; i < 4; ++i) keys.push_back(gui::WReadKey(g()));
   });
   EXPECT_FALSE(ran);
   EXPECT_EQ(keys, (std::vector<int>{0, 0x3F, 0, 0x43}));
@@ -230,27 +208,23 @@ TEST(EarlierReleaseStart, HelpWithoutNohelpAndNoScreenImageSwitch) {
   setup.command_tail = " /S:IMAGE.SCR";
   Machine m(setup);
   std::string image = "\xFD" + std::string(6, '\0');
-  for (int i = 0; i < 24 * 80; ++i)
-    image += "Z\x07";
+  for (int i = 0; i < 24 * 80; ++i) image += "Z\x07";
   m.WriteFile("IMAGE.SCR", image);
   m.WriteFile("APP.HLP", "/P:0,1\r\nFirst help page\r\n<EOP>\r\n");
   gui::SelectRelease(m.gui(), gui::Release::kEarlier);
-  gui::InitGui(m.gui(), ".", gui::kLightGray, gui::kBlue,
-               "NOEXPLODE,SUPER-REZ");
+  gui::InitGui(m.gui(), ".", gui::kLightGray, gui::kBlue, "NOEXPLODE,SUPER-REZ");
   EXPECT_FALSE(m.gui().state.options.super_rez);
-  EXPECT_NE(m.Bytes(1, 5, 3), "ZZZ"); // "/S:" is not read by this release
+  EXPECT_NE(m.Bytes(1, 5, 3), "ZZZ");  // "/S:" is not read by this release
   m.gui().help_file = "APP.HLP";
   m.front_end().Keys({kF1, kF1});
   try {
     m.Run([&] { gui::WReadKey(m.gui()); });
     ADD_FAILURE() << "the key reader returned";
-  } catch (const pc::ScriptExhausted &) {
+  } catch (const pc::ScriptExhausted&) {
   }
-  int help_windows =
-      0; // the second F1 inside the viewer does not open another one
+  int help_windows = 0;  // the second F1 inside the viewer does not open another one
   for (int slot = 1; slot <= gui::kWinSlots; ++slot) {
-    if (!m.gui().windows.is_free(slot) &&
-        m.gui().windows.at(slot).name == "[5]Help!|<ESC>=Exit") {
+    if (!m.gui().windows.is_free(slot) && m.gui().windows.at(slot).name == "[5]Help!|<ESC>=Exit") {
       ++help_windows;
     }
   }
@@ -258,4 +232,4 @@ TEST(EarlierReleaseStart, HelpWithoutNohelpAndNoScreenImageSwitch) {
   EXPECT_TRUE(m.Screen().find("First help page") != std::string::npos);
 }
 
-} // namespace
+}  // namespace
