@@ -106,6 +106,20 @@ TEST_F(DiskCommands, InquiryAndCapacityAnswers) {
   EXPECT_EQ(Be32(cap.data() + 4), 512u);
 }
 
+// VERIFY with BytChk compares the medium with the buffer: equal is good, the first differing
+// block is a miscompare naming it, and the compare needs the whole range in the buffer.
+TEST_F(DiskCommands, VerifyWithByteCheckComparesTheBuffer) {
+  std::vector<uint8_t> data(4 * 512, 0x5C);
+  ASSERT_TRUE(Exec(*unit_, Cdb10(0x2A, 20, 4), &data).good());
+  EXPECT_EQ(Outcome(Exec(*unit_, Cdb10(0x2F, 20, 4, 0x02), &data)), "good");
+  data[2 * 512 + 7] ^= 0xFF;
+  const ScsiResult r = Exec(*unit_, Cdb10(0x2F, 20, 4, 0x02), &data);
+  EXPECT_EQ(Outcome(r), "E/1D/00");
+  EXPECT_EQ(r.information(), 22u);
+  std::vector<uint8_t> short_buffer(3 * 512);
+  EXPECT_EQ(Outcome(Exec(*unit_, Cdb10(0x2F, 20, 4, 0x02), &short_buffer)), "overrun");
+}
+
 TEST(DiskUnitConfigured, WriteProtectReadCapacityAndRefusals) {
   TempFolder folder;
   UnitConfig u = DiskConfig(folder / "wp.img", 64);
