@@ -11,31 +11,29 @@
 namespace zamutil::testing {
 namespace {
 
-std::vector<uint8_t> ReadFile(const std::filesystem::path &path) {
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFile(const std::filesystem::path &path,
-               const std::vector<uint8_t> &bytes) {
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char *>(bytes.data()),
+  out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
 }
 
 // Block b holds 512 bytes of b + 1.
-UnitImage &NumberedUnit(Rig &rig, uint32_t blocks,
-                        const std::string &keys = "") {
-  UnitImage &u = rig.AddUnit("0.0", blocks, 512, keys);
+UnitImage& NumberedUnit(Rig& rig, uint32_t blocks, const std::string& keys = "") {
+  UnitImage& u = rig.AddUnit("0.0", blocks, 512, keys);
   u.FillNumbered(1, 0, blocks);
   return u;
 }
 
-size_t UnitWrites(const Rig &rig) { return rig.LoggedCalls("03h 0.0.0"); }
+size_t UnitWrites(const Rig& rig) { return rig.LoggedCalls("03h 0.0.0"); }
 
 // Keys of a save up to the confirmation.
-void SaveKeys(Rig &rig, const std::string &first, const std::string &count,
-              const std::string &name) {
+void SaveKeys(Rig& rig, const std::string& first, const std::string& count,
+              const std::string& name) {
   rig.Text("4s");
   rig.Type(first);
   rig.Type(count);
@@ -69,7 +67,7 @@ TEST(SaveBlocks, WritesHeaderAndBlocks) {
 }
 
 TEST(SaveBlocks, CountOutsideOneTo127IsAskedAgain) {
-  for (const char *count : {"0", "128"}) {
+  for (const char* count : {"0", "128"}) {
     Rig rig;
     NumberedUnit(rig, 16);
     rig.Text("4s");
@@ -102,8 +100,7 @@ TEST(SaveBlocks, ExistingFileAnsweredNoIsUntouchedAndYesIsReplaced) {
   rig.Mark("exists 2");
   rig.Text("y");
   rig.Run();
-  EXPECT_EQ(rig.Snap("exists").At(15, 21, 38),
-            "File Already Exists - Overwrite (Y/N) ");
+  EXPECT_EQ(rig.Snap("exists").At(15, 21, 38), "File Already Exists - Overwrite (Y/N) ");
   EXPECT_EQ(rig.Snap("name again").At(11, 25, 17), "Input Filename : ");
   EXPECT_EQ(rig.Snap("name again").At(15, 21, 4), "    ");
   EXPECT_EQ(rig.At(18, 20, 39), "Write Operation Completed -- No Errors.");
@@ -115,26 +112,23 @@ TEST(SaveBlocks, ExistingFileAnsweredNoIsUntouchedAndYesIsReplaced) {
 TEST(SaveBlocks, FailedReadLeavesNoNewFileAndTheOldFileWhole) {
   struct Case {
     bool existing;
-    const char *first;
-    const char *count;
+    const char* first;
+    const char* count;
   };
   const Case cases[] = {
       {false, "10", "20"},
-      {true, "10", "20"}, // blocks 10-29 of a unit of 16
+      {true, "10", "20"},  // blocks 10-29 of a unit of 16
       {false, "3", "4"},
-      {true, "3", "4"}, // over the bad block 5
+      {true, "3", "4"},  // over the bad block 5
   };
   for (const auto [existing, first, count] : cases) {
     Rig rig;
     NumberedUnit(rig, 16, "bad = 5\n");
-    if (existing)
-      WriteFile(rig.File("R.BLK"), {9, 9});
+    if (existing) WriteFile(rig.File("R.BLK"), {9, 9});
     SaveKeys(rig, first, count, "R.BLK");
-    if (existing)
-      rig.Text("y");
+    if (existing) rig.Text("y");
     rig.Run();
-    EXPECT_EQ(rig.At(22, 18, 45),
-              "ERROR - Reached Last Block, File not written.");
+    EXPECT_EQ(rig.At(22, 18, 45), "ERROR - Reached Last Block, File not written.");
     if (existing) {
       EXPECT_EQ(ReadFile(rig.File("R.BLK")), (std::vector<uint8_t>{9, 9}));
     } else {
@@ -145,7 +139,7 @@ TEST(SaveBlocks, FailedReadLeavesNoNewFileAndTheOldFileWhole) {
 
 // Host file writes beyond a size limit fail (EFBIG), as on a full disk.
 class FileSizeLimit {
-public:
+ public:
   explicit FileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &saved_);
     previous_ = std::signal(SIGXFSZ, SIG_IGN);
@@ -158,7 +152,7 @@ public:
     std::signal(SIGXFSZ, previous_);
   }
 
-private:
+ private:
   rlimit saved_{};
   void (*previous_)(int) = nullptr;
 };
@@ -167,26 +161,21 @@ TEST(SaveBlocks, FailedFileWriteIsReportedAndLeavesNoPartialFile) {
   for (bool existing : {false, true}) {
     Rig rig;
     NumberedUnit(rig, 200);
-    if (existing)
-      WriteFile(rig.File("BIG.BLK"), {7, 7, 7});
+    if (existing) WriteFile(rig.File("BIG.BLK"), {7, 7, 7});
     SaveKeys(rig, "0", "127", "BIG.BLK");
-    if (existing)
-      rig.Text("y");
+    if (existing) rig.Text("y");
     {
       FileSizeLimit limit(20000);
       rig.Run();
     }
-    EXPECT_EQ(rig.At(22, 18, 46),
-              "ERROR - Writing File Failed, File not written.")
-        << existing;
+    EXPECT_EQ(rig.At(22, 18, 46), "ERROR - Writing File Failed, File not written.") << existing;
     if (existing) {
       EXPECT_EQ(ReadFile(rig.File("BIG.BLK")), (std::vector<uint8_t>{7, 7, 7}));
     } else {
       EXPECT_FALSE(std::filesystem::exists(rig.File("BIG.BLK")));
     }
     size_t files = 0;
-    for (const auto &entry :
-         std::filesystem::directory_iterator(rig.File(""))) {
+    for (const auto& entry : std::filesystem::directory_iterator(rig.File(""))) {
       files += entry.is_regular_file();
     }
     EXPECT_EQ(files, existing ? 1u : 0u);
@@ -219,7 +208,7 @@ TEST(SaveBlocks, BlockNumberAboveTheLastBlock) {
 
 TEST(LoadBlocks, WritesTheFileOntoTheUnitAtItsBlock) {
   Rig rig;
-  UnitImage &u = NumberedUnit(rig, 16);
+  UnitImage& u = NumberedUnit(rig, 16);
   std::vector<uint8_t> file = {0x6A, 0x6A, 0, 5, 0, 2};
   file.resize(6 + 1024, 0xCD);
   WriteFile(rig.File("IN.BLK"), file);
@@ -229,7 +218,7 @@ TEST(LoadBlocks, WritesTheFileOntoTheUnitAtItsBlock) {
   rig.Mark("continue");
   rig.Text("y");
   rig.Esc();
-  rig.Text("3"); // the viewer shows the loaded block
+  rig.Text("3");  // the viewer shows the loaded block
   rig.Run();
   EXPECT_EQ(rig.Snap("continue").At(11, 5, 51),
             "IN.BLK  will restore 2 block(s) starting at block 5");
@@ -246,39 +235,19 @@ TEST(LoadBlocks, RefusedFilesWriteNothing) {
     size_t data_bytes;
     int row;
     int col;
-    const char *text;
+    const char* text;
   };
   const Case cases[] = {
-      {{0x6B, 0x6A, 0, 0, 0, 1},
-       512,
-       11,
-       19,
-       "This File Was Not Saved by ZAM Utility."},
+      {{0x6B, 0x6A, 0, 0, 0, 1}, 512, 11, 19, "This File Was Not Saved by ZAM Utility."},
       {{0x6A}, 0, 11, 19, "This File Was Not Saved by ZAM Utility."},
-      {{0x6A, 0x6A, 0, 0, 0, 0},
-       512,
-       13,
-       14,
-       "Bad Block Count in File - Nothing Written"},
-      {{0x6A, 0x6A, 0, 0, 0, 200},
-       65000,
-       13,
-       14,
-       "Bad Block Count in File - Nothing Written"},
-      {{0x6A, 0x6A, 0, 1, 0},
-       0,
-       13,
-       14,
-       "Bad Block Count in File - Nothing Written"},
-      {{0x6A, 0x6A, 0, 16, 0, 1},
-       512,
-       13,
-       20,
-       "Starting Block Number to Big for This Unit."},
+      {{0x6A, 0x6A, 0, 0, 0, 0}, 512, 13, 14, "Bad Block Count in File - Nothing Written"},
+      {{0x6A, 0x6A, 0, 0, 0, 200}, 65000, 13, 14, "Bad Block Count in File - Nothing Written"},
+      {{0x6A, 0x6A, 0, 1, 0}, 0, 13, 14, "Bad Block Count in File - Nothing Written"},
+      {{0x6A, 0x6A, 0, 16, 0, 1}, 512, 13, 20, "Starting Block Number to Big for This Unit."},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Rig rig;
-    UnitImage &u = NumberedUnit(rig, 16);
+    UnitImage& u = NumberedUnit(rig, 16);
     const std::vector<uint8_t> before = u.All();
     std::vector<uint8_t> file = c.header;
     file.resize(c.header.size() + c.data_bytes, 0xEE);
@@ -287,10 +256,7 @@ TEST(LoadBlocks, RefusedFilesWriteNothing) {
     rig.Type("F.BLK");
     rig.Text("y");
     rig.Run();
-    EXPECT_EQ(
-        rig.At(c.row, c.col, static_cast<int>(std::string(c.text).size())),
-        c.text)
-        << c.text;
+    EXPECT_EQ(rig.At(c.row, c.col, static_cast<int>(std::string(c.text).size())), c.text) << c.text;
     EXPECT_EQ(u.All(), before);
     EXPECT_EQ(UnitWrites(rig), 0u);
   }
@@ -298,17 +264,16 @@ TEST(LoadBlocks, RefusedFilesWriteNothing) {
 
 TEST(LoadBlocks, ShortFileWritesNothingAndSaysSo) {
   Rig rig;
-  UnitImage &u = NumberedUnit(rig, 16);
+  UnitImage& u = NumberedUnit(rig, 16);
   const std::vector<uint8_t> before = u.All();
   std::vector<uint8_t> file = {0x6A, 0x6A, 0, 2, 0, 3};
-  file.resize(6 + 2 * 512 + 100, 0xEE); // 3 blocks announced, 2.2 present
+  file.resize(6 + 2 * 512 + 100, 0xEE);  // 3 blocks announced, 2.2 present
   WriteFile(rig.File("S.BLK"), file);
   rig.Text("4l");
   rig.Type("S.BLK");
   rig.Text("yy");
   rig.Run();
-  EXPECT_EQ(rig.At(13, 14, 59),
-            "File Shorter Than Its Header - Nothing Written to the Unit.");
+  EXPECT_EQ(rig.At(13, 14, 59), "File Shorter Than Its Header - Nothing Written to the Unit.");
   EXPECT_EQ(u.All(), before);
   EXPECT_EQ(UnitWrites(rig), 0u);
 }
@@ -329,16 +294,16 @@ TEST(LoadBlocks, FileNotFoundAskedAgain) {
 
 TEST(LoadBlocks, DriverWriteErrorsAreShown) {
   struct Case {
-    const char *keys;
-    const char *text;
+    const char* keys;
+    const char* text;
   };
   const Case cases[] = {
       {"write_protect = yes\n", "  ERROR - WRITE PROTECT VIOLATION"},
       {"bad_write = 3\n", "  ERROR - GENERAL FAILURE"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Rig rig;
-    UnitImage &u = NumberedUnit(rig, 16, c.keys);
+    UnitImage& u = NumberedUnit(rig, 16, c.keys);
     std::vector<uint8_t> file = {0x6A, 0x6A, 0, 2, 0, 2};
     file.resize(6 + 1024, 0xEE);
     WriteFile(rig.File("W.BLK"), file);
@@ -346,9 +311,7 @@ TEST(LoadBlocks, DriverWriteErrorsAreShown) {
     rig.Type("W.BLK");
     rig.Text("yy");
     rig.Run();
-    EXPECT_EQ(rig.At(13, 0, static_cast<int>(std::string(c.text).size())),
-              c.text)
-        << rig.Screen();
+    EXPECT_EQ(rig.At(13, 0, static_cast<int>(std::string(c.text).size())), c.text) << rig.Screen();
     EXPECT_EQ(u.Bytes(3 * 512, 1), std::vector<uint8_t>{4}) << c.keys;
     EXPECT_EQ(rig.At(23, 26, 27), "Press - ESC Key to Continue");
   }
@@ -361,19 +324,17 @@ TEST(BlockFiles, OldDosAndOtherBlockSizesAreRefused) {
     NumberedUnit(rig, 16);
     rig.Text("4");
     rig.Run();
-    EXPECT_EQ(rig.At(6, 15, 51),
-              "Incorrect DOS version - need version 3.0 or greater");
+    EXPECT_EQ(rig.At(6, 15, 51), "Incorrect DOS version - need version 3.0 or greater");
   }
   for (uint32_t size : {1024u, 2048u}) {
     Rig rig;
     rig.AddUnit("0.0", 16, size);
     rig.Text("4");
     rig.Run();
-    EXPECT_EQ(rig.At(6, 15, 45),
-              "Block Files Need a Unit with 512 Byte Blocks.");
+    EXPECT_EQ(rig.At(6, 15, 45), "Block Files Need a Unit with 512 Byte Blocks.");
     EXPECT_EQ(rig.LoggedCalls("06h 0.0.0"), 0u);
   }
 }
 
-} // namespace
-} // namespace zamutil::testing
+}  // namespace
+}  // namespace zamutil::testing

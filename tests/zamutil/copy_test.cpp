@@ -1,5 +1,4 @@
-// Main-menu item 5: drive copy and partition copy, over a partition and added
-// behind the last.
+// Main-menu item 5: drive copy and partition copy, over a partition and added behind the last.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,9 +9,9 @@
 namespace zamutil::testing {
 namespace {
 
-// Driver block calls in the command log: those of one function on one unit
-// ("03h 0.1.0") that moved the given number of bytes.
-size_t CountCalls(const Rig &rig, const std::string &call, uint32_t bytes) {
+// Driver block calls in the command log: those of one function on one unit ("03h 0.1.0") that moved
+// the given number of bytes.
+size_t CountCalls(const Rig& rig, const std::string& call, uint32_t bytes) {
   std::istringstream log(rig.Log());
   const std::string length = " len " + std::to_string(bytes) + " ";
   size_t n = 0;
@@ -24,15 +23,14 @@ size_t CountCalls(const Rig &rig, const std::string &call, uint32_t bytes) {
 
 std::vector<uint8_t> Numbered(uint8_t seed, uint32_t first, uint32_t count) {
   std::vector<uint8_t> bytes;
-  for (uint32_t b = first; b < first + count; ++b)
-    bytes.insert(bytes.end(), 512, seed + b);
+  for (uint32_t b = first; b < first + count; ++b) bytes.insert(bytes.end(), 512, seed + b);
   return bytes;
 }
 
 TEST(DriveCopy, CopiesEveryBlockInStepsOf128) {
   Rig rig;
-  UnitImage &src = rig.AddUnit("0.0", 1000);
-  UnitImage &dst = rig.AddUnit("0.1", 1200);
+  UnitImage& src = rig.AddUnit("0.0", 1000);
+  UnitImage& dst = rig.AddUnit("0.1", 1200);
   src.FillNumbered(1, 0, 1000);
   dst.FillNumbered(0x80, 0, 1200);
   rig.Text("5");
@@ -61,9 +59,9 @@ TEST(DriveCopy, CopiesEveryBlockInStepsOf128) {
 TEST(DriveCopy, ToAChannelOneUnitNotItsNamesakeOnChannelZero) {
   Rig rig;
   rig.driver_keys = "adapters = 2\n";
-  UnitImage &src = rig.AddUnit("0.0", 300);
-  UnitImage &near = rig.AddUnit("0.1", 300);
-  UnitImage &far = rig.AddUnit("1.1", 300);
+  UnitImage& src = rig.AddUnit("0.0", 300);
+  UnitImage& near = rig.AddUnit("0.1", 300);
+  UnitImage& far = rig.AddUnit("1.1", 300);
   src.FillNumbered(3, 0, 300);
   rig.Text("5d");
   rig.Mark("channel");
@@ -72,8 +70,7 @@ TEST(DriveCopy, ToAChannelOneUnitNotItsNamesakeOnChannelZero) {
   rig.Type("1");
   rig.Text("y");
   rig.Run();
-  EXPECT_EQ(rig.Snap("channel").At(9, 18, 40),
-            "   Input Desired Host Adapter Channel : ");
+  EXPECT_EQ(rig.Snap("channel").At(9, 18, 40), "   Input Desired Host Adapter Channel : ");
   EXPECT_EQ(rig.Snap("target").At(11, 23, 27), "   Input Target ID (0-7) : ");
   EXPECT_EQ(rig.At(11, 21, 38), "Copying ZAM Unit : 0  to ZAM Unit : 72");
   EXPECT_EQ(far.All(), src.All());
@@ -82,27 +79,25 @@ TEST(DriveCopy, ToAChannelOneUnitNotItsNamesakeOnChannelZero) {
 
 TEST(DriveCopy, RefusalsBeforeAnyWrite) {
   struct Case {
-    const char *target;
-    const char *text;
+    const char* target;
+    const char* text;
   };
   const Case cases[] = {
       {"1", "Destination Drive to Small"},
       {"2", "Destination Block Size Differs"},
-      {"3", "ERROR - Reading destination"}, // no medium
-      {"4", "ERROR - Reading destination"}, // no unit
+      {"3", "ERROR - Reading destination"},  // no medium
+      {"4", "ERROR - Reading destination"},  // no unit
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Rig rig;
     rig.AddUnit("0.0", 1000);
     rig.AddUnit("0.1", 999);
     rig.AddUnit("0.2", 2000, 1024);
-    rig.AddSection("0.3",
-                   "type = removable\nimage = none.img\nblocks = 4000\n");
+    rig.AddSection("0.3", "type = removable\nimage = none.img\nblocks = 4000\n");
     rig.Text("5d");
     rig.Type(c.target);
     rig.Run();
-    EXPECT_EQ(rig.At(21, 26, static_cast<int>(std::strlen(c.text))), c.text)
-        << c.target;
+    EXPECT_EQ(rig.At(21, 26, static_cast<int>(std::strlen(c.text))), c.text) << c.target;
     EXPECT_EQ(rig.LoggedCalls("03h "), 0u);
   }
 }
@@ -123,18 +118,17 @@ TEST(DriveCopy, SameUnitIsRefusedAndEscGoesBackToTheQuestion) {
 
 TEST(DriveCopy, FailingPartWaySaysWhy) {
   struct Case {
-    const char *source_keys;
-    const char *destination_keys;
-    const char *text;
+    const char* source_keys;
+    const char* destination_keys;
+    const char* text;
   };
   const Case cases[] = {
       {"", "bad_write = 300\n", "  ERROR - GENERAL FAILURE"},
       {"bad = 700\n", "", "  ERROR - GENERAL FAILURE"},
       {"", "write_protect = yes\n", "  ERROR - WRITE PROTECT VIOLATION"},
-      {"", "", "  ERROR - UNKNOWN ERROR CODE 0A"}, // on the fake driver: no
-                                                   // unit answers 0Ah
+      {"", "", "  ERROR - UNKNOWN ERROR CODE 0A"},  // on the fake driver: no unit answers 0Ah
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Rig rig;
     if (*c.source_keys == 0 && *c.destination_keys == 0) {
       rig.UseFakeDriver();
@@ -148,16 +142,15 @@ TEST(DriveCopy, FailingPartWaySaysWhy) {
     rig.Type("1");
     rig.Text("y");
     rig.Run();
-    EXPECT_EQ(rig.At(14, 0, static_cast<int>(std::strlen(c.text))), c.text)
-        << rig.Screen();
+    EXPECT_EQ(rig.At(14, 0, static_cast<int>(std::strlen(c.text))), c.text) << rig.Screen();
     EXPECT_EQ(rig.At(23, 26, 27), "Press - ESC Key to Continue");
   }
 }
 
 TEST(DriveCopy, LargeBlocksMoveInStepsThatFitTheBuffer) {
   Rig rig;
-  UnitImage &src = rig.AddUnit("0.0", 100, 2048);
-  UnitImage &dst = rig.AddUnit("0.1", 100, 2048);
+  UnitImage& src = rig.AddUnit("0.0", 100, 2048);
+  UnitImage& dst = rig.AddUnit("0.1", 100, 2048);
   src.FillNumbered(7, 0, 100);
   rig.Text("5d");
   rig.Type("1");
@@ -171,20 +164,19 @@ TEST(DriveCopy, LargeBlocksMoveInStepsThatFitTheBuffer) {
 // Source unit 0 with partitions; destination unit 8.
 struct PartitionRig {
   Rig rig;
-  UnitImage &src;
-  UnitImage &dst;
+  UnitImage& src;
+  UnitImage& dst;
   explicit PartitionRig(uint32_t dest_blocks = 4096)
       : src(rig.AddUnit("0.0", 4096)), dst(rig.AddUnit("0.1", dest_blocks)) {
     src.FillNumbered(1, 0, 4096);
     dst.FillNumbered(0x90, 0, dest_blocks);
-    src.WriteTable({{1, 4, 20, 0x01, "  SRC ONE"},   // 256 blocks, boot
-                    {7, 20, 21, 0x10, "  SRC TWO"},  // 16 blocks
-                    {1, 21, 22, 0x02, "  SPANS"},    // spans onto the next unit
-                    {1, 22, 400, 0, "  PAST END"}}); // ends beyond the unit
-    src.Write(11, std::vector<uint8_t>{
-                      0xAB}); // bytes without meaning travel with the entry
+    src.WriteTable({{1, 4, 20, 0x01, "  SRC ONE"},    // 256 blocks, boot
+                    {7, 20, 21, 0x10, "  SRC TWO"},   // 16 blocks
+                    {1, 21, 22, 0x02, "  SPANS"},     // spans onto the next unit
+                    {1, 22, 400, 0, "  PAST END"}});  // ends beyond the unit
+    src.Write(11, std::vector<uint8_t>{0xAB});        // bytes without meaning travel with the entry
   }
-  void Start(const std::string &partition) {
+  void Start(const std::string& partition) {
     rig.Text("5p");
     rig.Type(partition);
     rig.Text("y");
@@ -202,23 +194,19 @@ TEST(PartitionCopy, OverAPartitionOfTheSameSize) {
   p.rig.Mark("destroy");
   p.rig.Text("y");
   p.rig.Run();
-  EXPECT_EQ(p.rig.Snap("number").At(14, 21, 39),
-            "Number of Partitions on Destination : 2");
-  EXPECT_EQ(p.rig.Snap("number").At(17, 21, 40),
-            "0 to Automatically add to Destination : ");
+  EXPECT_EQ(p.rig.Snap("number").At(14, 21, 39), "Number of Partitions on Destination : 2");
+  EXPECT_EQ(p.rig.Snap("number").At(17, 21, 40), "0 to Automatically add to Destination : ");
   EXPECT_EQ(p.rig.Snap("destroy").At(18, 25, 7), "  DST B");
   EXPECT_EQ(p.rig.At(21, 26, 25), "Total Megabytes copied: 0");
   EXPECT_EQ(p.rig.At(22, 26, 27), "Copy completed - no errors.");
   // Two full steps, no remainder; data of blocks 64-319 now at 128-383.
   EXPECT_EQ(CountCalls(p.rig, "03h 0.1.0", 128 * 512), 2u);
-  EXPECT_EQ(p.dst.Bytes(128 * 512, 256 * 512),
-            p.src.Bytes(64 * 512, 256 * 512));
+  EXPECT_EQ(p.dst.Bytes(128 * 512, 256 * 512), p.src.Bytes(64 * 512, 256 * 512));
   EXPECT_EQ(p.dst.Block(384), Numbered(0x90, 384, 1));
   // The description and the entry, with the destination's own start and end.
   EXPECT_EQ(p.dst.Text(2 * 512, 9), "  SRC ONE");
   EXPECT_EQ(p.dst.Bytes(16, 16),
-            (std::vector<uint8_t>{1, 0, 8, 0, 0, 0, 24, 0, 0, 0, 0x01, 0xAB, 0,
-                                  0, 0, 0}));
+            (std::vector<uint8_t>{1, 0, 8, 0, 0, 0, 24, 0, 0, 0, 0x01, 0xAB, 0, 0, 0, 0}));
 }
 
 TEST(PartitionCopy, SixteenBlocksAddedToAUnitWithoutPartitions) {
@@ -228,18 +216,15 @@ TEST(PartitionCopy, SixteenBlocksAddedToAUnitWithoutPartitions) {
   p.rig.Mark("add");
   p.rig.Text("y");
   p.rig.Run();
-  EXPECT_EQ(p.rig.Snap("add").At(18, 21, 38),
-            "Add to End of Destination Drive (Y/N) ");
+  EXPECT_EQ(p.rig.Snap("add").At(18, 21, 38), "Add to End of Destination Drive (Y/N) ");
   EXPECT_EQ(p.rig.At(21, 26, 25), "Total Megabytes copied: 0");
   EXPECT_EQ(CountCalls(p.rig, "03h 0.1.0", 16 * 512), 1u);
   EXPECT_EQ(p.dst.Bytes(64 * 512, 16 * 512), p.src.Bytes(320 * 512, 16 * 512));
   EXPECT_EQ(p.dst.Block(80), Numbered(0x90, 80, 1));
   const std::vector<uint8_t> b0 = p.dst.Block(0);
   EXPECT_EQ(std::vector<uint8_t>(b0.begin(), b0.begin() + 16),
-            (std::vector<uint8_t>{7, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0x10, 0, 0, 0,
-                                  0, 0}));
-  EXPECT_EQ(std::vector<uint8_t>(b0.begin() + 16, b0.begin() + 496),
-            std::vector<uint8_t>(480, 0));
+            (std::vector<uint8_t>{7, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0x10, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(b0.begin() + 16, b0.begin() + 496), std::vector<uint8_t>(480, 0));
   EXPECT_EQ(std::string(b0.begin() + 496, b0.begin() + 505), "TKL-ZAM01");
   EXPECT_EQ(std::vector<uint8_t>(b0.begin() + 505, b0.end()),
             (std::vector<uint8_t>{0, 0, 0, 0, 0, 0x5C, 0xAE}));
@@ -268,51 +253,46 @@ TEST(PartitionCopy, AddingIsRefusedAtThirtyEntriesAndMore) {
   for (int entries : {30, 31}) {
     PartitionRig p;
     std::vector<PartitionSpec> parts;
-    for (int i = 0; i < entries; ++i)
-      parts.push_back({1, 4u + i, 5u + i, 0, "X"});
+    for (int i = 0; i < entries; ++i) parts.push_back({1, 4u + i, 5u + i, 0, "X"});
     p.dst.WriteTable(parts);
     const std::vector<uint8_t> before = p.dst.All();
     p.Start("2");
     p.rig.Type("0");
     p.rig.Text("y");
     p.rig.Run();
-    EXPECT_EQ(p.rig.At(20, 17, 46),
-              "The Maximum Number of Partitions Already Exist")
-        << entries;
+    EXPECT_EQ(p.rig.At(20, 17, 46), "The Maximum Number of Partitions Already Exist") << entries;
     EXPECT_EQ(p.dst.All(), before);
   }
 }
 
 TEST(PartitionCopy, NotEnoughRoomShowsTheFreeMegabytes) {
   PartitionRig p(8192);
-  p.dst.WriteTable({{2, 4, 508, 0, "BIG"}}); // ends at block 8128
+  p.dst.WriteTable({{2, 4, 508, 0, "BIG"}});  // ends at block 8128
   p.Start("1");
   p.rig.Type("0");
   p.rig.Text("y");
   p.rig.Run();
-  EXPECT_EQ(p.rig.At(20, 17, 47),
-            "There is not enough room to add this partition.");
+  EXPECT_EQ(p.rig.At(20, 17, 47), "There is not enough room to add this partition.");
   EXPECT_EQ(p.rig.At(21, 27, 24), "0 MB Free on Destination");
 }
 
 TEST(PartitionCopy, RefusedEntries) {
   struct Case {
-    const char *source;
+    const char* source;
     int row;
-    const char *text;
+    const char* text;
   };
   const Case cases[] = {
       {"3", 13, "ERROR - part of spanned partition can't copy."},
       {"4", 13, "ERROR - partition entry not valid can't copy."},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     PartitionRig p;
     p.rig.Text("5p");
     p.rig.Type(c.source);
     p.rig.Text("y");
     p.rig.Run();
-    EXPECT_EQ(p.rig.At(c.row, 18, static_cast<int>(std::strlen(c.text))),
-              c.text);
+    EXPECT_EQ(p.rig.At(c.row, 18, static_cast<int>(std::strlen(c.text))), c.text);
   }
 }
 
@@ -320,17 +300,13 @@ TEST(PartitionCopy, DestinationOfAnotherSizeOrAContinuation) {
   struct Case {
     PartitionSpec dest;
     int col;
-    const char *text;
+    const char* text;
   };
   const Case cases[] = {
-      {{2, 4, 8, 0, "D"},
-       17,
-       "ERROR - partitions are not same size can't copy."},
-      {{0xFF, 4, 20, 0, "D"},
-       18,
-       "ERROR - part of spanned partition can't copy."},
+      {{2, 4, 8, 0, "D"}, 17, "ERROR - partitions are not same size can't copy."},
+      {{0xFF, 4, 20, 0, "D"}, 18, "ERROR - part of spanned partition can't copy."},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     PartitionRig p;
     p.dst.WriteTable({c.dest});
     const std::vector<uint8_t> before = p.dst.All();
@@ -338,8 +314,7 @@ TEST(PartitionCopy, DestinationOfAnotherSizeOrAContinuation) {
     p.rig.Type("1");
     p.rig.Text("y");
     p.rig.Run();
-    EXPECT_EQ(p.rig.At(21, c.col, static_cast<int>(std::strlen(c.text))),
-              c.text);
+    EXPECT_EQ(p.rig.At(21, c.col, static_cast<int>(std::strlen(c.text))), c.text);
     EXPECT_EQ(p.dst.All(), before);
   }
 }
@@ -348,8 +323,7 @@ TEST(PartitionCopy, SlotThirtyOneAndOtherBlockSizesAreRefused) {
   {
     PartitionRig p;
     std::vector<PartitionSpec> parts;
-    for (int i = 0; i < 31; ++i)
-      parts.push_back({1, 4u + 16u * i, 20u + 16u * i, 0, "X"});
+    for (int i = 0; i < 31; ++i) parts.push_back({1, 4u + 16u * i, 20u + 16u * i, 0, "X"});
     p.dst.WriteTable(parts);
     const std::vector<uint8_t> before = p.dst.All();
     p.Start("1");
@@ -365,8 +339,7 @@ TEST(PartitionCopy, SlotThirtyOneAndOtherBlockSizesAreRefused) {
     rig.AddUnit("0.0", 64, 1024);
     rig.Text("5p");
     rig.Run();
-    EXPECT_EQ(rig.At(7, 14, 48),
-              "Partition Copy Needs Units with 512 Byte Blocks.");
+    EXPECT_EQ(rig.At(7, 14, 48), "Partition Copy Needs Units with 512 Byte Blocks.");
   }
 }
 
@@ -378,8 +351,7 @@ TEST(PartitionCopy, DestinationWithOtherBlocksIsRefused) {
   p.rig.Text("y");
   p.rig.Type("2");
   p.rig.Run();
-  EXPECT_EQ(p.rig.At(21, 14, 48),
-            "Partition Copy Needs Units with 512 Byte Blocks.");
+  EXPECT_EQ(p.rig.At(21, 14, 48), "Partition Copy Needs Units with 512 Byte Blocks.");
 }
 
 TEST(PartitionCopy, UnreadableDescriptionShowsEmpty) {
@@ -403,12 +375,11 @@ TEST(PartitionCopy, DosSignatureAsksBeforeGoingOn) {
   p.rig.Text("n");
   p.rig.Mark("again");
   p.rig.Run();
-  EXPECT_EQ(
-      p.rig.Snap("ask").At(14, 7, 68),
-      "Destination may contain data from previous format - Overwrite (Y/N) ");
+  EXPECT_EQ(p.rig.Snap("ask").At(14, 7, 68),
+            "Destination may contain data from previous format - Overwrite (Y/N) ");
   EXPECT_EQ(p.rig.Snap("again").At(10, 27, 24), "Select Destination Drive");
   EXPECT_EQ(p.rig.Snap("again").At(14, 7, 10), "          ");
 }
 
-} // namespace
-} // namespace zamutil::testing
+}  // namespace
+}  // namespace zamutil::testing

@@ -16,10 +16,8 @@ std::vector<uint8_t> Inquiry() {
   return data;
 }
 
-// Mode data: header with the block descriptor length, the descriptor, then the
-// page.
-std::vector<uint8_t> ModeData(uint8_t descriptor_length,
-                              std::vector<uint8_t> page) {
+// Mode data: header with the block descriptor length, the descriptor, then the page.
+std::vector<uint8_t> ModeData(uint8_t descriptor_length, std::vector<uint8_t> page) {
   std::vector<uint8_t> data = {0, 0, 0, descriptor_length};
   data.resize(4 + descriptor_length, 0);
   data.insert(data.end(), page.begin(), page.end());
@@ -27,9 +25,8 @@ std::vector<uint8_t> ModeData(uint8_t descriptor_length,
 }
 
 std::vector<uint8_t> Page3() {
-  return {0x03, 0x16, 0x00, 0x0F, 0x00, 0x20, 0x00, 0x02,
-          0x01, 0x00, 0x00, 0x36, 0x02, 0x00, 0x00, 0x01,
-          0x00, 0x05, 0x00, 0x0B, 0,    0,    0,    0};
+  return {0x03, 0x16, 0x00, 0x0F, 0x00, 0x20, 0x00, 0x02, 0x01, 0x00, 0x00, 0x36,
+          0x02, 0x00, 0x00, 0x01, 0x00, 0x05, 0x00, 0x0B, 0,    0,    0,    0};
 }
 
 std::vector<uint8_t> Page4() {
@@ -37,19 +34,20 @@ std::vector<uint8_t> Page4() {
           0x00, 0x07, 0x00, 0x01, 0x00, 0x07, 0xFF, 0,    0,    0};
 }
 
-// Every field at its offset and width needs page bytes of the test's choosing,
-// which only the fake driver answers.
+// Every field at its offset and width needs page bytes of the test's choosing, which only the fake
+// driver answers.
 TEST(DeviceInfo, IdentificationAndBothPages) {
   Rig rig;
   rig.UseFakeDriver();
-  FakeUnit &u = rig.driver.AddUnit(0, 16);
+  FakeUnit& u = rig.driver.AddUnit(0, 16);
   u.inquiry = Inquiry();
   u.page3 = ModeData(8, Page3());
   u.page4 = ModeData(8, Page4());
   rig.Text("6");
   rig.Run();
-  EXPECT_EQ(rig.At(5, 0, 74), "Vendor Identification: NEC        Product "
-                              "Identification: D3847 DISK DRIVE");
+  EXPECT_EQ(rig.At(5, 0, 74),
+            "Vendor Identification: NEC        Product "
+            "Identification: D3847 DISK DRIVE");
   EXPECT_EQ(rig.At(6, 27, 23), "Firmware Revision: 0407");
   EXPECT_EQ(rig.At(7, 0, 80), std::string(80, '\xC4'));
   EXPECT_EQ(rig.Attr(7, 0), 0x0F);
@@ -66,7 +64,7 @@ TEST(DeviceInfo, IdentificationAndBothPages) {
   EXPECT_EQ(rig.At(13, 45, 25), "Drive Step Rate       : 1");
   EXPECT_EQ(rig.At(14, 45, 28), "Landing Zone Cylinder : 2047");
   EXPECT_EQ(rig.At(17, 0, 80), std::string(80, '\xC4'));
-  const std::vector<PassThroughCall> &calls = rig.driver.pass_throughs;
+  const std::vector<PassThroughCall>& calls = rig.driver.pass_throughs;
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].cdb, (std::vector<uint8_t>{0x12, 0, 0, 0, 0x24, 0}));
   EXPECT_EQ(calls[1].cdb, (std::vector<uint8_t>{0x1A, 0, 0x03, 0, 0x24, 0}));
@@ -76,8 +74,7 @@ TEST(DeviceInfo, IdentificationAndBothPages) {
 
 TEST(DeviceInfo, ConfiguredIdentificationAndTheDrivesPages) {
   Rig rig;
-  rig.AddUnit("0.0", 64, 2048,
-              "vendor = NEC\nproduct = D3847\nrevision = 0407\n");
+  rig.AddUnit("0.0", 64, 2048, "vendor = NEC\nproduct = D3847\nrevision = 0407\n");
   rig.Text("6");
   rig.Run();
   EXPECT_EQ(rig.At(5, 0, 31), "Vendor Identification: NEC     ");
@@ -85,8 +82,7 @@ TEST(DeviceInfo, ConfiguredIdentificationAndTheDrivesPages) {
   EXPECT_EQ(rig.At(6, 27, 23), "Firmware Revision: 0407");
   EXPECT_EQ(rig.At(13, 0, 34), "Bytes per Physical Sector   : 2048");
   EXPECT_EQ(rig.At(9, 45, 24), "Number of Cylinders   : ");
-  EXPECT_EQ(rig.LoggedCalls("cdb 1A 00 03 00 24 00 len 36 -> ok"), 1u)
-      << rig.Log();
+  EXPECT_EQ(rig.LoggedCalls("cdb 1A 00 03 00 24 00 len 36 -> ok"), 1u) << rig.Log();
   EXPECT_EQ(rig.LoggedCalls("cdb 1A 00 04 00 24 00 len 36 -> ok"), 1u);
 }
 
@@ -97,8 +93,7 @@ TEST(DeviceInfo, PageThreeRefusedStopsAndPageFourMissingShowsZeros) {
     rig.Text("6");
     rig.Run();
     EXPECT_EQ(rig.At(5, 23, 3), "NEC");
-    EXPECT_EQ(rig.At(9, 16, 45),
-              "Error - Device Does Not Support This Function");
+    EXPECT_EQ(rig.At(9, 16, 45), "Error - Device Does Not Support This Function");
     EXPECT_EQ(rig.LoggedCalls("cdb 1A 00 04"), 0u);
   }
   {
@@ -114,21 +109,18 @@ TEST(DeviceInfo, PageThreeRefusedStopsAndPageFourMissingShowsZeros) {
 
 TEST(DeviceInfo, PagesAreReadBehindTheBlockDescriptorTheHeaderGives) {
   std::vector<std::string> screens;
-  for (const char *descriptor : {"yes", "no"}) {
+  for (const char* descriptor : {"yes", "no"}) {
     Rig rig;
-    rig.AddUnit("0.0", 64, 512,
-                std::string("block_descriptor = ") + descriptor + "\n");
+    rig.AddUnit("0.0", 64, 512, std::string("block_descriptor = ") + descriptor + "\n");
     rig.Text("6");
     rig.Run();
-    EXPECT_EQ(rig.At(13, 0, 33), "Bytes per Physical Sector   : 512")
-        << descriptor;
+    EXPECT_EQ(rig.At(13, 0, 33), "Bytes per Physical Sector   : 512") << descriptor;
     std::string rows;
-    for (int row = 8; row <= 16; ++row)
-      rows += rig.Row(row) + "\n";
+    for (int row = 8; row <= 16; ++row) rows += rig.Row(row) + "\n";
     screens.push_back(rows);
   }
   EXPECT_EQ(screens[0], screens[1]);
 }
 
-} // namespace
-} // namespace zamutil::testing
+}  // namespace
+}  // namespace zamutil::testing

@@ -1,5 +1,4 @@
-// Start of the block utility, its status lines, the main menu and Change Target
-// ID.
+// Start of the block utility, its status lines, the main menu and Change Target ID.
 #include <gtest/gtest.h>
 
 #include "tests/zamutil/rig.h"
@@ -18,13 +17,11 @@ TEST(Start, WithoutDriverEndsWithItsMessageAndStatus1) {
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(rig.At(1, 0, 23), "ZAM Utility ver 3.36.2 ");
-  EXPECT_EQ(rig.At(3, 0, 57),
-            "ERROR: THERE IS NO ZAM BIOS VERSION 3.36 INSTALLED ......");
+  EXPECT_EQ(rig.At(3, 0, 57), "ERROR: THERE IS NO ZAM BIOS VERSION 3.36 INSTALLED ......");
 }
 
 TEST(Start, ShortDosMemoryEndsWithItsMessageAndStatus1) {
-  for (const char *memory :
-       {"64K", "100K"}) { // no 64 KB to keep / none for the buffer
+  for (const char* memory : {"64K", "100K"}) {  // no 64 KB to keep / none for the buffer
     Rig rig;
     rig.machine_keys = std::string("memory = ") + memory + "\n";
     rig.AddUnit("0.0", 2048);
@@ -32,8 +29,7 @@ TEST(Start, ShortDosMemoryEndsWithItsMessageAndStatus1) {
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(rig.Screen().find("ERROR :"), std::string::npos) << memory;
-    EXPECT_NE(rig.Screen().find("Not Enough Free Memory to Run This Program"),
-              std::string::npos)
+    EXPECT_NE(rig.Screen().find("Not Enough Free Memory to Run This Program"), std::string::npos)
         << memory;
   }
 }
@@ -67,17 +63,15 @@ TEST(Start, TotalBytesDoNotWrap) {
   struct Case {
     uint32_t last_block;
     uint32_t block_size;
-    const char *total;
+    const char* total;
   };
-  const Case cases[] = {{0xFFFF, 512, "33554432"},
-                        {0xFFFFFF, 512, "8589934592"},
-                        {0x7FFF, 2048, "67108864"}};
-  for (const Case &c : cases) {
+  const Case cases[] = {
+      {0xFFFF, 512, "33554432"}, {0xFFFFFF, 512, "8589934592"}, {0x7FFF, 2048, "67108864"}};
+  for (const Case& c : cases) {
     Rig rig;
     rig.AddUnit("0.0", uint64_t{c.last_block} + 1, c.block_size);
     rig.Run();
-    EXPECT_EQ(rig.At(2, 68, 11),
-              (std::string(c.total) + "           ").substr(0, 11))
+    EXPECT_EQ(rig.At(2, 68, 11), (std::string(c.total) + "           ").substr(0, 11))
         << c.last_block;
   }
 }
@@ -98,7 +92,7 @@ TEST(MainMenu, ArrowsWrapAndEscEnds) {
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(rig.Row(8), std::string(80, ' '));
-  EXPECT_EQ(rig.LoggedCalls("FEh"), 1u); // channel 0 selected at the end
+  EXPECT_EQ(rig.LoggedCalls("FEh"), 1u);  // channel 0 selected at the end
   EXPECT_FALSE(rig.machine().video().CursorHidden());
 }
 
@@ -131,7 +125,7 @@ TEST(Start, PromptsForTargetWhileUnitZeroIsAbsent) {
 
 TEST(Start, EscAtTheStartPromptEndsWithClearedScreen) {
   Rig rig;
-  rig.AddUnit("0.0", 0, 512, "type = tape\n"); // a tape: refused
+  rig.AddUnit("0.0", 0, 512, "type = tape\n");  // a tape: refused
   rig.Esc();
   const RunResult r = rig.Run();
   EXPECT_TRUE(r.ended);
@@ -165,7 +159,7 @@ TEST(ChangeTargetId, TwoAdaptersChannelThenTargetAndEscKeepsTheUnit) {
   rig.Esc();
   rig.Mark("escaped");
   rig.Text("1");
-  rig.Type("2"); // channel 2 of two adapters
+  rig.Type("2");  // channel 2 of two adapters
   rig.Mark("asked again");
   rig.Type("1");
   rig.Mark("target");
@@ -175,27 +169,26 @@ TEST(ChangeTargetId, TwoAdaptersChannelThenTargetAndEscKeepsTheUnit) {
   const RunResult r = rig.Run();
   EXPECT_EQ(rig.Snap("escaped").At(1, 2, 11), "Curr HAC: 0");
   EXPECT_EQ(rig.Snap("escaped").At(2, 2, 11), "ZAM Unit: 0");
-  EXPECT_EQ(rig.Snap("asked again").At(5, 0, 40),
-            "   Input Desired Host Adapter Channel : ");
+  EXPECT_EQ(rig.Snap("asked again").At(5, 0, 40), "   Input Desired Host Adapter Channel : ");
   EXPECT_EQ(rig.Snap("target").At(7, 0, 27), "   Input Target ID (0-7) : ");
   EXPECT_EQ(rig.Snap("chosen").At(1, 2, 11), "Curr HAC: 1");
   EXPECT_EQ(rig.Snap("chosen").At(2, 2, 12), "ZAM Unit: 64");
   EXPECT_EQ(rig.Snap("chosen").At(2, 17, 11), "Blocks: 299");
   EXPECT_EQ(rig.LoggedCalls("FEh"),
-            2u); // channel 1 when chosen, channel 0 at the end
+            2u);  // channel 1 when chosen, channel 0 at the end
   EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST(ChangeTargetId, OutOfRangeAndFailedCheckAskAgainAndKeepTheUnit) {
   Rig rig;
   rig.AddUnit("0.0", 2048);
-  rig.AddSection("0.5", "type = removable\nimage = none.img\n"); // no medium
+  rig.AddSection("0.5", "type = removable\nimage = none.img\n");  // no medium
   rig.Text("1");
   rig.Type("8");
   rig.Mark("range");
-  rig.Type("5"); // a drive without a medium
+  rig.Type("5");  // a drive without a medium
   rig.Mark("no medium");
-  rig.Type("6"); // no unit there
+  rig.Type("6");  // no unit there
   rig.Mark("absent");
   rig.Esc();
   rig.Run();
@@ -208,5 +201,5 @@ TEST(ChangeTargetId, OutOfRangeAndFailedCheckAskAgainAndKeepTheUnit) {
   EXPECT_EQ(rig.Attr(8, 26), 0x4F);
 }
 
-} // namespace
-} // namespace zamutil::testing
+}  // namespace
+}  // namespace zamutil::testing

@@ -9,15 +9,14 @@ namespace {
 std::vector<PartitionSpec> Consecutive(int count) {
   std::vector<PartitionSpec> parts;
   for (int i = 0; i < count; ++i) {
-    parts.push_back(
-        {1, 4u + 4u * i, 8u + 4u * i, 0, "P" + std::to_string(i + 1)});
+    parts.push_back({1, 4u + 4u * i, 8u + 4u * i, 0, "P" + std::to_string(i + 1)});
   }
   return parts;
 }
 
 TEST(PartitionDisplay, LineColumnsFlagsAndFreeSpace) {
   Rig rig;
-  UnitImage &u = rig.AddUnit("0.0", 2048);
+  UnitImage& u = rig.AddUnit("0.0", 2048);
   u.WriteTable({{3, 4, 8, 0x13, " DOS           SYSTEM   20MB"},
                 {0xFF, 8, 12, 0x00, "REST"},
                 {1, 12, 16, 0x00, std::string("AB\r\nCD\0XYZ", 10)}});
@@ -25,13 +24,13 @@ TEST(PartitionDisplay, LineColumnsFlagsAndFreeSpace) {
   rig.Run();
   EXPECT_EQ(rig.At(5, 26, 27), "Partition Table Information");
   EXPECT_EQ(rig.Attr(5, 26), 0x5E);
-  EXPECT_EQ(rig.At(7, 1, 73), "Num.  System         Name     Size    Boot  "
-                              "Active  Span    Start     End");
+  EXPECT_EQ(rig.At(7, 1, 73),
+            "Num.  System         Name     Size    Boot  "
+            "Active  Span    Start     End");
   EXPECT_EQ(rig.Attr(7, 1), 0x0E);
   EXPECT_EQ(rig.At(8, 0, 80), std::string(80, '\xC4'));
   EXPECT_EQ(rig.Attr(8, 79), 0x0F);
-  // Kind 3: "+" over the description's fifth character; boot, not active,
-  // spans.
+  // Kind 3: "+" over the description's fifth character; boot, not active, spans.
   EXPECT_EQ(rig.At(9, 0, 41), " 1     DOS+          SYSTEM   20MB       ");
   EXPECT_EQ(rig.At(9, 41, 32), "Y      N      Y    64        128");
   EXPECT_EQ(rig.At(10, 0, 38), " 2    REST(Spanned from previous unit)");
@@ -47,9 +46,8 @@ TEST(PartitionDisplay, LineColumnsFlagsAndFreeSpace) {
 TEST(PartitionDisplay, NoTableOrSignatureWithoutEntries) {
   for (bool signature : {false, true}) {
     Rig rig;
-    UnitImage &u = rig.AddUnit("0.0", 2048);
-    if (signature)
-      u.WriteTable({});
+    UnitImage& u = rig.AddUnit("0.0", 2048);
+    if (signature) u.WriteTable({});
     rig.Text("2");
     rig.Run();
     EXPECT_EQ(rig.At(8, 24, 31), "Not initialized by ZAM setup or");
@@ -59,24 +57,23 @@ TEST(PartitionDisplay, NoTableOrSignatureWithoutEntries) {
 
 TEST(PartitionDisplay, ElevenLinesThenThePromptAndFreeSpaceOnTheClearedPage) {
   Rig rig;
-  UnitImage &u = rig.AddUnit("0.0", 2048);
+  UnitImage& u = rig.AddUnit("0.0", 2048);
   u.WriteTable(Consecutive(11));
   rig.Text("2");
   rig.Mark("page");
   rig.Text("x");
   rig.Run();
-  const Snapshot &page = rig.Snap("page");
+  const Snapshot& page = rig.Snap("page");
   EXPECT_EQ(page.At(18, 0, 8), "10    P1");
   EXPECT_EQ(page.At(19, 0, 8), "11    P1");
-  EXPECT_EQ(page.At(23, 16, 44),
-            "Press Any Key to Continue / ESC to Main Menu");
+  EXPECT_EQ(page.At(23, 16, 44), "Press Any Key to Continue / ESC to Main Menu");
   EXPECT_EQ(rig.At(9, 0, 20), std::string(20, ' '));
   EXPECT_EQ(rig.At(10, 27, 4), "0 MB");
 }
 
 TEST(PartitionDisplay, EscAtAPagePromptGoesBackWithoutFreeSpace) {
   Rig rig;
-  UnitImage &u = rig.AddUnit("0.0", 2048);
+  UnitImage& u = rig.AddUnit("0.0", 2048);
   u.WriteTable(Consecutive(12));
   rig.Text("2");
   rig.Esc();
@@ -86,9 +83,9 @@ TEST(PartitionDisplay, EscAtAPagePromptGoesBackWithoutFreeSpace) {
 
 TEST(PartitionDisplay, ThirtyOneEntriesShowTheLastWithoutItsDescription) {
   Rig rig;
-  UnitImage &u = rig.AddUnit("0.0", 4096);
+  UnitImage& u = rig.AddUnit("0.0", 4096);
   u.WriteTable(Consecutive(31));
-  u.Write(31 * 512, std::string("Q")); // block 31 is not among the blocks read
+  u.Write(31 * 512, std::string("Q"));  // block 31 is not among the blocks read
   rig.Text("2x");
   rig.Mark("page 2");
   rig.Text("x");
@@ -103,28 +100,26 @@ TEST(PartitionDisplay, FreeSpaceAboveFourGigabytesAndBeyondTheUnit) {
   struct Case {
     uint32_t last_block;
     uint32_t end_group;
-    const char *shown;
+    const char* shown;
   };
   const Case cases[] = {{0xFFFFFF, 8, "8191 MB"}, {2047, 200, "0 MB F"}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Rig rig;
-    UnitImage &u = rig.AddUnit("0.0", uint64_t{c.last_block} + 1);
+    UnitImage& u = rig.AddUnit("0.0", uint64_t{c.last_block} + 1);
     u.WriteTable({{1, 4, c.end_group, 0, "X"}});
     rig.Text("2");
     rig.Run();
-    EXPECT_EQ(rig.At(11, 27, static_cast<int>(std::string(c.shown).size())),
-              c.shown);
+    EXPECT_EQ(rig.At(11, 27, static_cast<int>(std::string(c.shown).size())), c.shown);
   }
 }
 
 TEST(PartitionDisplay, RefusedOnUnitsWithoutFiveHundredTwelveByteBlocks) {
   Rig rig;
-  UnitImage &u = rig.AddUnit("0.0", 64, 1024);
+  UnitImage& u = rig.AddUnit("0.0", 64, 1024);
   u.WriteTable({{1, 4, 8, 0, "X"}});
   rig.Text("2");
   rig.Run();
-  EXPECT_EQ(rig.At(8, 14, 50),
-            "Partition Tables Need a Unit with 512 Byte Blocks.");
+  EXPECT_EQ(rig.At(8, 14, 50), "Partition Tables Need a Unit with 512 Byte Blocks.");
   EXPECT_EQ(rig.At(9, 0, 2), "  ");
 }
 
@@ -153,5 +148,5 @@ TEST(PartitionDisplay, UnreadableBlocksShowNothingOfAnotherUnit) {
   }
 }
 
-} // namespace
-} // namespace zamutil::testing
+}  // namespace
+}  // namespace zamutil::testing
