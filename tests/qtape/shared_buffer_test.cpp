@@ -118,6 +118,35 @@ TEST_F(ServiceTest, ReadsAndWritesMoveTheirDataThroughTheSharedBuffer) {
   EXPECT_EQ(tape.records[1].data[511], static_cast<uint8_t>(1023 * 7));
 }
 
+TEST_F(ServiceTest, WithoutASharedBufferTheSlotsTravelOnTheSocket) {
+  ASSERT_EQ(Tapehost("7 init").exit_code, 0);
+  auto link = HostLink::Open(kDigit);
+  ASSERT_TRUE(link.ok());
+  ASSERT_FALSE(link.value->shared());
+  EXPECT_EQ(link.value->InFlight(), 1);
+  std::span<uint8_t> out = link.value->Slot(2);
+  for (size_t i = 0; i < 2048; ++i) out[i] = static_cast<uint8_t>(i * 13);
+  RequestBlock block;
+  block.set_function(fn::kWrite);
+  block.set_byte_count(2048);
+  size_t got = 0;
+  ASSERT_EQ(link.value->SendTransfer(block, 2, 2048), "");
+  ASSERT_EQ(link.value->ReceiveTransfer(block, 2, got), "");
+  EXPECT_EQ(block.status(), 0x8000);
+  EXPECT_EQ(got, 0u);
+  RequestBlock rewind;
+  rewind.set_function(fn::kRewind);
+  ASSERT_EQ(link.value->Call(rewind), "");
+  RequestBlock read;
+  read.set_function(fn::kRead);
+  read.set_byte_count(2048);
+  ASSERT_EQ(link.value->SendTransfer(read, 0), "");
+  ASSERT_EQ(link.value->ReceiveTransfer(read, 0, got), "");
+  EXPECT_EQ(read.status(), 0x8000);
+  ASSERT_EQ(got, 2048u);
+  EXPECT_EQ(std::memcmp(link.value->Slot(0).data(), out.data(), 2048), 0);
+}
+
 TEST_F(ServiceTest, RequestsOutsideTheSharedBufferAreRefused) {
   ASSERT_EQ(Tapehost("7 init").exit_code, 0);
   SharedConnection c;
