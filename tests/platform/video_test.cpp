@@ -134,6 +134,35 @@ TEST(ScrollTest, RectanglesMoveClearAndClamp) {
   }
 }
 
+// The INT 10h register forms pass their registers to the right places: a swapped row and
+// column, or attribute and count, shows in the cells.
+TEST(VideoBiosTest, RegisterFormsOfScrollWriteAndTeletype) {
+  TestMachine m;
+  VideoMemory& mem = m.pc().video_memory();
+  FillRows(mem);
+  auto call = [&m](uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+    Registers r;
+    r.ax = ax, r.bx = bx, r.cx = cx, r.dx = dx;
+    m.pc().Int(0x10, r);
+  };
+  call(0x0601, 0x4E00, 0x0203, 0x0405);  // up 1 line, attr 4Eh, rows 2-4, columns 3-5
+  EXPECT_EQ(ScreenBytes(m.pc(), 2, 2, 5), "CDDDC");
+  EXPECT_EQ(ScreenBytes(m.pc(), 4, 2, 5), "E   E");
+  EXPECT_EQ(mem.Attr(4, 3), 0x4E);
+  call(0x0701, 0x1F00, 0x0A00, 0x0B4F);  // down 1 line over rows 10-11
+  EXPECT_EQ(ScreenBytes(m.pc(), 11, 0, 1), "K");
+  EXPECT_EQ(ScreenBytes(m.pc(), 10, 0, 1), " ");
+  call(0x0200, 0, 0, 0x1400);  // cursor to row 20, column 0
+  call(0x0941, 0x0071, 3, 0);  // 'A' three times in attr 71h
+  EXPECT_EQ(ScreenBytes(m.pc(), 20, 0, 4), "AAAU");
+  EXPECT_EQ(mem.Attr(20, 2), 0x71);
+  call(0x0E5A, 0, 0, 0);  // teletype 'Z' moves the cursor on
+  EXPECT_EQ(ScreenBytes(m.pc(), 20, 0, 1), "Z");
+  EXPECT_EQ(m.pc().video().GetCursor().col, 1);
+  call(0x0100, 0, 0x2000, 0);  // cursor shape 2000h hides it
+  EXPECT_TRUE(m.pc().video().CursorHidden());
+}
+
 TEST(ScrollTest, ClampedClearOfTheWholeScreenInFiftyRows) {
   TestMachine m;
   m.pc().video().LoadFont8x8();
