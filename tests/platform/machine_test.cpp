@@ -289,6 +289,27 @@ TEST(SpeakerTest, TonesAreRecordedAndTakeTheirTime) {
   EXPECT_EQ(m.pc().clock().NowMs() - start, 100u);
 }
 
+TEST(SpeakerTest, TheBellFollowsTheMachineConfigurationAndTonesAreRecordedEitherWay) {
+  struct CountingBell : HeadlessFrontEnd {
+    int bells = 0;
+    void Bell(uint32_t, uint32_t) override { ++bells; }
+  };
+  for (const bool bell : {true, false}) {
+    SCOPED_TRACE(bell ? "bell = yes" : "bell = no");
+    MachineConfig config;
+    config.bell = bell;
+    TestMachine m(config);
+    CountingBell front_end;
+    m.pc().set_front_end(&front_end);
+    m.pc().speaker().Beep(880, 100);
+    m.pc().keyboard().Clear();
+    for (size_t i = 0; i <= KeyboardBios::kBufferKeys; ++i) m.pc().keyboard().Push(0x1E61);
+    EXPECT_EQ(front_end.bells, bell ? 2 : 0);  // the beep and the full type-ahead buffer
+    EXPECT_EQ(m.pc().speaker().tones().size(), 2u);
+    m.pc().set_front_end(&m.screen);
+  }
+}
+
 TEST(PrinterTest, BytesAreAppendedToTheConfiguredFile) {
   TempFolder tmp;
   testing::WriteHostFile(tmp.path() / "printer.txt", "old\n");
