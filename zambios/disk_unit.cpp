@@ -232,6 +232,11 @@ ScsiResult DiskUnit::RequestSense(const ScsiCommand& c) {
 }
 
 ScsiResult DiskUnit::ReadCapacity(const ScsiCommand& c) {
+  // A block address is only meaningful with PMI (the last block before a delay): without it,
+  // the address must be 0.
+  if ((c.cdb[8] & 0x01) == 0 && Be32(c.cdb.data() + 2) != 0) {
+    return CheckCondition(InvalidCdbField(2));
+  }
   uint8_t data[8] = {};
   // A configured read_capacity is what this drive model answers a program; the driver's own
   // figures (function 05h falls back to READ CAPACITY without a block descriptor) stay true.

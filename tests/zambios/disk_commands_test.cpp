@@ -53,6 +53,8 @@ TEST_F(DiskCommands, TableOfCommandsAndErrors) {
       {"inquiry with a short allocation", {0x12, 0, 0, 0, 5, 0}, 36, "good", -1, 5},
       {"mode sense of a page the drive lacks", {0x1A, 0, 0x0A, 0, 36, 0}, 36, "5/24/00", -1, 0},
       {"read capacity", {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, "good", -1, 8},
+      {"capacity at a block, no PMI", {0x25, 0, 0, 0, 0, 9, 0, 0, 0, 0}, 8, "5/24/00", -1, 0},
+      {"capacity at a block with PMI", {0x25, 0, 0, 0, 0, 9, 0, 0, 1, 0}, 8, "good", -1, 8},
       {"request sense with nothing waiting", {0x03, 0, 0, 0, 18, 0}, 18, "good", -1, 18},
   };
   for (const Case& c : cases) {
