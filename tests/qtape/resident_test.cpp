@@ -1,13 +1,17 @@
 // The qtape program as a user runs it: installed from the shell on an emulated PC whose driver
 // serves a tape image, reached with tapehost, ended by function 10 or SIGTERM.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -16,6 +20,8 @@
 #include <vector>
 
 #include "qtape/endpoint.h"
+
+extern char** environ;
 
 namespace qtape {
 namespace {
@@ -174,6 +180,47 @@ TEST_F(ResidentTest, FilesRoundTripThroughTheDriversTapeImage) {
   std::string first_line;
   std::getline(printer, first_line);
   EXPECT_EQ(first_line, "09 00000000 0000:0000 8000  \r");
+}
+
+TEST_F(ResidentTest, AHostKilledInTheMiddleOfAWriteLeavesWholeBlocksAndTheModuleServing) {
+  ASSERT_EQ(RunProgram("qtape", "5").exit_code, 0);
+  ASSERT_EQ(RunProgram("tapehost", "5 init").exit_code, 0);
+  ASSERT_EQ(RunProgram("tapehost", "5 rewind").exit_code, 0);
+  std::vector<uint8_t> original(size_t{64} << 20);
+  std::mt19937_64 random(3);
+  for (size_t i = 0; i < original.size(); i += 8) {
+    const uint64_t word = random();
+    std::memcpy(&original[i], &word, 8);
+  }
+  std::ofstream(dir / "in.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(original.data()), original.size());
+
+  // The host dies with transfers in flight and its shared buffer mapped.
+  const char* bin = std::getenv("ZAM_BIN");
+  const std::string program = std::string(bin ? bin : ".") + "/tapehost";
+  const std::string in = (dir / "in.bin").string();
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("5"),
+                  const_cast<char*>("write"), const_cast<char*>(in.c_str()), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t host = 0;
+  ASSERT_EQ(posix_spawn(&host, program.c_str(), &quiet, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&quiet);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(host, SIGKILL);
+  ASSERT_EQ(waitpid(host, nullptr, 0), host);
+
+  // The module serves the next host; a mark behind what arrived makes it readable: a prefix
+  // of the file in whole 32 KB requests (each one carried out whole or not at all).
+  EXPECT_EQ(RunProgram("tapehost", "5 mark").output, "status 8000h\n");
+  EXPECT_EQ(RunProgram("tapehost", "5 rewind").exit_code, 0);
+  const RunResult r = RunProgram("tapehost", "5 read " + (dir / "out.bin").string());
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::vector<uint8_t> back = ReadFile(dir / "out.bin");
+  EXPECT_EQ(back.size() % 32768, 0u);
+  ASSERT_LE(back.size(), original.size());
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), original.begin()));
 }
 
 }  // namespace
