@@ -166,8 +166,10 @@ struct PartitionRig {
   Rig rig;
   UnitImage& src;
   UnitImage& dst;
-  explicit PartitionRig(uint32_t dest_blocks = 4096)
-      : src(rig.AddUnit("0.0", 4096)), dst(rig.AddUnit("0.1", dest_blocks)) {
+  explicit PartitionRig(uint32_t dest_blocks = 4096, const std::string& src_keys = "",
+                        const std::string& dst_keys = "")
+      : src(rig.AddUnit("0.0", 4096, 512, src_keys)),
+        dst(rig.AddUnit("0.1", dest_blocks, 512, dst_keys)) {
     src.FillNumbered(1, 0, 4096);
     dst.FillNumbered(0x90, 0, dest_blocks);
     src.WriteTable({{1, 4, 20, 0x01, "  SRC ONE"},    // 256 blocks, boot
@@ -365,6 +367,41 @@ TEST(PartitionCopy, UnreadableDescriptionShowsEmpty) {
   rig.Mark("second");
   rig.Run();
   EXPECT_EQ(rig.Snap("second").At(8, 25, 9), std::string(9, ' '));
+}
+
+TEST(PartitionCopy, UnitErrorsLeaveTheDestinationTableAlone) {
+  struct Case {
+    const char* src_keys;
+    const char* dst_keys;
+    const char* target;
+    int row;
+    int col;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", "", "2", 21, 26, "ERROR - Reading destination"},  // no unit
+      {"", "", "3", 21, 26, "ERROR - Reading destination"},  // no medium
+      {"", "write_protect = yes\n", "1", 22, 0, "  ERROR - WRITE PROTECT VIOLATION"},
+      {"bad = 200\n", "", "1", 22, 0, "  ERROR - GENERAL FAILURE"},
+      {"", "bad_write = 200\n", "1", 22, 0, "  ERROR - GENERAL FAILURE"},
+  };
+  for (const Case& c : cases) {
+    PartitionRig p(4096, c.src_keys, c.dst_keys);
+    p.rig.AddSection("0.3", "type = removable\nimage = none.img\nblocks = 4096\n");
+    p.dst.WriteTable({{2, 4, 8, 0, "  DST A"}});
+    const std::vector<uint8_t> table = p.dst.Block(0);
+    p.rig.Text("5p");
+    p.rig.Type("1");
+    p.rig.Text("y");
+    p.rig.Type(c.target);
+    p.rig.Type("0");
+    p.rig.Text("y");
+    p.rig.Run();
+    EXPECT_EQ(p.rig.At(c.row, c.col, static_cast<int>(std::strlen(c.text))), c.text)
+        << p.rig.Screen();
+    EXPECT_EQ(p.dst.Block(0), table) << c.text;
+    EXPECT_FALSE(p.rig.Seen("Copy completed - no errors."));
+  }
 }
 
 TEST(PartitionCopy, DosSignatureAsksBeforeGoingOn) {
