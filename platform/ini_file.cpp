@@ -1,6 +1,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/machine_config.h"
 
@@ -66,10 +67,20 @@ IniFile IniFile::Parse(const fs::path& path) {
   if (fs::is_directory(absolute, ec)) throw ConfigError(absolute, 0, "is a folder, not a file");
   std::ifstream in(absolute, std::ios::binary);
   if (!in) throw ConfigError(absolute, 0, "cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read with a cap: a name that points at a device or a disk image by mistake (/dev/zero, an
+  // image file) must end in a message, not in memory exhaustion.
+  std::string text;
+  char chunk[4096];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxIniBytes) {
+      throw ConfigError(absolute, 0,
+                        "is longer than " + std::to_string(kMaxIniBytes) +
+                            " bytes; a machine file is a short text");
+    }
+  }
   if (in.bad()) throw ConfigError(absolute, 0, "cannot be read");
-  return ParseText(text.str(), absolute);
+  return ParseText(text, absolute);
 }
 
 IniFile IniFile::ParseText(const std::string& text, const fs::path& path) {

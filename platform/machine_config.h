@@ -46,6 +46,9 @@ struct IniSection {
 };
 
 struct IniFile {
+  // Longest file Parse reads (far beyond any machine description).
+  static constexpr size_t kMaxIniBytes = 1 << 20;
+
   std::filesystem::path path;  // absolute
   std::vector<IniSection> sections;
 

@@ -170,6 +170,13 @@ TEST_F(MachineConfigTest, UnreadableFileIsAConfigErrorWithoutALine) {
     EXPECT_EQ(std::string(e.what()), (tmp.path() / "missing.ini").string() + ": cannot be read");
   }
   EXPECT_THROW(IniFile::Parse(tmp.path()), ConfigError);  // a folder
+  // A name that points at an endless device ends with a message, not exhausted memory.
+  try {
+    IniFile::Parse("/dev/zero");
+    FAIL() << "an endless file was read";
+  } catch (const ConfigError& e) {
+    EXPECT_NE(e.problem().find("longer than"), std::string::npos) << e.problem();
+  }
 }
 
 TEST_F(MachineConfigTest, LocateConfigOrder) {
