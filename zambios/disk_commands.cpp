@@ -139,6 +139,11 @@ ScsiResult DiskUnit::FormatUnit(const ScsiCommand& c) {
   }
   if (new_blocks == 0) return CheckCondition(InvalidListField(9));
 
+  if (new_length != block_length_) {
+    // The sector size the format page and the flexible disk page show is the new one.
+    mode_.SetMediumField(0x03, 12, new_length);
+    mode_.SetMediumField(0x05, 6, new_length);
+  }
   block_length_ = new_length;
   blocks_ = new_blocks;
   pending_length_.reset();

@@ -45,6 +45,15 @@ std::map<uint8_t, std::vector<uint8_t>> ModeParameters::SavedPages() const {
   return out;
 }
 
+void ModeParameters::SetMediumField(uint8_t code, size_t offset, uint32_t value) {
+  const auto it = pages_.find(code);
+  if (it == pages_.end() || offset + 2 > it->second.defaults.size()) return;
+  Page& page = it->second;
+  for (std::vector<uint8_t>* form : {&page.defaults, &page.current, &page.saved}) {
+    PutBe16(form->data() + offset, value);
+  }
+}
+
 void ModeParameters::Reset() {
   for (auto& [code, page] : pages_) page.current = page.saved = page.defaults;
 }

@@ -47,6 +47,9 @@ class ModeParameters {
   std::map<uint8_t, std::vector<uint8_t>> SavedPages() const;
   bool Has(uint8_t code) const { return pages_.count(code) != 0; }
   std::vector<uint8_t>& Current(uint8_t code) { return pages_.at(code).current; }
+  // Puts a 16-bit field that describes the medium (the bytes per sector after a format with a
+  // new block length) into every form but the changeable one; nothing when the page is absent.
+  void SetMediumField(uint8_t code, size_t offset, uint32_t value);
   // Back to the defaults in every form (a new medium without saved pages).
   void Reset();
 

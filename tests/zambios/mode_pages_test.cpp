@@ -195,11 +195,18 @@ TEST_F(ModePages, NewBlockLengthPendsUntilFormatThenCapacityFollows) {
   ASSERT_TRUE(Exec(*unit_, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, &cap).good());
   EXPECT_EQ(Be32(cap.data()), 2047u);
   EXPECT_EQ(Be32(cap.data() + 4), 1024u);
+  // The sector size in the format page (bytes 12-13) and the flexible disk page (6-7) follows.
+  for (uint8_t form : {0, 2, 3}) {
+    SCOPED_TRACE(form);
+    EXPECT_EQ(Be16(&Sense(*unit_, form, 0x03)[12 + 12]), 1024u);
+    EXPECT_EQ(Be16(&Sense(*unit_, form, 0x05)[12 + 6]), 1024u);
+  }
   unit_.reset();
   Open(DiskConfig(folder_ / "d.img", 4096));
   ASSERT_TRUE(Exec(*unit_, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, &cap).good());
   EXPECT_EQ(Be32(cap.data() + 4), 1024u);  // kept across power cycles
   EXPECT_EQ(Be24(&Sense(*unit_, 0, 0x01)[9]), 1024u);
+  EXPECT_EQ(Be16(&Sense(*unit_, 0, 0x03)[12 + 12]), 1024u);
 }
 
 }  // namespace
