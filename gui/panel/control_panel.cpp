@@ -111,7 +111,10 @@ void KeyboardScreen(Gui& g, KeyChoices& keys) {
         WinFootLine(g, "Enter The Filename of the Keys to Load.", 15, 1);
         GotoXY(g, 2, 13);
         CursorOn(g);
-        rec.file_name = InputText(g, 57, 15, 0, rec.file_name.view());
+        // ESC (with READESC) leaves the name as it was, as it leaves the delay: its answer, the
+        // ESC character, named as the keys file would end the program at the next recording.
+        const std::string typed = InputText(g, 57, 15, 0, rec.file_name.view());
+        if (typed.empty() || typed[0] != 27) rec.file_name = typed;
         CursorOff(g);
         SwitchWin(g, " Keyboard ");
         break;

@@ -101,6 +101,17 @@ TEST(ControlPanel, PlaybackDelayEscKeepsTheDelay) {
   EXPECT_EQ(g.keys.delay_ms, 5000u);
 }
 
+TEST(ControlPanel, KeysFileEscKeepsTheName) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  const std::string before(g.state.keys_file_name.view());
+  Type(m, {'K', keys::kEnter, '6', keys::kEnter, 'X', keys::kEsc, keys::kEsc, keys::kEsc});
+  WOptions(g, "READESC");
+  ControlPanel(g);
+  EXPECT_EQ(std::string(g.keys.file_name.view()), before);
+}
+
 class HelpViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
