@@ -128,16 +128,26 @@ int Serve(const qtape::CommandLine& line, const std::string& tail, const char* a
   DetachStandardFiles();
   readiness.Ready();
 
+  // Puts the vector back, removes the endpoint and shuts the machine down (closing its tape
+  // images): after function 10 before its answer goes out, so that a module installed right
+  // after it finds the tapes free.
+  bool ended = false;
+  const auto end_service = [&] {
+    if (ended) return;
+    ended = true;
+    if (module.unloaded()) {
+      pc.dos().FreeBlock(module.psp_segment());
+    } else {
+      module.Uninstall();
+    }
+    listener.value->Remove();
+    pc.printer().Flush();
+    pc.Shutdown();
+  };
   qtape::TapeService service(pc.interrupts(), module.vector(), listener.value->fd());
-  service.Run(signals, [&module] { return module.unloaded(); });
-  if (module.unloaded()) {
-    pc.dos().FreeBlock(module.psp_segment());
-  } else {
-    module.Uninstall();
-  }
-  listener.value->Remove();
-  pc.printer().Flush();
-  pc.Shutdown();
+  service.Run(
+      signals, [&module] { return module.unloaded(); }, end_service);
+  end_service();
   close(signals);
   return 0;
 }

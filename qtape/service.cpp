@@ -177,6 +177,10 @@ TapeService::HostTurn TapeService::ServeHost(Host& host, bool wait) {
     }
   }
 
+  if (before_last_answer_ && finished_ && finished_()) {
+    before_last_answer_();
+    before_last_answer_ = nullptr;
+  }
   iovec out[2] = {{block.bytes.data(), block.bytes.size()}, {data_.data(), answer_data}};
   msghdr reply{};
   reply.msg_iov = out;
@@ -189,12 +193,17 @@ TapeService::HostTurn TapeService::ServeHost(Host& host, bool wait) {
                                                                 : HostTurn::kGone;
 }
 
-void TapeService::Run(int stop_fd, const std::function<bool()>& finished) {
+void TapeService::Run(int stop_fd, const std::function<bool()>& finished,
+                      const std::function<void()>& before_last_answer) {
+  finished_ = finished;
+  before_last_answer_ = before_last_answer;
   std::vector<Host> hosts;
   std::vector<pollfd> fds;
-  const auto close_all = [&hosts] {
+  const auto close_all = [this, &hosts] {
     for (Host& h : hosts) close(h.fd);
     hosts.clear();
+    finished_ = nullptr;
+    before_last_answer_ = nullptr;
   };
   for (;;) {
     fds.clear();

@@ -50,8 +50,12 @@ class TapeService {
   TapeService(pc::InterruptTable& vectors, uint8_t vector, int listen_fd);
 
   // Serves until stop_fd becomes readable (a signal), or until finished() answers true after a
-  // request (the module was unloaded). Connections of other users are closed unanswered.
-  void Run(int stop_fd, const std::function<bool()>& finished);
+  // request (the module was unloaded). Connections of other users are closed unanswered. When
+  // a request finishes the service, before_last_answer runs before its answer goes out, so the
+  // host that unloaded the module learns of it only once the module has let go of its tapes
+  // and its endpoint.
+  void Run(int stop_fd, const std::function<bool()>& finished,
+           const std::function<void()>& before_last_answer = {});
 
   // Answers one received packet into block and the data buffer (or the connection's shared
   // buffer, when shared is not empty); answers the number of data bytes that follow the block
@@ -80,6 +84,9 @@ class TapeService {
 
   pc::InterruptTable& vectors_;
   uint8_t vector_;
+  // Set for the time of Run.
+  std::function<bool()> finished_;
+  std::function<void()> before_last_answer_;
   int listen_fd_;
   // One transfer buffer for every request: the module moves data directly into it.
   std::vector<uint8_t> data_;

@@ -125,8 +125,11 @@ TEST_F(ResidentTest, InstalledOnceServesUntilFunction10) {
   EXPECT_EQ(RunProgram("tapehost", "4 init").output, "status 8000h\n");
   EXPECT_EQ(RunProgram("tapehost", "4 units").output, "status 8000h units 1\n");
   EXPECT_EQ(RunProgram("tapehost", "4 unload").output, "status 8000h\n");
-  EXPECT_TRUE(WaitGone(0x64));
+  // Answered only once the endpoint is gone and the tape let go: a new module takes it at once.
+  EXPECT_EQ(LiveModulePid(0x64), 0);
   EXPECT_EQ(RunProgram("tapehost", "4 status").exit_code, 1);
+  ASSERT_EQ(RunProgram("qtape", "4").exit_code, 0);
+  EXPECT_EQ(RunProgram("tapehost", "4 init").output, "status 8000h\n");
 }
 
 TEST_F(ResidentTest, ATapeImageServedByOneModuleIsNotFoundByAnother) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -56,7 +57,13 @@ class ServiceTest : public ::testing::Test {
     listener = std::move(opened.value);
     ASSERT_EQ(pipe(stop), 0);
     service = std::make_unique<TapeService>(vectors, kVector, listener->fd());
-    thread = std::thread([this] { service->Run(stop[0], [this] { return module.unloaded(); }); });
+    thread = std::thread([this] {
+      service->Run(
+          stop[0], [this] { return module.unloaded(); },
+          [this] {
+            if (before_last_answer) before_last_answer();
+          });
+    });
   }
   void TearDown() override { Stop(); }
 
@@ -102,6 +109,8 @@ class ServiceTest : public ::testing::Test {
   std::unique_ptr<TapeService> service;
   std::thread thread;
   int stop[2] = {-1, -1};
+  // Set by a test before its first request: runs before the answer that ends the service.
+  std::function<void()> before_last_answer;
 };
 
 struct RunResult {

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -233,7 +235,14 @@ TEST_F(ServiceTest, AnswersGoToTheHostThatAsked) {
 }
 
 TEST_F(ServiceTest, UnloadEndsTheServiceAndPutsTheVectorBack) {
+  // The host hears of the unload only after the service let go of what it holds.
+  std::atomic<bool> released{false};
+  before_last_answer = [&released] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    released = true;
+  };
   RunResult r = Tapehost("7 unload");
+  EXPECT_TRUE(released);
   EXPECT_EQ(r.output, "status 8000h\n");
   thread.join();  // ends by itself after answering function 10
   close(stop[0]);
