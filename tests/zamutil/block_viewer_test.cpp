@@ -33,11 +33,9 @@ TEST(BlockViewer, DumpLayoutAndBlockKeys) {
   const Snapshot& first = rig.Snap("block 0");
   EXPECT_EQ(first.At(4, 29, 16), "Current Block: 0");
   EXPECT_EQ(first.At(6, 0, 75),
-            "    0000: 00 01 02 03 04 05 06 07 08 09 0A 0B "
-            "0C 0D 0E 0F  ................");
+            "    0000: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  ................");
   EXPECT_EQ(first.At(8, 0, 75),
-            "    0020: 20 21 22 23 24 25 26 27 28 29 2A 2B "
-            "2C 2D 2E 2F   !\"#$%&'()*+,-./");
+            "    0020: 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F   !\"#$%&'()*+,-./");
   EXPECT_EQ(first.At(21, 4, 4), "00F0");
   EXPECT_EQ(first.At(23, 5, 68),
             "(ESC)-Menu  (Pg Up/Dn)-Next/Prev  (Cur up/dn)-View  (C)hange  (E)dit");
@@ -124,15 +122,16 @@ TEST(BlockEditor, HexDigitsSetBytesAndWriteStoresTheBlock) {
 
 TEST(BlockEditor, ZeroThenWriteAndNoKeepsTheBlock) {
   for (bool yes : {true, false}) {
-    Rig rig, other;
+    Rig rig;
     UnitImage& u = PatternUnit(rig);
+    const std::vector<uint8_t> before = u.Block(0);
     rig.Text("3e");
     rig.Text("z");
     rig.Mark("zeroed");
     rig.Text(yes ? "wy" : "wn");
     rig.Run();
     EXPECT_EQ(rig.Snap("zeroed").At(7, 10, 5), "00 00");
-    EXPECT_EQ(u.Block(0), yes ? std::vector<uint8_t>(512, 0) : PatternUnit(other).Block(0)) << yes;
+    EXPECT_EQ(u.Block(0), yes ? std::vector<uint8_t>(512, 0) : before) << yes;
   }
 }
 

@@ -46,8 +46,7 @@ TEST(DeviceInfo, IdentificationAndBothPages) {
   rig.Text("6");
   rig.Run();
   EXPECT_EQ(rig.At(5, 0, 74),
-            "Vendor Identification: NEC        Product "
-            "Identification: D3847 DISK DRIVE");
+            "Vendor Identification: NEC        Product Identification: D3847 DISK DRIVE");
   EXPECT_EQ(rig.At(6, 27, 23), "Firmware Revision: 0407");
   EXPECT_EQ(rig.At(7, 0, 80), std::string(80, '\xC4'));
   EXPECT_EQ(rig.Attr(7, 0), 0x0F);

@@ -25,8 +25,7 @@ TEST(PartitionDisplay, LineColumnsFlagsAndFreeSpace) {
   EXPECT_EQ(rig.At(5, 26, 27), "Partition Table Information");
   EXPECT_EQ(rig.Attr(5, 26), 0x5E);
   EXPECT_EQ(rig.At(7, 1, 73),
-            "Num.  System         Name     Size    Boot  "
-            "Active  Span    Start     End");
+            "Num.  System         Name     Size    Boot  Active  Span    Start     End");
   EXPECT_EQ(rig.Attr(7, 1), 0x0E);
   EXPECT_EQ(rig.At(8, 0, 80), std::string(80, '\xC4'));
   EXPECT_EQ(rig.Attr(8, 79), 0x0F);
