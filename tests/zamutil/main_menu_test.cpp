@@ -92,7 +92,7 @@ TEST(MainMenu, ArrowsWrapAndEscEnds) {
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(rig.Row(8), std::string(80, ' '));
-  EXPECT_EQ(rig.LoggedCalls("FEh"), 1u);  // channel 0 selected at the end
+  EXPECT_EQ(rig.LoggedCalls("FEh channel 0"), 1u);  // selected at the end
   EXPECT_FALSE(rig.machine().video().CursorHidden());
 }
 
@@ -174,8 +174,9 @@ TEST(ChangeTargetId, TwoAdaptersChannelThenTargetAndEscKeepsTheUnit) {
   EXPECT_EQ(rig.Snap("chosen").At(1, 2, 11), "Curr HAC: 1");
   EXPECT_EQ(rig.Snap("chosen").At(2, 2, 12), "ZAM Unit: 64");
   EXPECT_EQ(rig.Snap("chosen").At(2, 17, 11), "Blocks: 299");
-  EXPECT_EQ(rig.LoggedCalls("FEh"),
-            2u);  // channel 1 when chosen, channel 0 at the end
+  // Channel 1 when chosen, channel 0 at the end.
+  EXPECT_EQ(rig.LoggedCalls("FEh channel 1"), 1u) << rig.Log();
+  EXPECT_EQ(rig.LoggedCalls("FEh channel 0"), 1u);
   EXPECT_EQ(r.exit_code, 0);
 }
 
