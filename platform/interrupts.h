@@ -16,7 +16,8 @@ class InterruptTable {
  public:
   InterruptHandler Get(uint8_t vector) const { return table_[vector]; }
   void Set(uint8_t vector, InterruptHandler handler) { table_[vector] = std::move(handler); }
-  // Calls the vector; an empty vector returns with the registers unchanged (as an interrupt that only returns).
+  // Calls the vector; an empty vector returns with the registers unchanged (as an interrupt that
+  // only returns).
   void Call(uint8_t vector, Registers& regs) const {
     if (table_[vector]) table_[vector](regs);
   }

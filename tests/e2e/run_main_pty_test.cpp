@@ -26,11 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 
 class TempFolder {
-public:
+ public:
   TempFolder() {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() /
-            ("zame2e-" + std::to_string(::getpid()) + "-" + info->name());
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ =
+        fs::temp_directory_path() / ("zame2e-" + std::to_string(::getpid()) + "-" + info->name());
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -38,42 +38,39 @@ public:
     std::error_code ec;
     fs::remove_all(path_, ec);
   }
-  const fs::path &path() const { return path_; }
+  const fs::path& path() const { return path_; }
 
-private:
+ private:
   fs::path path_;
 };
 
 struct ChildRun {
-  int status = -1;    // the child's wait status
-  std::string output; // everything it wrote on the terminal, stderr included
-  termios before{};   // the terminal's settings before the child started
-  termios after{};    // and after it ended
+  int status = -1;     // the child's wait status
+  std::string output;  // everything it wrote on the terminal, stderr included
+  termios before{};    // the terminal's settings before the child started
+  termios after{};     // and after it ended
 };
 
 // Starts a child on a new 80x25 pseudo-terminal (its stdin, stdout and stderr)
 // in folder, with the given environment variable set, and runs RunMain(body)
 // there; the child's exit status is what RunMain answers.
-ChildRun RunOnPty(const fs::path &folder, const char *env_name,
-                  const std::string &env_value,
-                  const std::function<void(pc::Pc &)> &body) {
+ChildRun RunOnPty(const fs::path& folder, const char* env_name, const std::string& env_value,
+                  const std::function<void(pc::Pc&)>& body) {
   ChildRun run;
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
   int master = -1;
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0)
-    return run;
+  if (pid < 0) return run;
   if (pid == 0) {
     ::unsetenv("ZAM_CONFIG");
     ::setenv("ZAM_HOME", (folder / "unused-home").c_str(), 1);
     ::setenv(env_name, env_value.c_str(), 1);
     ::setenv("TERM", "xterm-256color", 1);
-    if (::chdir(folder.c_str()) != 0)
-      ::_exit(100);
+    if (::chdir(folder.c_str()) != 0) ::_exit(100);
     char name[] = "zamtest";
-    char *argv[] = {name, nullptr};
+    char* argv[] = {name, nullptr};
     ::_exit(zambios::RunMain(1, argv, "TEST.EXE", body));
   }
   ::tcgetattr(master, &run.before);
@@ -81,12 +78,10 @@ ChildRun RunOnPty(const fs::path &folder, const char *env_name,
   // the slave).
   for (;;) {
     pollfd ready{master, POLLIN, 0};
-    if (::poll(&ready, 1, 20000) <= 0)
-      break;
+    if (::poll(&ready, 1, 20000) <= 0) break;
     char bytes[4096];
     const ssize_t got = ::read(master, bytes, sizeof bytes);
-    if (got <= 0)
-      break;
+    if (got <= 0) break;
     run.output.append(bytes, static_cast<size_t>(got));
   }
   ::waitpid(pid, &run.status, 0);
@@ -97,29 +92,26 @@ ChildRun RunOnPty(const fs::path &folder, const char *env_name,
 
 TEST(RunMainOnATerminal, EachWayOutRestoresTheTerminalBeforeItsMessage) {
   struct Case {
-    const char *name;
-    std::function<void(pc::Pc &)> body;
+    const char* name;
+    std::function<void(pc::Pc&)> body;
     int status;
-    const char
-        *message; // on stderr after the terminal is given back; "" for none
+    const char* message;  // on stderr after the terminal is given back; "" for none
   };
   const Case cases[] = {
-      {"normal end", [](pc::Pc &m) { m.video().Teletype('x'); }, 0, ""},
-      {"DOS exit deep inside", [](pc::Pc &m) { m.dos().Exit(7); }, 7, ""},
-      {"warm restart", [](pc::Pc &m) { m.WarmRestart(); },
-       pc::kRestartExitStatus, "TEST.EXE: the machine was restarted"},
-      {"exception",
-       [](pc::Pc &) { throw std::runtime_error("the disk caught fire"); }, 1,
+      {"normal end", [](pc::Pc& m) { m.video().Teletype('x'); }, 0, ""},
+      {"DOS exit deep inside", [](pc::Pc& m) { m.dos().Exit(7); }, 7, ""},
+      {"warm restart", [](pc::Pc& m) { m.WarmRestart(); }, pc::kRestartExitStatus,
+       "TEST.EXE: the machine was restarted"},
+      {"exception", [](pc::Pc&) { throw std::runtime_error("the disk caught fire"); }, 1,
        "TEST.EXE: the disk caught fire"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     fs::create_directories(folder.path() / "c");
-    std::ofstream(folder.path() / "zam.ini")
-        << "[machine]\nc = c\n[driver]\npresent = no\n";
-    const ChildRun run = RunOnPty(folder.path(), "ZAM_CONFIG",
-                                  (folder.path() / "zam.ini").string(), c.body);
+    std::ofstream(folder.path() / "zam.ini") << "[machine]\nc = c\n[driver]\npresent = no\n";
+    const ChildRun run =
+        RunOnPty(folder.path(), "ZAM_CONFIG", (folder.path() / "zam.ini").string(), c.body);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.output;
     // The terminal was taken (mouse reporting on) and given back (off) ...
@@ -144,27 +136,22 @@ TEST(RunMainOnATerminal, EachWayOutRestoresTheTerminalBeforeItsMessage) {
 
 TEST(RunMainOnATerminal, AFreshHomeGetsTheDemoMachine) {
   TempFolder folder;
-  const fs::path home = folder.path() / "home" / "zam"; // not there yet
-  const ChildRun run =
-      RunOnPty(folder.path(), "ZAM_HOME", home.string(), [](pc::Pc &m) {
-        // The program sees the demo machine: drive C: with the driver file, the
-        // driver answering.
-        if (!m.dos().Exists("C:\\zambio.sys"))
-          m.dos().Exit(10);
-        zambios::DriverRequest r;
-        r.si = zambios::kSignature;
-        r.set_ah(zambios::fn::kPresent);
-        m.Int(zambios::kDriverInterrupt, r);
-        if (r.di == 0)
-          m.dos().Exit(11);
-      });
+  const fs::path home = folder.path() / "home" / "zam";  // not there yet
+  const ChildRun run = RunOnPty(folder.path(), "ZAM_HOME", home.string(), [](pc::Pc& m) {
+    // The program sees the demo machine: drive C: with the driver file, the driver answering.
+    if (!m.dos().Exists("C:\\zambio.sys")) m.dos().Exit(10);
+    zambios::DriverRequest r;
+    r.si = zambios::kSignature;
+    r.set_ah(zambios::fn::kPresent);
+    m.Int(zambios::kDriverInterrupt, r);
+    if (r.di == 0) m.dos().Exit(11);
+  });
   ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
   EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
   EXPECT_TRUE(fs::exists(home / "zam.ini"));
   EXPECT_TRUE(fs::is_directory(home / "drive_c"));
   EXPECT_TRUE(fs::exists(home / "disk0.img"));
-  EXPECT_FALSE(
-      fs::exists(folder.path() / "zam.ini")); // nothing made where it started
+  EXPECT_FALSE(fs::exists(folder.path() / "zam.ini"));  // nothing made where it started
 }
 
-} // namespace
+}  // namespace
