@@ -214,6 +214,12 @@ bool PartitionCopy::CopyToDestination(const Extent& source) {
       continue;
     }
     const PartitionCount table = CountPartitions(s_, destination);
+    if (table.read_error != 0) {
+      // An unreadable table is not an empty one: adding would build a new table over it.
+      con_.TextAt(21, 26, "ERROR - Reading destination");
+      con_.WaitForEsc();
+      continue;
+    }
     if (table.dos_signature) {
       con_.TextAt(14, 7,
                   "Destination may contain data from previous format - "

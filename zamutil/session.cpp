@@ -44,11 +44,11 @@ PartitionCount CountPartitions(Session& s, uint8_t unit) {
   // The buffer may still hold another unit's block 0: a block 0 that cannot be read counts as no
   // table, never as that one.
   std::fill_n(s.buffer.begin(), kTableBlockSize, uint8_t{0});
-  DriverReadBlocks(s.pc, unit, s.buffer, kTableBlockSize, 1, 0);
+  const uint8_t error = DriverReadBlocks(s.pc, unit, s.buffer, kTableBlockSize, 1, 0);
   const drive::PartitionTable table =
       drive::ReadPartitionTable(s.buffer.data(), kTableBlockSize, drive::TableEnd::kKindByteZero);
   return PartitionCount{static_cast<uint8_t>(table.count()),
-                        table.signature == drive::TableSignature::kDosPartitionSector};
+                        table.signature == drive::TableSignature::kDosPartitionSector, error};
 }
 
 }  // namespace zamutil

@@ -47,8 +47,10 @@ std::optional<CheckedUnit> CheckUnit(Session& s, uint8_t unit);
 struct PartitionCount {
   uint8_t count = 0;
   bool dos_signature = false;  // block 0 ends with 55h AAh
+  uint8_t read_error = 0;      // of block 0; the count is 0 then
 };
-// Reads block 0 of the unit into the buffer (a read error is not reported) and counts entries.
+// Reads block 0 of the unit into the buffer and counts entries. A read error is not shown; callers
+// that write to the unit must not take its count of 0 for an empty table.
 PartitionCount CountPartitions(Session& s, uint8_t unit);
 
 }  // namespace zamutil

@@ -384,6 +384,7 @@ TEST(PartitionCopy, UnitErrorsLeaveTheDestinationTableAlone) {
       {"", "write_protect = yes\n", "1", 22, 0, "  ERROR - WRITE PROTECT VIOLATION"},
       {"bad = 200\n", "", "1", 22, 0, "  ERROR - GENERAL FAILURE"},
       {"", "bad_write = 200\n", "1", 22, 0, "  ERROR - GENERAL FAILURE"},
+      {"", "bad = 0\n", "1", 21, 26, "ERROR - Reading destination"},  // its table unreadable
   };
   for (const Case& c : cases) {
     PartitionRig p(4096, c.src_keys, c.dst_keys);
@@ -400,6 +401,10 @@ TEST(PartitionCopy, UnitErrorsLeaveTheDestinationTableAlone) {
     EXPECT_EQ(p.rig.At(c.row, c.col, static_cast<int>(std::strlen(c.text))), c.text)
         << p.rig.Screen();
     EXPECT_EQ(p.dst.Block(0), table) << c.text;
+    if (std::strcmp(c.dst_keys, "bad = 0\n") == 0) {
+      EXPECT_EQ(p.dst.Block(64), Numbered(0x90, 64, 1));
+      EXPECT_EQ(p.rig.LoggedCalls("03h 0.1.0"), 0u);
+    }
     EXPECT_FALSE(p.rig.Seen("Copy completed - no errors."));
   }
 }
