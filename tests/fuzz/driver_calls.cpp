@@ -8,7 +8,10 @@
 // or write past them is seen by the sanitizer; a buffer of functions 02h/03h
 // holds the whole transfer.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,28 @@ std::string Units(uint8_t variant) {
   u += "\n[unit 0.3]\ntype = tape\nimage = tape.tap\ncapacity = "
        "40\nearly_warning = 5\n";
   return u;
+}
+
+// The unit's pages (all of them, current and saved) as MODE SENSE(6) answers them through
+// the pass-through; nullopt when either answer fails.
+std::optional<std::vector<uint8_t>> AllPages(fuzz::DriverFixture& f, uint8_t target_lun) {
+  std::vector<uint8_t> pages;
+  for (uint8_t control : {0x00, 0xC0}) {
+    const uint8_t cdb[6] = {0x1A, 0, static_cast<uint8_t>(control | 0x3F), 0, 255, 0};
+    std::vector<uint8_t> buffer(255);
+    pc::Registers r;
+    r.set_ah(zambios::fn::kPassThrough);
+    r.set_al(target_lun);
+    r.si = zambios::kSignature;
+    r.set_dl(6);
+    r.ds_di = cdb;
+    r.es_bx = buffer.data();
+    r.cx = static_cast<uint16_t>(buffer.size());
+    f.Call(r);
+    if (r.carry) return std::nullopt;
+    pages.insert(pages.end(), buffer.begin(), buffer.end());
+  }
+  return pages;
 }
 
 }  // namespace
@@ -84,7 +109,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view fill = in.Take(buffer_bytes);
     if (!fill.empty()) std::memcpy(buffer.data(), fill.data(), fill.size());
     r.es_bx = buffer_bytes == 0 ? nullptr : buffer.data();
+    const bool mode_select = function == zambios::fn::kPassThrough && cdb_length >= 6 &&
+                             (cdb[0] == 0x15 || cdb[0] == 0x55);
+    const uint8_t target_lun = r.al() & 0x7F;
+    std::optional<std::vector<uint8_t>> before;
+    if (mode_select) before = AllPages(f, target_lun);
     f.Call(r);
+    if (before && r.carry) {
+      const std::optional<std::vector<uint8_t>> after = AllPages(f, target_lun);
+      if (after && *after != *before) {
+        std::fprintf(stderr, "driver_calls: a failed MODE SELECT changed the pages\n");
+        std::abort();
+      }
+    }
   }
   return 0;
 }

@@ -7,6 +7,8 @@
 // pad it. A shared-buffer byte of 0 means none, else a buffer of that many
 // 256-byte pages.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +21,12 @@ namespace {
 
 constexpr int kMaxRequests = 16;
 constexpr uint8_t kDigit = 3;
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "tape_request: %s\n", what);
+  std::abort();
+}
 
 }  // namespace
 
@@ -43,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t shared_pages = in.Byte();
     size_t packet_bytes = qtape::kRequestBytes + qtape::RequestDataBytes(block);
     if (size_choice != 0) packet_bytes = size_choice % 2 ? size_choice / 2 : packet_bytes + 1;
+    const qtape::RequestBlock asked = block;
     if (shared_pages == 0) {
       const std::string_view payload = in.Take(qtape::RequestDataBytes(block));
       std::memcpy(service.data().data(), payload.data(), payload.size());
@@ -50,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       std::vector<uint8_t> shared(size_t{shared_pages} * 256);
       service.Serve(block, packet_bytes, size_choice == 255, shared);
+    }
+    Check((block.status() & qtape::st::kDone) != 0, "an answer without bit 15");
+    if (asked.function() == qtape::fn::kRead || asked.function() == qtape::fn::kWrite) {
+      Check(block.byte_count() <= asked.byte_count(), "more bytes moved than asked for");
     }
   }
   if (module.installed()) module.Uninstall();
