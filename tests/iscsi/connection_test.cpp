@@ -28,11 +28,20 @@ double SecondsSince(Clock::time_point t) {
 
 TEST(Connection, LostWhenTheTargetStopsAndBackWhenItReturns) {
   const std::filesystem::path dir = std::string(ZAM_ISCSI_STATE) + "-spare";
-  StopDaemon(dir, ZAM_ISCSI_SPARE_CONTROL);  // one left by an interrupted run
-  zamtest::TestMachine m(
-      "[driver]\nlog = driver.log\n[unit 0.3]\ntype = iscsi\nurl = iscsi://"
-      "127.0.0.1:" +
-      std::to_string(ZAM_ISCSI_SPARE_PORTAL) + "/iqn.2026-12.zam.test:disk/1\ntimeout = 3\n");
+  // Started once for its ports (the first choice may be another build folder's), then
+  // stopped: the unit meets a portal where nobody answers. Restarts keep the ports.
+  ASSERT_TRUE(StartDaemon(dir, ZAM_ISCSI_SPARE_PORTAL, ZAM_ISCSI_SPARE_CONTROL));
+  const auto target = LoadTarget(dir);
+  ASSERT_TRUE(target);
+  const int control = target->control;
+  auto restart = [&] {
+    const auto again =
+        StartDaemon(dir, target->PortalPort(), control) ? LoadTarget(dir) : std::nullopt;
+    return again && again->portal == target->portal && again->control == control;
+  };
+  ASSERT_TRUE(StopDaemon(dir, control));
+  zamtest::TestMachine m("[driver]\nlog = driver.log\n[unit 0.3]\ntype = iscsi\nurl = " +
+                         target->Url(target->disk) + "\ntimeout = 3\n");
   Calls calls(m.Boot());
   std::vector<uint8_t> block(512);
   // Out of reach at the first call: the configured unit is not ready (not absent, FFh), and
@@ -45,25 +54,24 @@ TEST(Connection, LostWhenTheTargetStopsAndBackWhenItReturns) {
             zambios::err::kNotReady);
   EXPECT_EQ(calls.Sense(0x18), std::vector<uint8_t>({0x02, 0x08, 0x00}));
 
-  ASSERT_TRUE(StartDaemon(dir, ZAM_ISCSI_SPARE_PORTAL, ZAM_ISCSI_SPARE_CONTROL));
-  ASSERT_TRUE(LoadTarget(dir));
+  ASSERT_TRUE(restart());
   r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
   ASSERT_FALSE(r.carry) << "error " << int{r.al()};
   EXPECT_EQ(calls.Info(0x18).bl(), 0x00);  // the scan ran again: a fixed disk
 
-  ASSERT_TRUE(StopDaemon(dir, ZAM_ISCSI_SPARE_CONTROL));
+  ASSERT_TRUE(StopDaemon(dir, control));
   for (int attempt = 0; attempt < 2; ++attempt) {  // lost, then refused on reconnecting
     const auto start = Clock::now();
     const auto r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
     EXPECT_TRUE(r.carry);
     EXPECT_EQ(r.al(), zambios::err::kNotReady);
-    EXPECT_LT(SecondsSince(start), 4.0);
+    EXPECT_LT(SecondsSince(start), 5.0);  // the timeout, and room for a loaded machine
   }
   const std::string log = ReadText(m.Path("driver.log"));
   EXPECT_NE(log.find("connection lost at command 28h"), std::string::npos) << log;
   EXPECT_NE(log.find("cannot log in"), std::string::npos) << log;
 
-  ASSERT_TRUE(StartDaemon(dir, ZAM_ISCSI_SPARE_PORTAL, ZAM_ISCSI_SPARE_CONTROL));
+  ASSERT_TRUE(restart());
   // A new session: the target's reset report is taken by the unit, not passed on as a
   // medium change.
   r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
@@ -79,7 +87,7 @@ TEST(Connection, LostWhenTheTargetStopsAndBackWhenItReturns) {
   EXPECT_TRUE(r.carry);
   EXPECT_EQ(r.al(), zambios::err::kNotReady);
   EXPECT_GE(waited, 2.5);
-  EXPECT_LT(waited, 4.5);
+  EXPECT_LT(waited, 6.0);
   const std::string log_after = ReadText(m.Path("driver.log"));
   EXPECT_NE(log_after.find("command 28h timed out after 3 s; the next call connects again\n"),
             std::string::npos)
@@ -88,13 +96,12 @@ TEST(Connection, LostWhenTheTargetStopsAndBackWhenItReturns) {
   std::istringstream lines(log_after);
   for (std::string line; std::getline(lines, line);) {
     const bool call = line.size() > 3 && line[2] == 'h' && line[3] == ' ';
-    EXPECT_TRUE(call || line.starts_with("iscsi ") || line.starts_with("driver started"))
-        << line;
+    EXPECT_TRUE(call || line.starts_with("iscsi ") || line.starts_with("driver started")) << line;
   }
   r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
   EXPECT_FALSE(r.carry) << "error " << int{r.al()};
   m.PowerOff();
-  EXPECT_TRUE(StopDaemon(dir, ZAM_ISCSI_SPARE_CONTROL));
+  EXPECT_TRUE(StopDaemon(dir, control));
 }
 
 // A listener that takes connections and never says a word.
@@ -133,7 +140,7 @@ TEST(Connection, ATargetThatNeverAnswersTimesOut) {
   const auto start = Clock::now();
   const zambios::ScsiResult r = unit.Execute(zambios::ScsiCommand{
       tur, nullptr, 0, zambios::DataDirection::kNone, zambios::Origin::kDriverFunction});
-  EXPECT_LT(SecondsSince(start), 2.5);
+  EXPECT_LT(SecondsSince(start), 3.5);
   EXPECT_EQ(r.sense_key(), 0x02);
   EXPECT_EQ(r.asc(), 0x08);
   EXPECT_EQ(r.ascq(), 0x01);

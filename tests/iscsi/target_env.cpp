@@ -21,6 +21,7 @@ std::optional<Target> LoadTarget(const std::filesystem::path& dir) {
     if (key == "disk") t.disk = value;
     if (key == "chap") t.chap = value;
     if (key == "tape") t.tape = value;
+    if (key == "control") t.control = std::atoi(value.c_str());
   }
   if (t.portal.empty() || t.disk.empty()) return std::nullopt;
   return t;

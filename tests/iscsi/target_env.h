@@ -15,6 +15,7 @@ namespace zamiscsi {
 struct Target {
   std::filesystem::path dir;  // the daemon's folder: backing files, env, chap.secret
   std::string portal;         // 127.0.0.1:PORT
+  int control = 0;            // the daemon's control port
   std::string disk;           // target names
   std::string chap;
   std::string tape;  // empty when the daemon took no tape
@@ -22,6 +23,7 @@ struct Target {
     return "iscsi://" + portal + "/" + iqn + "/" + std::to_string(lun);
   }
   std::filesystem::path DiskImage() const { return dir / "disk.img"; }
+  int PortalPort() const { return std::stoi(portal.substr(portal.rfind(':') + 1)); }
 };
 
 // The fixture's daemon, or another folder's (a second daemon a test starts itself).

@@ -7,9 +7,11 @@
 # start: a 64 MiB sparse disk at iqn.2026-12.zam.test:disk LUN 1, the same kind of disk behind
 # CHAP (user zamtest, password in DIR/chap.secret) at iqn.2026-12.zam.test:chap, and a tape
 # (a tgtimg image) at iqn.2026-12.zam.test:tape when the daemon takes one. DIR/env then holds
-# the portal and the target names. Installs the packages first when they are missing.
-# stop: deletes the targets and then the daemon through its control port (a plain kill does
-# not stop it), and removes DIR.
+# the portal, the control port and the target names. The ports given are the first choice:
+# when another daemon holds either (many build folders test at once, and their hashed ports
+# can meet), the next free pair is taken. Installs the packages first when they are missing.
+# stop: deletes the targets and then the daemon through its control port (the one in DIR/env;
+# a plain kill does not stop it), and removes DIR.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cmd="${1:-}"
@@ -25,19 +27,48 @@ start)
   if ! command -v tgtd >/dev/null || ! command -v tgtadm >/dev/null; then
     "$here/../../tools/check-packages.sh" tgt libiscsi-dev libiscsi-bin
   fi
-  # A daemon left over from an interrupted run on the same control port goes first.
+  # A daemon left over from an interrupted run of this folder goes first.
   if [ -f "$dir/pid" ]; then "$0" stop "$dir" "$control" || true; fi
   rm -rf "$dir"
   mkdir -p "$dir"
   truncate -s 64M "$dir/disk.img"
   truncate -s 64M "$dir/chap.img"
-  tgtd -f -C "$control" --iscsi "portal=127.0.0.1:$portal" >"$dir/tgtd.log" 2>&1 &
-  echo $! >"$dir/pid"
-  for _ in $(seq 100); do
-    tgtadm -C "$control" --lld iscsi --mode target --op show >/dev/null 2>&1 && break
-    kill -0 "$(cat "$dir/pid")" 2>/dev/null || { cat "$dir/tgtd.log" >&2; exit 1; }
-    sleep 0.05
+  # One start at a time picks its ports, so two folders cannot take the same free pair.
+  exec 9>/tmp/zam-tgtd-ports.lock
+  flock 9
+  started=no
+  for attempt in $(seq 0 39); do
+    # Candidates stay within 20000-31999: the daemon takes control ports up to 32767 only.
+    p=$((20000 + (portal - 20000 + attempt * 28) % 12000))
+    c=$((20000 + (control - 20000 + attempt * 28) % 12000))
+    # Taken: a daemon answers on the control port, or something listens on the portal (a
+    # daemon whose portal is taken keeps running without one, and the tests would reach the
+    # other daemon's disk).
+    tgtadm -C "$c" --mode target --op show >/dev/null 2>&1 && continue
+    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null && continue
+    tgtd -f -C "$c" --iscsi "portal=127.0.0.1:$p" >"$dir/tgtd.log" 2>&1 9>&- &
+    pid=$!
+    for _ in $(seq 100); do
+      tgtadm -C "$c" --lld iscsi --mode target --op show >/dev/null 2>&1 && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    if kill -0 "$pid" 2>/dev/null && ! grep -q "failed to create/bind to portal" "$dir/tgtd.log"; then
+      started=yes
+      break
+    fi
+    tgtadm -C "$c" --op delete --mode system >/dev/null 2>&1 || kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
+  flock -u 9
+  if [ $started = no ]; then
+    echo "no free portal and control port for tgtd" >&2
+    cat "$dir/tgtd.log" >&2
+    exit 1
+  fi
+  portal=$p
+  control=$c
+  echo "$pid" >"$dir/pid"
   adm --mode target --op new --tid 1 --targetname "$iqn:disk"
   adm --mode logicalunit --op new --tid 1 --lun 1 --backing-store "$dir/disk.img"
   adm --mode target --op bind --tid 1 --initiator-address 127.0.0.1
@@ -59,6 +90,7 @@ start)
   fi
   {
     echo "portal=127.0.0.1:$portal"
+    echo "control=$control"
     echo "disk=$iqn:disk"
     echo "chap=$iqn:chap"
     echo "tape=$([ $tape = yes ] && echo "$iqn:tape")"
@@ -68,6 +100,9 @@ stop)
   control="${3:?control port}"
   [ -f "$dir/pid" ] || exit 0
   pid="$(cat "$dir/pid")"
+  # The port the daemon was started on, when the first choice was taken.
+  if [ -f "$dir/env" ]; then control="$(sed -n 's/^control=//p' "$dir/env")"; fi
+  control="${control:-$3}"
   for tid in 1 2 3; do adm --mode target --op delete --force --tid "$tid" >/dev/null 2>&1 || true; done
   tgtadm -C "$control" --op delete --mode system >/dev/null 2>&1 || true
   for _ in $(seq 100); do
