@@ -37,14 +37,19 @@ bool Script(const std::string& arguments) {
   return std::system((std::string("'") + ZAM_ISCSI_SCRIPT + "' " + arguments).c_str()) == 0;
 }
 
-std::string Url() {
-  return "iscsi://127.0.0.1:" + std::to_string(kPortal) + "/iqn.2026-12.zam.test:disk/1";
+// The daemon's portal as the start script wrote it (it takes other ports when these are busy).
+std::string Portal(const std::filesystem::path& state) {
+  std::ifstream env(state / "env");
+  for (std::string line; std::getline(env, line);) {
+    if (line.starts_with("portal=")) return line.substr(7);
+  }
+  return "127.0.0.1:" + std::to_string(kPortal);
 }
 
 // iscsi-perf's closing average in whole MB/s (MiB), or a negative value.
-double PeerRate() {
+double PeerRate(const std::string& url) {
   const std::string command =
-      "iscsi-perf -b 128 -m 1 -t " + std::to_string(kSeconds) + " " + Url() + " 2>&1";
+      "iscsi-perf -b 128 -m 1 -t " + std::to_string(kSeconds) + " " + url + " 2>&1";
   FILE* p = ::popen(command.c_str(), "r");
   if (!p) return -1;
   std::string out;
@@ -124,20 +129,21 @@ int main() {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("iscsi-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "c");
+  if (!Script("start '" + state.string() + "' " + std::to_string(kPortal) + " " +
+              std::to_string(kControl))) {
+    std::fprintf(stderr, "the target daemon did not start\n");
+    return 1;
+  }
+  const std::string url = "iscsi://" + Portal(state) + "/iqn.2026-12.zam.test:disk/1";
   {
     std::ofstream(dir / "src.img", std::ios::binary).close();
     std::filesystem::resize_file(dir / "src.img", uint64_t{kBlocks} * 512);
     std::ofstream ini(dir / "zam.ini");
     ini << "[machine]\nc = c\n[unit 0.0]\ntype = disk\nimage = src.img\n"
            "[unit 0.1]\ntype = iscsi\nurl = "
-        << Url() << "\n";
+        << url << "\n";
   }
-  if (!Script("start '" + state.string() + "' " + std::to_string(kPortal) + " " +
-              std::to_string(kControl))) {
-    std::fprintf(stderr, "the target daemon did not start\n");
-    return 1;
-  }
-  const double peer = PeerRate();
+  const double peer = PeerRate(url);
   const double reads = DriverReadRate(dir);
   const double copy = CopyRate(dir);
   Script("stop '" + state.string() + "' " + std::to_string(kControl));

@@ -38,9 +38,10 @@ start)
   flock 9
   started=no
   for attempt in $(seq 0 39); do
-    # Candidates stay within 20000-31999: the daemon takes control ports up to 32767 only.
-    p=$((20000 + (portal - 20000 + attempt * 28) % 12000))
-    c=$((20000 + (control - 20000 + attempt * 28) % 12000))
+    p=$((portal + attempt * 28))
+    c=$((control + attempt * 28))
+    # The daemon takes control ports up to 32767 only.
+    if [ "$c" -gt 32767 ]; then c=$((c - 12000)); fi
     # Taken: a daemon answers on the control port, or something listens on the portal (a
     # daemon whose portal is taken keeps running without one, and the tests would reach the
     # other daemon's disk).
