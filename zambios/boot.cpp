@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "platform/headless.h"
 #include "platform/program.h"
 #include "platform/terminal.h"
 
@@ -17,6 +18,26 @@ std::filesystem::path ExecutableFolder(const char* argv0) {
   return self.parent_path();
 }
 
+// What the program left on the PC screen, rows up to the last one that is not blank, with
+// trailing blanks cut. On DOS the screen stays as the program left it; the terminal's own screen
+// comes back when the program ends, so this text is written there to keep, for example, the
+// message of an error end in sight.
+std::string FinalScreen(const pc::Pc& machine) {
+  std::string text;
+  std::string blank_rows;
+  for (int row = 0; row < machine.video_memory().rows(); ++row) {
+    std::string line = pc::ScreenRow(machine, row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (line.empty()) {
+      blank_rows += '\n';
+      continue;
+    }
+    text += blank_rows + line + '\n';
+    blank_rows.clear();
+  }
+  return text;
+}
+
 }  // namespace
 
 int RunMain(int argc, char** argv, const std::string& program_name,
@@ -25,12 +46,15 @@ int RunMain(int argc, char** argv, const std::string& program_name,
   for (int i = 1; i < argc; ++i) tail += std::string(" ") + argv[i];
   std::unique_ptr<pc::Pc> machine;
   std::unique_ptr<pc::TerminalFrontEnd> terminal;
-  // Gives the terminal back and flushes the images on every way out.
+  // Gives the terminal back and flushes the images on every way out; then shows what the
+  // program left on its screen.
   auto release = [&] {
+    const std::string left_on_screen = machine && terminal ? FinalScreen(*machine) : "";
     if (machine) machine->Shutdown();
     if (terminal) terminal->Shutdown();
     machine.reset();
     terminal.reset();
+    std::cout << left_on_screen << std::flush;
   };
   try {
     BootOptions options;
