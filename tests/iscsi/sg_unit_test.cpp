@@ -413,27 +413,66 @@ TEST(SgUnitBehindTheDriver, AnUnreachableUnitIsNotReadyUntilItAnswers) {
   EXPECT_EQ(shared.seen[3].cdb[0], 0x28);
 }
 
-// A target larger than the 24-bit block numbers of the driver: the descriptor's count is
-// FFFFFFh, READ CAPACITY tells the truth, and function 05h answers the last block capped.
-TEST(SgUnitBehindTheDriver, TheLastBlockOfALargeTargetIsCapped) {
-  FakeTransport::Shared shared;
-  HostAdapterDriver driver(DriverConfig{});
-  driver.AttachUnit(0x00, std::make_unique<SgUnit>(SgConfig(), nullptr,
-                                                   std::make_unique<FakeTransport>(&shared)));
-  shared.replies = {
-      Reply{.data = {0x00}},                                          // INQUIRY: a disk
-      Reply{},                                                        // TEST UNIT READY
-      Reply{.data = {11, 0, 0, 8, 0, 0xFF, 0xFF, 0xFF, 0, 0, 2, 0}},  // MODE SENSE
-      Reply{.data = {0x01, 0x23, 0x45, 0x67, 0, 0, 0x10, 0}},         // READ CAPACITY
+// Function 05h's figures from what a real target answers: a disk larger than the driver's
+// 24-bit block numbers (the descriptor's count FFFFFFh, READ CAPACITY the truth) is capped;
+// a tape gives no block count and takes its block length from the descriptor or, when the
+// descriptor has none, from READ BLOCK LIMITS with equal limits.
+TEST(SgUnitBehindTheDriver, UnitInformationFiguresOfRealTargets) {
+  struct Case {
+    const char* name;
+    std::vector<Reply> replies;  // after the bus scan's INQUIRY and TEST UNIT READY
+    uint8_t type = 0;
+    bool fails = false;
+    uint16_t block_size = 0;
+    uint32_t last_block = 0;
   };
-  DriverRequest r;
-  r.si = kSignature;
-  r.ax = 0x0500;
-  driver.Call(r);
-  ASSERT_FALSE(r.carry) << "error " << int{r.al()};
-  EXPECT_EQ(r.ax, 4096);
-  EXPECT_EQ(r.bl(), devtype::kDisk);
-  EXPECT_EQ((uint32_t{r.ch()} << 16) | r.dx, 0xFFFFFFu);
+  const Case cases[] = {
+      {"a large disk",
+       {Reply{.data = {11, 0, 0, 8, 0, 0xFF, 0xFF, 0xFF, 0, 0, 2, 0}},
+        Reply{.data = {0x01, 0x23, 0x45, 0x67, 0, 0, 0x10, 0}}},
+       0x00,
+       false,
+       4096,
+       0xFFFFFF},
+      {"a tape with a block length in its descriptor",
+       {Reply{.data = {11, 0, 0x10, 8, 0, 0, 0, 0, 0, 0, 4, 0}}},
+       0x01,
+       false,
+       1024,
+       0},
+      {"a tape whose limits are equal",
+       {Reply{.data = {11, 0, 0x10, 8}}, Reply{.data = {0, 0, 2, 0, 2, 0}}},
+       0x01,
+       false,
+       512,
+       0},
+      {"a tape in variable-block mode",
+       {Reply{.data = {11, 0, 0x10, 8}}, Reply{.data = {0, 0xFF, 0xFF, 0xFF, 0, 1}}},
+       0x01,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTransport::Shared shared;
+    HostAdapterDriver driver(DriverConfig{});
+    driver.AttachUnit(0x00, std::make_unique<SgUnit>(SgConfig(), nullptr,
+                                                     std::make_unique<FakeTransport>(&shared)));
+    shared.replies = {Reply{.data = {c.type, c.type == 1 ? uint8_t{0x80} : uint8_t{0}}}, Reply{}};
+    shared.replies.insert(shared.replies.end(), c.replies.begin(), c.replies.end());
+    DriverRequest r;
+    r.si = kSignature;
+    r.ax = 0x0500;
+    driver.Call(r);
+    EXPECT_TRUE(shared.replies.empty());  // every answer was asked for
+    if (c.fails) {
+      EXPECT_TRUE(r.carry);
+      continue;
+    }
+    ASSERT_FALSE(r.carry) << "error " << int{r.al()};
+    EXPECT_EQ(r.ax, c.block_size);
+    EXPECT_EQ(r.bl(), c.type == 1 ? devtype::kTape : devtype::kDisk);
+    EXPECT_EQ((uint32_t{r.ch()} << 16) | r.dx, c.last_block);
+  }
 }
 
 // Function 05h's device type for what a real target says in INQUIRY bytes 0 and 1.
