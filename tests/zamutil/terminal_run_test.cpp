@@ -88,7 +88,7 @@ TEST(TerminalRun, PartitionDisplayAndBackOutWithTheTerminalRestored) {
 
   TmuxSession tmux("zamutil-test-" + tag);
   ASSERT_TRUE(tmux.Start("cd " + dir.string() + " && ZAM_CONFIG=" + (dir / "zam.ini").string() +
-                         " " + bin + "/zamutil; echo EXIT=$?; sleep 60"));
+                         " " + bin + "/zamutil; echo EXIT=\\$?; sleep 60"));
   ASSERT_TRUE(tmux.WaitFor("7. Quit out to DOS")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("ZAM Utility Version 3.36.2"), std::string::npos);
 
@@ -106,6 +106,34 @@ TEST(TerminalRun, PartitionDisplayAndBackOutWithTheTerminalRestored) {
   EXPECT_EQ(after.find("Quit out to DOS"), std::string::npos) << after;
   EXPECT_EQ(tmux.Format("#{alternate_on}"), "0\n");
   EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1\n");
+
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+// An error end does not clear the PC screen, and its message stays in the terminal afterwards.
+TEST(TerminalRun, TheMessageOfAnErrorEndStaysInTheTerminal) {
+  const char* bin = std::getenv("ZAM_BIN");
+  if (bin == nullptr || !std::filesystem::exists(std::filesystem::path(bin) / "zamutil")) {
+    GTEST_SKIP() << "zamutil not built";
+  }
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+
+  const std::string tag = std::to_string(getpid());
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zamutil-nodriver-" + tag);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "zam.ini") << "[driver]\npresent = no\n";
+
+  TmuxSession tmux("zamutil-nodriver-" + tag);
+  ASSERT_TRUE(tmux.Start("cd " + dir.string() + " && ZAM_CONFIG=" + (dir / "zam.ini").string() +
+                         " " + bin + "/zamutil; echo EXIT=\\$?; sleep 60"));
+  ASSERT_TRUE(tmux.WaitFor("EXIT=1")) << tmux.Screen();
+  const std::string after = tmux.Screen();
+  EXPECT_NE(after.find("ERROR: THERE IS NO ZAM BIOS VERSION 3.36 INSTALLED ......"),
+            std::string::npos)
+      << after;
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "0\n");
 
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
