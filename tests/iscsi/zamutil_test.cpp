@@ -1,6 +1,6 @@
-// The block utility on the target daemon's disk: the block editor, block files, drive copy
-// from an emulated disk to the daemon's disk and back, and the device information screen of a
-// target without a format page.
+// The block utility on the target daemon's disk: the block viewer and editor, block files,
+// drive copy from an emulated disk to the daemon's disk and back, and the device information
+// screen of a target without a format page.
 #include "zamutil/zamutil.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +56,17 @@ class UtilityOnTheTarget : public ::testing::Test {
   std::unique_ptr<zamtest::TestMachine> machine_;
 };
 
-TEST_F(UtilityOnTheTarget, EditorWritesThroughTheTargetAndReadsItBack) {
+TEST_F(UtilityOnTheTarget, ViewerEditorWritesThroughTheTargetAndReadsItBack) {
   Put(target_.DiskImage(), 0, "ZAM!");
+  ChooseTargetUnit();
+  keys().Text("3");  // view block 0
+  RunUtility();
+  EXPECT_TRUE(
+      zamtest::ScreenShows(machine_->machine(), 6, 4,
+                           "0000: 5A 41 4D 21 00 00 00 00 00 00 00 00 00 00 00 00  ZAM!...."));
+  machine_->PowerOff();
+
+  SetUp();
   ChooseTargetUnit();
   keys().Text("3e41wy");  // view block 0, edit, byte 0 = 41h, write, confirm
   RunUtility();
