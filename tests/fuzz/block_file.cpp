@@ -1,7 +1,6 @@
-// Block files, loaded by the block utility onto a unit: the program runs on a
-// booted machine with one 64-block disk and loads the input as its block file.
-// Whatever the file holds, only the blocks its header names may change, and
-// only to the file's own data.
+// Block files, loaded by the block utility onto a unit: the program runs on a booted machine with
+// one 64-block disk and loads the input as its block file. Whatever the file holds, only the blocks
+// its header names may change, and only to the file's own data.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ifstream in(folder / "disk.img", std::ios::binary);
   const std::string after((std::istreambuf_iterator<char>(in)), {});
   Check(after.size() == before.size(), "the image changed its size");
-  // The header as the file gives it: mark 6Ah 6Ah, block bits 16-23, 0-7, 8-15,
-  // count.
+  // The header as the file gives it: mark 6Ah 6Ah, block bits 16-23, 0-7, 8-15, count.
   uint32_t first = 0, count = 0;
   if (size >= 6 && data[0] == 0x6A && data[1] == 0x6A) {
     first = uint32_t{data[2]} << 16 | data[3] | uint32_t{data[4]} << 8;

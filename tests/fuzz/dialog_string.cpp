@@ -1,6 +1,6 @@
-// Dialog strings: the parser, then the dialog box drawn from the string and
-// answered by the keys that follow it in the input. The input is the key count
-// (first byte, at most 8), that many key words, then the dialog string.
+// Dialog strings: the parsers of both library releases, then the dialog box drawn from the
+// string and answered by the keys that follow it in the input. The input is a byte (bit 7: the
+// earlier release; the rest modulo 9: the key count), that many key words, then the string.
 #include "gui/dialogs/dialog_string.h"
 
 #include <cstdint>
@@ -50,11 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const gui::DialogParse& parse = release == gui::Release::kEarlier ? earlier : current;
-  fuzz::GuiMachine m(release);
+  fuzz::GuiSetup setup;
+  setup.release = release;
+  fuzz::GuiMachine m(setup);
   for (uint16_t k : keys) m.front_end().Key(k);
   m.front_end().Keys({pc::keys::kEsc, pc::keys::kEnter});
   int answer = 0;
-  m.Run([&] { answer = gui::DoDialog(m.gui(), text); });
+  if (m.started()) m.Run([&] { answer = gui::DoDialog(m.gui(), text); });
   if (parse.error == gui::DialogParseError::kNone && answer != 0) {
     Check(answer >= 1 && answer <= static_cast<int>(parse.dialog.buttons.size()),
           "the answer is no button of the dialog");

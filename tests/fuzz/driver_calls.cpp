@@ -1,12 +1,10 @@
-// Driver calls and SCSI pass-throughs reaching the emulated driver: CDBs of any
-// length and content, MODE SELECT parameter lists, buffers of any size, over a
-// disk, a removable disk, a magneto-optical drive and a tape. The first byte
-// picks the drives' variant; then each call is
-//   function, AL, BL, CX (2), DX (2), CDB length, the CDB, buffer selector,
-//   data
-// The CDB and the buffer have exactly the sizes the registers give, so a read
-// or write past them is seen by the sanitizer; a buffer of functions 02h/03h
-// holds the whole transfer.
+// Driver calls and SCSI pass-throughs reaching the emulated driver: CDBs of any length and
+// content, MODE SELECT parameter lists, buffers of any size, over a disk, a removable disk, a
+// magneto-optical drive and a tape. The first byte picks the drives' variant; then each call is
+//   function, AL, BL, CX (2), DX (2), CDB length, the CDB, buffer selector, data
+// The CDB and the buffer have exactly the sizes the registers give, so a read or write past
+// them is seen by the sanitizer; a buffer of functions 02h/03h holds the whole transfer.
+// A MODE SELECT that fails must leave the current and saved pages as they were.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +39,8 @@ std::string Units(uint8_t variant) {
   return u;
 }
 
-// The unit's pages (all of them, current and saved) as MODE SENSE(6) answers them through
-// the pass-through; nullopt when either answer fails.
+// The unit's pages (all of them, current and saved) as MODE SENSE(6) answers them through the
+// pass-through; nullopt when either answer fails.
 std::optional<std::vector<uint8_t>> AllPages(fuzz::DriverFixture& f, uint8_t target_lun) {
   std::vector<uint8_t> pages;
   for (uint8_t control : {0x00, 0xC0}) {
@@ -92,13 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (function == zambios::fn::kPassThrough) {
       r.set_dl(cdb_length);
       r.ds_di = cdb.data();
-      // CX is the buffer's size: small sizes often, the register's value
-      // sometimes.
+      // CX is the buffer's size: small sizes often, the register's value sometimes.
       r.cx = (buffer_choice & 0x80) ? r.cx : static_cast<uint16_t>(buffer_choice * 3);
       buffer_bytes = r.cx;
     } else if (function == zambios::fn::kRead || function == zambios::fn::kWrite) {
-      // Disk-like units move CL blocks (1..128), a tape CX blocks: at most 64
-      // blocks here.
+      // Disk-like units move CL blocks (1..128), a tape CX blocks: at most 64 blocks here.
       r.cx = static_cast<uint16_t>(r.cx % 65);
       buffer_bytes = size_t{r.cx} * 2048;
     } else if (function == zambios::fn::kSetBlockSize) {

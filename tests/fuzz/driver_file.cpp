@@ -1,13 +1,14 @@
-// The driver file with its bus times behind the "ASC_INIT" marker, as the emulated driver reads
-// it and as the bus timing editor finds the two bytes it edits: both readers must agree on
-// which marker counts and so on the two bytes.
+// The driver file with its bus times behind the "ASC_INIT" marker, as the emulated driver reads it
+// and as the bus timing editor finds the two bytes it edits: both readers must agree on which
+// marker counts and so on the two bytes.
+#include "zambios/driver_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "dwellset/driver_image.h"
-#include "zambios/driver_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The editor reads files of at most 32767 bytes; longer ones are not read at all.

@@ -1,5 +1,5 @@
-// The emulated driver over a few image-backed units in a folder that the caller
-// fills afresh for each input, so that every run starts from the same media.
+// The emulated driver over a few image-backed units in a folder that the caller fills afresh for
+// each input, so that every run starts from the same media.
 #pragma once
 #include <memory>
 #include <string>

@@ -1,6 +1,5 @@
-// The help file, shown by the help viewer. The input is the page and sub-page
-// to open (a byte each), a byte whose bits are the PgDn / PgUp presses (at most
-// 8, then ESC), and the file.
+// The help file, shown by the help viewer. The input is the page and sub-page to open (a byte
+// each), a byte whose bits are the PgDn / PgUp presses (at most 8, then ESC), and the file.
 #include <cstdint>
 #include <string>
 
@@ -16,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view file = in.Rest();
 
   fuzz::GuiMachine m;
+  if (!m.started()) return 0;
   fuzz::WriteHostFile(m.folder() / "FUZZ.HLP", file);
   gui::Gui& g = m.gui();
   g.help_file = "FUZZ.HLP";

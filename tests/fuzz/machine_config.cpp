@@ -1,6 +1,5 @@
-// The machine configuration file: the INI reader, its typed values and the
-// [machine] section. A bad file must end in ConfigError; any other exception or
-// a sanitizer report is a fault.
+// The machine configuration file: the INI reader, its typed values and the [machine] section. A bad
+// file must end in ConfigError; any other exception or a sanitizer report is a fault.
 #include "platform/machine_config.h"
 
 #include <cstdint>
@@ -13,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path file = fuzz::ScratchFolder() / "zam.ini";
   try {
     const pc::IniFile ini = pc::IniFile::ParseText(text, file);
-    // Every entry through every typed accessor, as the readers of the sections
-    // use them.
+    // Every entry through every typed accessor, as the readers of the sections use them.
     for (const pc::IniSection& section : ini.sections) {
       const pc::IniValues values{ini, section};
       for (const pc::IniEntry& entry : section.entries) {

@@ -1,7 +1,6 @@
-// Partition tables: block 0 (and a description block) as a unit holds them,
-// read by both programs' rules, searched block by block, and written into by
-// the copy's two ways. The input is a byte of choices, block 0 (up to 512
-// bytes), and the description block after it.
+// Partition tables: block 0 (and a description block) as a unit holds them, read by both programs'
+// rules, searched block by block, and written into by the copy's two ways. The input is a byte of
+// choices, block 0 (up to 512 bytes), and the description block after it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = in.Byte();
   const std::string_view block0_bytes = in.Take(drive::kTableBlockBytes);
   const std::string_view description_bytes = in.Rest();
-  // Copies of exactly the sizes given, so a read past them is seen by the
-  // sanitizer.
+  // Copies of exactly the sizes given, so a read past them is seen by the sanitizer.
   std::vector<uint8_t> block0(block0_bytes.begin(), block0_bytes.end());
   const std::vector<uint8_t> description(description_bytes.begin(), description_bytes.end());
 
@@ -52,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(d.Line().size() <= drive::kDescriptionBytes, "description line too long");
   d.Name();
 
-  // The copy: the first entry as source, into slot 1..31 or behind the last
-  // entry.
+  // The copy: the first entry as source, into slot 1..31 or behind the last entry.
   drive::PartitionEntry source;
   if (!prep.entries.empty()) source = prep.entries[0];
   const int slot = (choice >> 3) % 32;

@@ -1,7 +1,6 @@
-// Replays seed inputs through one fuzz target: every file of the folders (or
-// the files) named on the command line goes once through
-// LLVMFuzzerTestOneInput, in name order, so the crashes found once stay fixed
-// in builds without libFuzzer. A run that finds no input fails, so a misplaced
+// Replays seed inputs through one fuzz target: every file of the folders (or the files) named on
+// the command line goes once through LLVMFuzzerTestOneInput, in name order, so the crashes found
+// once stay fixed in builds without libFuzzer. A run that finds no input fails, so a misplaced
 // corpus cannot pass unnoticed.
 #include <algorithm>
 #include <cstdint>

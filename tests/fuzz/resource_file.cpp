@@ -1,8 +1,7 @@
-// The resource file: read through the emulated DOS line reader into the line
-// table, then every section the file opens is looked up, and its menus and
-// dialogs are shown as an application shows them (ESC closes each). A bad file
-// may end the program through the library's fatal error; it must never crash
-// it.
+// The resource file: read through the emulated DOS line reader into the line table, then every
+// section the file opens is looked up, and its menus and dialogs are shown as an application shows
+// them (ESC closes each). A bad file may end the program through the library's fatal error; it must
+// never crash it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,8 +14,8 @@
 
 namespace {
 
-// The keys the file's openings name: the quoted text after each MENU_BEGIN,
-// DIALOG_BEGIN, TEXT_BEGIN and TEXT, a few of each.
+// The keys the file's openings name: the quoted text after each MENU_BEGIN, DIALOG_BEGIN,
+// TEXT_BEGIN and TEXT, a few of each.
 std::vector<std::string> OpenedKeys(std::string_view file) {
   std::vector<std::string> keys;
   for (std::string_view word : {"MENU_BEGIN \"", "DIALOG_BEGIN \"", "TEXT_BEGIN \"", "TEXT \""}) {
@@ -36,6 +35,7 @@ std::vector<std::string> OpenedKeys(std::string_view file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view file(reinterpret_cast<const char*>(data), size);
   fuzz::GuiMachine m;
+  if (!m.started()) return 0;
   fuzz::WriteHostFile(m.folder() / "FUZZ.MNU", file);
   gui::Gui& g = m.gui();
   bool loaded = false;

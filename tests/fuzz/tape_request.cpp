@@ -1,11 +1,10 @@
-// Request blocks reaching the tape module through its service: packets of any
-// size, with or without a shared buffer, over the emulated driver with a tape
-// and a disk. Each request is
-//   the 11-byte block, a packet-size byte, a shared-buffer byte, then the data
-//   of function 4
-// A size byte of 0 sends the packet as the block and its data; others cut or
-// pad it. A shared-buffer byte of 0 means none, else a buffer of that many
-// 256-byte pages.
+// Request blocks reaching the tape module through its service: packets of any size, with or
+// without a shared buffer, over the emulated driver with a tape and a disk. Each request is
+//   the 11-byte block, a packet-size byte, a shared-buffer byte, then the data of function 4
+// A size byte of 0 sends the packet as the block and its data; others cut or pad it. A
+// shared-buffer byte of 0 means none, else a buffer of that many 256-byte pages.
+// Every answer has bit 15 of the status set, and a transfer never answers more bytes moved
+// than were asked for.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

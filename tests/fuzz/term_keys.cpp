@@ -1,7 +1,6 @@
-// The terminal key decoder. The first byte of the input chooses where the rest
-// is cut into reads; the events must not depend on the cuts (all reads arrive
-// at one moment), every waiting prefix must be decided by the idle call, and
-// mouse cells are never negative.
+// The terminal key decoder. The first byte of the input chooses where the rest is cut into reads;
+// the events must not depend on the cuts (all reads arrive at one moment), every waiting prefix
+// must be decided by the idle call, and mouse cells are never negative.
 #include "platform/term_keys.h"
 
 #include <cstdint>
@@ -51,9 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // The same bytes with time passing between reads: an idle decision may split
-  // a sequence, which changes the events but must still leave nothing
-  // undecided.
+  // The same bytes with time passing between reads: an idle decision may split a sequence, which
+  // changes the events but must still leave nothing undecided.
   pc::TermKeyDecoder decoder;
   std::vector<pc::TermEvent> events;
   uint64_t now = 0;

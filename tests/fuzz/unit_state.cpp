@@ -1,5 +1,5 @@
-// The state file beside a drive's image: the parser must answer a state or a problem for any
-// text, and a state it answers must come back unchanged through writing and reading again.
+// The state file beside a drive's image: the parser must answer a state or a problem for any text,
+// and a state it answers must come back unchanged through writing and reading again.
 #include "zambios/unit_state.h"
 
 #include <cstdint>
