@@ -57,7 +57,7 @@ class UtilityOnTheTarget : public ::testing::Test {
 };
 
 TEST_F(UtilityOnTheTarget, ViewerEditorWritesThroughTheTargetAndReadsItBack) {
-  Put(target_.DiskImage(), 0, "ZAM!");
+  Put(target_.DiskImage(), 0, "ZAM!" + std::string(12, '\0'));  // the row the viewer shows
   ChooseTargetUnit();
   keys().Text("3");  // view block 0
   RunUtility();
