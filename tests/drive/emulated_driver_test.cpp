@@ -1,10 +1,14 @@
-// The drive layer against the emulated driver: two disks at target 1, one on channel 0 and one
-// on channel 2, each with its own image.
+// The drive layer against the emulated driver: three disks at target 1, on channels 0, 1 and 2,
+// each with its own image; the channel-1 disk checks MODE SELECT lists strictly. The driver's
+// command log shows the channel selections and the CDBs as they reached the driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "drive/driver.h"
@@ -18,6 +22,7 @@ namespace {
 
 constexpr uint64_t kBlocks = 4096;
 constexpr UnitAddress kChannel0 = MakeUnitAddress(0, 1, 0);
+constexpr UnitAddress kStrict = MakeUnitAddress(1, 1, 0);
 constexpr UnitAddress kChannel2 = MakeUnitAddress(2, 1, 0);
 
 class EmulatedDriverTest : public ::testing::Test {
@@ -28,7 +33,8 @@ class EmulatedDriverTest : public ::testing::Test {
     std::filesystem::create_directories(folder_);
     zambios::DriverConfig config;
     config.adapters = 3;
-    for (uint8_t channel : {0, 2}) {
+    config.log = folder_ / "driver.log";
+    for (uint8_t channel : {0, 1, 2}) {
       zambios::UnitConfig unit;
       unit.channel = channel;
       unit.target = 1;
@@ -37,6 +43,7 @@ class EmulatedDriverTest : public ::testing::Test {
       unit.vendor = "ZAMTEST ";
       unit.product = "DISK            ";
       unit.revision = "1.0 ";
+      unit.strict_mode_select = channel == 1;
       config.units.push_back(unit);
     }
     machine_ = testing::MakeMachine();
@@ -57,7 +64,19 @@ class EmulatedDriverTest : public ::testing::Test {
     return buffer;
   }
 
+  // The log lines written since the last call.
+  std::vector<std::string> NewLogLines() {
+    std::ifstream log(folder_ / "driver.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    std::vector<std::string> fresh(lines.begin() + static_cast<std::ptrdiff_t>(log_lines_seen_),
+                                   lines.end());
+    log_lines_seen_ = lines.size();
+    return fresh;
+  }
+
   std::filesystem::path folder_;
+  size_t log_lines_seen_ = 0;
   std::unique_ptr<pc::Pc> machine_;
   zambios::HostAdapterDriver* driver_ = nullptr;
 };
@@ -140,6 +159,77 @@ TEST_F(EmulatedDriverTest, ModeSelectWritesBackWhatModeSenseRead) {
   cdb = {0x15, 0x11, 0, 0, 0x24, 0};
   ASSERT_EQ(ModeSelect(*machine_, kChannel2, cdb, format, in), 0);
   EXPECT_EQ(DriverUnitInfo(*machine_, kChannel2, 0).block_size, 512);
+}
+
+TEST_F(EmulatedDriverTest, ModeCommandsReachTheDriveWithTheirLengthsOnTheUnitsChannel) {
+  std::vector<uint8_t> buffer(36, 0xEE);
+  NewLogLines();
+  struct Case {
+    uint16_t mo_kind;
+    const char* sent;
+    uint8_t byte12;  // the page code byte, or the fill when the answer stops before it
+  } cases[] = {
+      {0, "FFh 2.1.0 cdb 1A 00 01 00 14 00 len 20 -> ok", 0x81},
+      {3, "FFh 2.1.0 cdb 1A 00 01 00 0C 00 len 12 -> ok", 0xEE},
+      {4, "FFh 2.1.0 cdb 1A 00 01 00 0C 00 len 12 -> ok", 0xEE},
+  };
+  for (const Case& c : cases) {
+    std::fill(buffer.begin(), buffer.end(), 0xEE);
+    Cdb6 cdb = {0x1A, 0, 0x01, 0, 0x24, 0};
+    ASSERT_EQ(ModeSense(*machine_, kChannel2, cdb, buffer, c.mo_kind), 0) << c.mo_kind;
+    EXPECT_EQ(NewLogLines(), (std::vector<std::string>{"FEh channel 2", c.sent, "FEh channel 0"}))
+        << "kind " << c.mo_kind;
+    EXPECT_EQ(buffer[12], c.byte12) << "kind " << c.mo_kind;
+  }
+
+  // The header-only MODE SELECT sends 12 bytes (header and block descriptor).
+  std::vector<uint8_t> list = Sense(kChannel2, 0, 0x01);
+  const std::vector<uint8_t> changeable = Sense(kChannel2, 1, 0x01);
+  NewLogLines();
+  ModeSelectInputs in;
+  in.edit_block_size = 512;
+  in.changeable_page1 = changeable;
+  Cdb6 cdb = {0x15, 0x11, 0, 0, 0, 0x01};
+  ASSERT_EQ(ModeSelect(*machine_, kChannel2, cdb, list, in), 0);
+  EXPECT_EQ(NewLogLines(),
+            (std::vector<std::string>{
+                "FEh channel 2", "FFh 2.1.0 cdb 15 11 00 00 0C 00 len 12 -> ok", "FEh channel 0"}));
+}
+
+// A drive that rejects lists changing a field it does not let change: the page-1 list goes
+// through only because the layer masks it with the changeable copy.
+TEST_F(EmulatedDriverTest, PageOneMaskLetsAStrictDriveTakeTheList) {
+  std::vector<uint8_t> list = Sense(kStrict, 0, 0x01);
+  const std::vector<uint8_t> changeable = Sense(kStrict, 1, 0x01);
+  ASSERT_EQ(list[12], 0x81);     // PS set in the answer
+  ASSERT_EQ(changeable[16], 0);  // page byte 4 cannot change
+  list[15] = 5;                  // read retry count: changeable
+  list[16] = 0x40;               // a field the drive keeps
+
+  // Sent as it is (PS cleared by hand), the drive refuses it.
+  std::vector<uint8_t> raw = list;
+  raw[12] = 0x01;
+  const std::array<uint8_t, 6> select = {0x15, 0x11, 0, 0, 20, 0};
+  ASSERT_TRUE(SenseWaiting(ScsiCommandOut(*machine_, kStrict, select, raw, 20)));
+  std::string key_text, code_text;
+  RequestSenseTexts(*machine_, kStrict, key_text, code_text);
+  EXPECT_EQ(key_text, "Illegal Request");
+  EXPECT_EQ(code_text, "Invalid Field in Parameter List");
+
+  ModeSelectInputs in;
+  in.edit_block_size = 512;
+  in.changeable_page1 = changeable;
+  Cdb6 cdb = {0x15, 0x11, 0, 0, 0, 0};
+  NewLogLines();
+  ASSERT_EQ(ModeSelect(*machine_, kStrict, cdb, list, in), 0);
+  EXPECT_EQ(NewLogLines(),
+            (std::vector<std::string>{
+                "FEh channel 1", "FFh 1.1.0 cdb 15 11 00 00 14 00 len 20 -> ok", "FEh channel 0"}));
+  EXPECT_EQ(list[12], 0x01);  // sent without PS
+  EXPECT_EQ(list[16], 0x00);  // sent masked
+  const std::vector<uint8_t> after = Sense(kStrict, 0, 0x01);
+  EXPECT_EQ(after[15], 5);
+  EXPECT_EQ(after[16], 0);
 }
 
 }  // namespace
