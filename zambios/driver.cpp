@@ -263,7 +263,12 @@ std::optional<HostAdapterDriver::Figures> HostAdapterDriver::ReadFigures(Slot& s
   uint8_t mode[12] = {};
   ScsiResult r =
       Run(slot, {0x1A, 0, 0, 0, sizeof(mode), 0}, mode, sizeof(mode), DataDirection::kFromDevice);
-  if (!r.good()) {
+  // A real disk without MODE SENSE(6) (common behind USB bridges) still has READ CAPACITY.
+  const bool no_mode_sense =
+      !slot.tape && r.status == kStatusCheckCondition && r.sense_key() == key::kIllegalRequest;
+  if (no_mode_sense) {
+    mode[3] = 0;  // no block descriptor
+  } else if (!r.good()) {
     *failure = r;
     return std::nullopt;
   }

@@ -415,8 +415,9 @@ TEST(SgUnitBehindTheDriver, AnUnreachableUnitIsNotReadyUntilItAnswers) {
 
 // Function 05h's figures from what a real target answers: a disk larger than the driver's
 // 24-bit block numbers (the descriptor's count FFFFFFh, READ CAPACITY the truth) is capped;
-// a tape gives no block count and takes its block length from the descriptor or, when the
-// descriptor has none, from READ BLOCK LIMITS with equal limits.
+// a disk without MODE SENSE(6) is measured by READ CAPACITY alone; a tape gives no block
+// count and takes its block length from the descriptor or, when the descriptor has none, from
+// READ BLOCK LIMITS with equal limits.
 TEST(SgUnitBehindTheDriver, UnitInformationFiguresOfRealTargets) {
   struct Case {
     const char* name;
@@ -434,6 +435,14 @@ TEST(SgUnitBehindTheDriver, UnitInformationFiguresOfRealTargets) {
        false,
        4096,
        0xFFFFFF},
+      {"a disk that refuses MODE SENSE(6)",
+       {Reply{.status = kStatusCheckCondition,
+              .sense = {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x20, 0}},
+        Reply{.data = {0, 0, 0x0F, 0xFF, 0, 0, 2, 0}}},
+       0x00,
+       false,
+       512,
+       0xFFF},
       {"a tape with a block length in its descriptor",
        {Reply{.data = {11, 0, 0x10, 8, 0, 0, 0, 0, 0, 0, 4, 0}}},
        0x01,
