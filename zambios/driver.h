@@ -22,8 +22,8 @@
 //       the last block (capped at FFFFFFh). Selector 1 asks for the unit: it succeeds without a
 //       medium (AX and CH:DX then 0). Selectors 0 and 2 ask for the medium: without one they
 //       fail with 02h (09h for a tape). The figures come from the block descriptor of MODE
-//       SENSE, or the true last block when a drive sends none (a configured read_capacity is
-//       for programs only). Other selectors fail with 03h.
+//       SENSE, or the true last block when a drive sends none or refuses MODE SENSE (a
+//       configured read_capacity is for programs only). Other selectors fail with 03h.
 //       A medium change noticed here does not fail the call: the next 02h/03h answers 04h
 //       (or the next pass-through its unit attention), once; on a tape, a rewind, erase or
 //       retension that succeeds takes that report.
