@@ -229,6 +229,7 @@ struct WinRecord {
   uint8_t attr = 0x07;
   bool shadow = false;
   bool lock_shadow = false;
+  bool shadow_shown = false;  // the shadow is on the screen and shadow_* hold what lies under it
   std::array<Mark, kMarkSlots> marks{};
 };
 

@@ -65,7 +65,12 @@ const MarkPlace *PlaceOf(int kind) {
 
 }  // namespace
 
+// A shadow is drawn and removed at most once each: drawing it twice would save the shadow's
+// own attributes as what lies under it, and removing one that is not shown would write old
+// attributes over cells that have changed since (another window, a moved frame).
 void DrawShadow(Gui &g, WinRecord &w) {
+  if (w.shadow_shown) return;
+  w.shadow_shown = true;
   ForShadowCells(g, w, [&](int c, int r, int part, size_t index) {
     const uint8_t old = cells::AttrAt(g, c, r);
     SaveSlot(w, part, index) = old;
@@ -82,6 +87,8 @@ void DrawShadow(Gui &g, WinRecord &w) {
 }
 
 void RemoveShadow(Gui &g, WinRecord &w) {
+  if (!w.shadow_shown) return;
+  w.shadow_shown = false;
   ForShadowCells(g, w, [&](int c, int r, int part, size_t index) {
     cells::PutAttr(g, c, r, SaveSlot(w, part, index));
   });

@@ -47,7 +47,9 @@ void CloseGui(Gui& g) {
     return;
   }
   CursorOn(g);
-  if (video.mode() != s.start_video_mode) {
+  // The 43/50-row font keeps the mode number, but it is not the screen the program started
+  // on: setting the start mode again brings the 25 rows back.
+  if (video.mode() != s.start_video_mode || g.pc.video_memory().rows() > 25) {
     s.text_attr = s.start_attr;
     video.SetMode(s.start_video_mode);
   } else {

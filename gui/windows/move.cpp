@@ -59,12 +59,21 @@ void MoveWin(Gui& g, std::string_view name_in, int x, int y) {
   const int height = w.y2 - w.y1;
   if (x + width > s.screen_cols) x = s.screen_cols - width;
   if (y + height > s.screen_rows - 1) y = s.screen_rows - 1 - height;
+  // Nor past the left or top edge: cells moved off the screen are not kept, so a window moved
+  // out and back would come back with blanks in its frame. A window larger than the screen
+  // keeps its top-left corner on it.
+  x = std::max(x, 1);
+  y = std::max(y, 1);
   if (x == w.x1 && y == w.y1) return;
 
   const int cursor_x = WhereX(g);
   const int cursor_y = WhereY(g);
   const bool current = slot == s.current_slot;
   if (current) ExitWin(g);
+  // A shadow still shown (a locked one, or one of a window left while LOCKSHADOW was on) goes
+  // with the window: taken off here and drawn again at the new place below.
+  const bool shadow_was_shown = w.shadow_shown;
+  RemoveShadow(g, w);
   uint8_t* picture = nullptr;
   WSaveRegion(g, w.x1, w.y1, w.x2, w.y2, picture);
   WRestoreRegion(g, w.x1, w.y1, w.x2, w.y2, w.saved);
@@ -80,6 +89,7 @@ void MoveWin(Gui& g, std::string_view name_in, int x, int y) {
     SwitchWin(g, name);
     SetOutputToInterior(g, w);
   }
+  if (shadow_was_shown) DrawShadow(g, w);
   GotoXY(g, cursor_x, cursor_y);
 }
 

@@ -1,6 +1,8 @@
 // Frames in their title styles, recolouring, shadows and junction marks.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/gui/part1_machine.h"
 
 namespace gui_test {
@@ -102,6 +104,58 @@ TEST(GuiFrames, LockedShadowsStayWhenTheWindowIsLeft) {
   ExitWin(m.gui());
   EXPECT_EQ(m.Attr(31, 6), 0x08);
   EXPECT_EQ(m.Attr(10, 5), 0x10);  // dimmed frame
+}
+
+// A shadow is saved and put back once, however the options change while its window lives: a
+// second drawing would save the shadow as what lies under it, a second removal would write old
+// colours over cells changed since, and a moved window must not leave its shadow behind.
+TEST(GuiFrames, ShadowsComeOffCleanlyWhateverTheLockOption) {
+  struct Case {
+    const char* what;
+    bool locked_at_make;
+    std::function<void(Machine&)> life;
+  };
+  const auto moved = [](Machine& m) {
+    MoveWin(m.gui(), "[0]S", 40, 12);
+    EXPECT_EQ(m.Attr(61, 13), 0x08);  // the shadow is beside the window's new place
+    EXPECT_EQ(m.Attr(31, 6), 0x17);   // and gone from the old one
+  };
+  const Case cases[] = {
+      {"left and entered while LOCKSHADOW is on", false,
+       [](Machine& m) {
+         WOptions(m.gui(), "LOCKSHADOW");
+         ExitWin(m.gui());
+         EnterWin(m.gui(), "[0]S");
+       }},
+      {"moved while current", false, moved},
+      {"moved while current, locked", true, moved},
+      {"moved in the background, locked", true,
+       [&](Machine& m) {
+         ExitWin(m.gui());
+         moved(m);
+       }},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    Start(m, "NOEXPLODE,SHADOW");
+    Gui& g = m.gui();
+    if (c.locked_at_make) WOptions(g, "LOCKSHADOW");
+    const std::string before = m.Cells();
+    MakeWin(g, 10, 5, 30, 9, kBlack, kCyan, kWhite, kBlue, "[0]S");
+    c.life(m);
+    ExitWin(g);
+    KillWin(g, "[0]S");
+    EXPECT_EQ(m.DiffFrom(before), "") << c.what;
+  }
+  // A shadow removed when its window was left is not removed again by the kill.
+  Machine m;
+  Start(m, "NOEXPLODE,SHADOW");
+  Gui& g = m.gui();
+  MakeWin(g, 10, 5, 30, 9, kBlack, kCyan, kWhite, kBlue, "[0]S");
+  ExitWin(g);
+  WriteAbs(g, 31, 6, kWhite, kRed, "xy");
+  KillWin(g, "[0]S");
+  EXPECT_EQ(m.Attrs(31, 6, 2), "\x4F\x4F");
 }
 
 TEST(GuiFrames, MarksSitOnTheFrame) {

@@ -132,6 +132,10 @@ TEST(GuiOptions, ScreenSizeFromTheModeAndTheEnvironment) {
     EXPECT_EQ(ScreenCols(m.gui()), 80);
     EXPECT_EQ(MidCol(m.gui()), 40);
     EXPECT_EQ(m.gui().state.options.high_rez, c.rows > 25);
+    // Closing goes back to the 25-row screen the program started on (the 8-line font keeps the
+    // mode number, so the mode alone does not tell).
+    CloseGui(m.gui());
+    EXPECT_EQ(m.pc().video_memory().rows(), 25) << c.options;
   }
 }
 

@@ -121,6 +121,8 @@ TEST(GuiWindows, MoveWinClampsToTheScreen) {
       {3, 100, 3, 20},  // bottom frame row on the second-to-last screen row
       {-1, -1, 71, 20},
       {30, 8, 30, 8},
+      {0, 0, 1, 1},  // nor past the left or top edge, where cells would be lost
+      {-100, -50, 1, 1},
   };
   for (const Case& c : cases) {
     Machine m;
