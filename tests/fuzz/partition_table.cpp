@@ -1,6 +1,7 @@
 // Partition tables: block 0 (and a description block) as a unit holds them, read by both programs'
 // rules, searched block by block, and written into by the copy's two ways. The input is a byte of
 // choices, block 0 (up to 512 bytes), and the description block after it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!prep.entries.empty()) source = prep.entries[0];
   const int slot = (choice >> 3) % 32;
   std::vector<uint8_t> replaced = block0;
-  drive::ReplaceEntry(replaced.data(), replaced.size(), slot, source);
+  if (drive::ReplaceEntry(replaced.data(), replaced.size(), slot, source) ==
+      drive::TableWrite::kOk) {
+    // Only the slot changes, and it keeps its own start and end.
+    for (int other = 1; other <= drive::kMaxReadSlots; ++other) {
+      const size_t at = (other - 1) * drive::kEntryBytes;
+      const bool same = std::equal(block0.begin() + at, block0.begin() + at + drive::kEntryBytes,
+                                   replaced.begin() + at);
+      if (other != slot) Check(same, "a replace changed another slot");
+    }
+    const drive::PartitionEntry old = drive::DecodeEntry(block0.data() + (slot - 1) * 16);
+    const drive::PartitionEntry now = drive::DecodeEntry(replaced.data() + (slot - 1) * 16);
+    Check(now.start == old.start && now.end == old.end, "a replace moved the partition");
+    Check(std::equal(block0.begin() + 496, block0.end(), replaced.begin() + 496),
+          "a replace changed the block's tail");
+  }
   drive::PartitionEntry placed;
   const uint64_t unit_blocks = uint64_t{1} << ((choice >> 3) + 8);
   if (drive::AppendEntry(block0.data(), block0.size(), util, source, unit_blocks, &placed) ==
@@ -64,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const drive::PartitionTable after =
         drive::ReadPartitionTable(block0.data(), block0.size(), drive::TableEnd::kKindByteZero);
     Check(after.count() == util.count() + 1, "the appended entry is not the table's last");
+    for (int n = 0; n < util.count(); ++n) {
+      Check(after.entries[n] == util.entries[n], "an append changed an earlier entry");
+    }
     Check(after.entries.back().end_block() <= unit_blocks, "the appended entry ends past the unit");
   }
   return 0;

@@ -3,6 +3,8 @@
 // them (ESC closes each). A bad file may end the program through the library's fatal error; it must
 // never crash it.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,12 @@
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "resource_file: %s\n", what);
+  std::abort();
+}
 
 // The keys the file's openings name: the quoted text after each MENU_BEGIN, DIALOG_BEGIN,
 // TEXT_BEGIN and TEXT, a few of each.
@@ -46,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!loaded) return 0;
   for (const std::string& key : OpenedKeys(file)) {
     if (auto menu = g.resources.FindMenu(key); menu.ok()) {
+      for (const std::string& item : menu.value.items) {
+        Check(item.size() <= gui::ResourceTable::kMaxValue, "a menu item is too long");
+      }
       m.front_end().Keys({pc::keys::kEsc, pc::keys::kEsc});
       m.Run([&] {
         std::vector<std::string> items;
@@ -56,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       });
     }
     if (auto dialog = g.resources.FindDialog(key); dialog.ok()) {
+      Check(dialog.value.size() <= 255, "a dialog string is too long");
       m.front_end().Keys({pc::keys::kEsc, pc::keys::kEsc});
       m.Run([&] { gui::DoDialog(g, gui::GetDialog(g, key)); });
     }
