@@ -11,7 +11,6 @@ namespace zamutil {
 namespace {
 
 constexpr uint32_t kCounterPerStep = 65;
-constexpr int kDescriptionChars = 32;
 
 // One partition as the copy needs it.
 struct Extent {
@@ -85,11 +84,11 @@ bool PartitionCopy::EntryUsable(const drive::PartitionEntry& e, uint32_t last_bl
 void PartitionCopy::ShowDescription(uint8_t unit, int number) {
   // An unreadable description shows empty, not as the block read before it, which the user would
   // confirm as this partition's.
-  std::fill_n(s_.buffer.begin(), kDescriptionChars, uint8_t{0});
+  std::fill_n(s_.buffer.begin(), drive::kDescriptionBytes, uint8_t{0});
   DriverReadBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1, static_cast<uint32_t>(number));
   con_.CrLf();
   con_.Blanks(25);
-  con_.PrintBytes(s_.buffer.first(kDescriptionChars));
+  con_.PrintBytes(s_.buffer.first(drive::kDescriptionBytes));
 }
 
 Outcome PartitionCopy::CopyData(const Extent& source, uint8_t destination, uint32_t to,

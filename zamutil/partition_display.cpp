@@ -12,7 +12,6 @@ namespace zamutil {
 
 namespace {
 
-constexpr int kDescriptionChars = 32;
 // Blocks 0 to 30: the table and the descriptions of slots 1 to 30.
 constexpr uint32_t kBlocksRead = 31;
 
@@ -88,7 +87,8 @@ void ShowPartitions(Session& s) {
     // buffer held before.
     std::span<const uint8_t> description;
     if (static_cast<uint32_t>(n) < kBlocksRead) {
-      description = s.buffer.subspan(static_cast<size_t>(n) * kTableBlockSize, kDescriptionChars);
+      description =
+          s.buffer.subspan(static_cast<size_t>(n) * kTableBlockSize, drive::kDescriptionBytes);
     }
     WritePartitionLine(s, n, table.entries[static_cast<size_t>(n - 1)], description);
     if (n == 11 || n == 23) {
