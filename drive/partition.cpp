@@ -115,9 +115,8 @@ TableWrite ReplaceEntry(uint8_t* block0, size_t size, int slot, const PartitionE
   return TableWrite::kOk;
 }
 
-TableWrite AppendEntry(uint8_t* block0, size_t size, const PartitionTable& table,
-                       const PartitionEntry& source, uint64_t unit_blocks, PartitionEntry* placed) {
-  if (block0 == nullptr || size < kTableBlockBytes) return TableWrite::kBufferTooSmall;
+TableWrite PlaceAppendedEntry(const PartitionTable& table, const PartitionEntry& source,
+                              uint64_t unit_blocks, PartitionEntry* placed) {
   // A table from outside may hold 31 entries; slot 32 would overwrite the signature area.
   if (table.count() >= kMaxWrittenSlots) return TableWrite::kTableFull;
   if (source.spans_to_next() || source.is_continuation()) return TableWrite::kSpannedSource;
@@ -127,15 +126,31 @@ TableWrite AppendEntry(uint8_t* block0, size_t size, const PartitionTable& table
   if (table.has_partitions()) {
     const PartitionEntry& last = table.entries.back();
     if (last.spans_to_next()) return TableWrite::kBehindSpanned;
+    // The end of a reversed or empty entry says nothing about where the used area ends.
+    if (!last.has_valid_range()) return TableWrite::kInvalidRange;
     start = last.end;
   }
   const uint64_t end = uint64_t{start} + (uint64_t{source.end} - source.start);
   if (end > UINT32_MAX) return TableWrite::kBeyondUnit;
   if (end * kBlocksPerGroup > unit_blocks) return TableWrite::kBeyondUnit;
+  if (start < kFirstFreeGroup) return TableWrite::kOverlaps;
+  for (const PartitionEntry& e : table.entries) {
+    if (e.has_valid_range() && start < e.end && e.start < end) return TableWrite::kOverlaps;
+  }
 
   PartitionEntry entry = source;
   entry.start = start;
   entry.end = static_cast<uint32_t>(end);
+  if (placed != nullptr) *placed = entry;
+  return TableWrite::kOk;
+}
+
+TableWrite AppendEntry(uint8_t* block0, size_t size, const PartitionTable& table,
+                       const PartitionEntry& source, uint64_t unit_blocks, PartitionEntry* placed) {
+  if (block0 == nullptr || size < kTableBlockBytes) return TableWrite::kBufferTooSmall;
+  PartitionEntry entry;
+  const TableWrite placement = PlaceAppendedEntry(table, source, unit_blocks, &entry);
+  if (placement != TableWrite::kOk) return placement;
 
   const int slot = table.count() + 1;
   if (!table.has_partitions()) {

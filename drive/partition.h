@@ -133,19 +133,28 @@ enum class TableWrite {
   kBehindSpanned,   // the destination's last entry spans onto the next unit
   kInvalidRange,    // an entry whose start is not below its end
   kBeyondUnit,      // the result would end past the unit's last block
+  kOverlaps,        // the new partition would cover block 0, a description block or a partition
 };
 
 // Copy into an existing partition: slot `slot` of the table in `block0` takes the source's 16
 // bytes except start and end, which stay the destination's. A spanned source is refused.
 TableWrite ReplaceEntry(uint8_t* block0, size_t size, int slot, const PartitionEntry& source);
 
+// Where a partition added behind the last one goes, without writing anything: the source's
+// entry with start = the end of the last entry (group 4 on a unit without entries) and end =
+// start + the source's size in groups. Refused when the table is full, either side is spanned,
+// the source or the last entry has no valid range, the result ends past `unit_blocks`, or it
+// would cover groups 0-3 (block 0 and the description blocks) or any entry of the table: a
+// table from outside need not be in ascending order, and the copy writes the partition's data
+// before the table. On success `placed` receives the new entry (slot table.count() + 1).
+TableWrite PlaceAppendedEntry(const PartitionTable& table, const PartitionEntry& source,
+                              uint64_t unit_blocks, PartitionEntry* placed);
+
 // Add behind the last partition. `table` is the destination's table as read from `block0`
-// (its count decides the new slot). The new entry copies the source with start = the end of
-// the last entry (group 4 on a unit without entries) and end = start + the source's size in
-// groups, and must end within `unit_blocks`. Without entries block 0 is rebuilt from zeros
-// with the maker mark and the signature. The slot behind the new entry is cleared when it is
-// one of the 31 a reader examines, so that no stale slot joins the table. On success `placed`
-// receives the new entry and its slot number is table.count() + 1.
+// (its count decides the new slot); the entry goes where PlaceAppendedEntry puts it. Without
+// entries block 0 is rebuilt from zeros with the maker mark and the signature. The slot behind
+// the new entry is cleared when it is one of the 31 a reader examines, so that no stale slot
+// joins the table. On success `placed` receives the new entry.
 TableWrite AppendEntry(uint8_t* block0, size_t size, const PartitionTable& table,
                        const PartitionEntry& source, uint64_t unit_blocks, PartitionEntry* placed);
 

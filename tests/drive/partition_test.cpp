@@ -230,6 +230,12 @@ TEST(PartitionWriteTest, AppendRefusals) {
       {"past the unit", Block0().Fill(1, 1), ok, 12 * 16 - 1, TableWrite::kBeyondUnit},
       {"group overflow", Block0().Slot(1, 1, 0, 4, 0xFFFFFFFE), ok, UINT64_MAX,
        TableWrite::kBeyondUnit},
+      // Tables from outside: the data would go over other blocks than free ones.
+      {"last entry reversed", Block0().Slot(1, 1, 0, 8, 4), ok, 1 << 20, TableWrite::kInvalidRange},
+      {"last entry inside the description blocks", Block0().Slot(1, 1, 0, 1, 2), ok, 1 << 20,
+       TableWrite::kOverlaps},
+      {"last entry before an earlier one", Block0().Slot(1, 1, 0, 10, 40).Slot(2, 1, 0, 4, 8), ok,
+       1 << 20, TableWrite::kOverlaps},
   };
   for (Case& c : cases) {
     const std::vector<uint8_t> before = c.block.bytes;
