@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(d.Line().size() <= drive::kDescriptionBytes, "description line too long");
   d.Name();
 
-  // The copy: the first entry as source, into slot 1..31 or behind the last entry.
+  // The copy: the formatter's first entry as source, into slot 0..31 (only 1..30 may be written)
+  // or behind the last entry.
   drive::PartitionEntry source;
   if (!prep.entries.empty()) source = prep.entries[0];
   const int slot = (choice >> 3) % 32;
@@ -65,10 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    replaced.begin() + at);
       if (other != slot) Check(same, "a replace changed another slot");
     }
-    const drive::PartitionEntry old = drive::DecodeEntry(block0.data() + (slot - 1) * 16);
-    const drive::PartitionEntry now = drive::DecodeEntry(replaced.data() + (slot - 1) * 16);
+    const drive::PartitionEntry old =
+        drive::DecodeEntry(block0.data() + (slot - 1) * drive::kEntryBytes);
+    const drive::PartitionEntry now =
+        drive::DecodeEntry(replaced.data() + (slot - 1) * drive::kEntryBytes);
     Check(now.start == old.start && now.end == old.end, "a replace moved the partition");
-    Check(std::equal(block0.begin() + 496, block0.end(), replaced.begin() + 496),
+    Check(std::equal(block0.begin() + drive::kMakerMarkOffset, block0.end(),
+                     replaced.begin() + drive::kMakerMarkOffset),
           "a replace changed the block's tail");
   }
   drive::PartitionEntry placed;
