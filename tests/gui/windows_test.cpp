@@ -27,6 +27,32 @@ TEST(GuiWindows, NegativeCoordinatesCoverTheLastColumnsAndRows) {
   EXPECT_EQ(m.Char(71, 20), '.');
 }
 
+// The opening animation takes 3 ms for each column of half the width and ends on the same
+// screen as a window made without it, on the screen or partly off it.
+TEST(GuiWindows, OpeningAnimationTimeAndResult) {
+  struct Case {
+    int x1, y1, x2, y2;
+    uint64_t ms;
+  };
+  const Case cases[] = {
+      {10, 5, 30, 9, 30},     // half = 10
+      {10, 5, 11, 9, 0},      // half = 0: nothing to play
+      {-10, -5, -1, -1, 12},  // columns 71..80: half = 4
+      {70, 20, 95, 32, 36},   // partly off the screen
+  };
+  for (const Case& c : cases) {
+    Machine plain;
+    Start(plain, "NOEXPLODE");
+    MakeWin(plain.gui(), c.x1, c.y1, c.x2, c.y2, kBlack, kCyan, kWhite, kBlue, "[2]Box");
+    Machine m;
+    Start(m, "");
+    const uint64_t start = m.clock().NowMs();
+    MakeWin(m.gui(), c.x1, c.y1, c.x2, c.y2, kBlack, kCyan, kWhite, kBlue, "[2]Box");
+    EXPECT_EQ(m.clock().NowMs() - start, c.ms) << c.x1;
+    EXPECT_EQ(m.DiffFrom(plain.Cells()), "") << c.x1;
+  }
+}
+
 TEST(GuiWindows, NewWindowIsCurrentAndTheOldFrameIsDimmed) {
   Machine m;
   Start(m);
@@ -117,12 +143,12 @@ TEST(GuiWindows, MoveWinClampsToTheScreen) {
   };
   // A window 10 columns wide (x2 - x1 = 9) and 5 rows high.
   const Case cases[] = {
-      {100, 3, 71, 3},  // right frame column on the last screen column
-      {3, 100, 3, 20},  // bottom frame row on the second-to-last screen row
-      {-1, -1, 71, 20},
-      {30, 8, 30, 8},
-      {0, 0, 1, 1},  // nor past the left or top edge, where cells would be lost
-      {-100, -50, 1, 1},
+      {100, 3, 71, 3},    // right frame column on the last screen column
+      {3, 100, 3, 20},    // bottom frame row on the second-to-last screen row
+      {-1, -1, 71, 20},   // the last column and the second-to-last row
+      {30, 8, 30, 8},     // inside: where asked
+      {0, 0, 1, 1},       // nor past the left or top edge, where cells would be lost
+      {-100, -50, 1, 1},  // (-19, -29 after the conversion)
   };
   for (const Case& c : cases) {
     Machine m;
