@@ -75,11 +75,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      replaced.begin() + drive::kMakerMarkOffset),
           "a replace changed the block's tail");
   }
-  drive::PartitionEntry placed;
+  drive::PartitionEntry placed, offered;
   const uint64_t unit_blocks = uint64_t{1} << ((choice >> 3) + 8);
-  if (drive::AppendEntry(block0.data(), block0.size(), util, source, unit_blocks, &placed) ==
-          drive::TableWrite::kOk &&
-      source.kind != drive::kKindEmpty) {
+  const drive::TableWrite offer = drive::PlaceAppendedEntry(util, source, unit_blocks, &offered);
+  const drive::TableWrite appended =
+      drive::AppendEntry(block0.data(), block0.size(), util, source, unit_blocks, &placed);
+  if (block0.size() == drive::kTableBlockBytes) {
+    Check(offer == appended, "the append and its placement disagree");
+  }
+  if (appended == drive::TableWrite::kOk) {
+    Check(placed == offered, "the append put the entry elsewhere than its placement");
+    Check(placed.start >= drive::kFirstFreeGroup, "an appended entry covers the table's blocks");
+    for (const drive::PartitionEntry& e : util.entries) {
+      Check(placed.end <= e.start || placed.start >= e.end, "an appended entry overlaps another");
+    }
+  }
+  if (appended == drive::TableWrite::kOk && source.kind != drive::kKindEmpty) {
     const drive::PartitionTable after =
         drive::ReadPartitionTable(block0.data(), block0.size(), drive::TableEnd::kKindByteZero);
     Check(after.count() == util.count() + 1, "the appended entry is not the table's last");
