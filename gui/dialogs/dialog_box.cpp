@@ -69,7 +69,9 @@ int Run(Gui& g, const std::vector<ButtonRecord>& buttons, const std::string& hot
       if (!acted) g.pc.WaitForInput(10);
       continue;
     }
-    const uint8_t key = GetKey(g);
+    const auto polled = PollKey(g, false);
+    if (!polled) continue;
+    const uint8_t key = *polled;
     if (key == kEnter) {
       chosen = focus;
     } else if (key == kTab) {

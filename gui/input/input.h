@@ -3,12 +3,20 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace gui {
 
 class Gui;
+
+// The key reader for loops that poll the mouse themselves (menus, dialogs, fields), called
+// when WKeyPressed is true: as WReadKey (application) or GetKey, but after a function key's
+// procedure ran (the control panel, the help viewer) it answers nothing unless another key is
+// waiting, so the loop goes back to its own mouse handling. Waiting on in the reader instead
+// would turn the next click into the left-click key (Enter) wherever it lands.
+std::optional<uint8_t> PollKey(Gui& g, bool application);
 
 // Timed tasks.
 void RunTasks(Gui& g, uint8_t min_priority);

@@ -69,8 +69,9 @@ std::optional<uint8_t> PlaybackKey(Gui& g) {
 
 bool PlayingAlone(Gui& g) { return Keys(g).playback && !Keys(g).recording; }
 
-// The loop shared by WReadKey (application) and GetKey (library).
-uint8_t ReadKeyLoop(Gui& g, bool application) {
+// The loop shared by WReadKey (application) and GetKey (library). With poll set, a function
+// key whose procedure ran answers nothing unless another key is waiting (PollKey).
+std::optional<uint8_t> ReadKeyLoop(Gui& g, bool application, bool poll) {
   if (application && g.memory_line) ShowMem(g);
   MouseRelease(g);
   for (;;) {
@@ -109,7 +110,10 @@ uint8_t ReadKeyLoop(Gui& g, bool application) {
     if (key != 0) return key;
     const uint8_t scan = RawKey(g);
     if (EarlierRelease(g)) {
-      if (BuiltInFunctionKey(g, scan)) continue;
+      if (BuiltInFunctionKey(g, scan)) {
+        if (poll && !WKeyPressed(g)) return std::nullopt;
+        continue;
+      }
     } else if (scan == kScanF10) {
       HotMenu(g);
     }
@@ -118,6 +122,7 @@ uint8_t ReadKeyLoop(Gui& g, bool application) {
       const auto procedure = g.state.function_keys[scan - kScanF1].procedure;
       if (procedure) {
         procedure();
+        if (poll && !WKeyPressed(g)) return std::nullopt;
         continue;
       }
     }
@@ -178,8 +183,12 @@ uint8_t RawKey(Gui& g) {
   return *key;
 }
 
-uint8_t WReadKey(Gui& g) { return ReadKeyLoop(g, true); }
+uint8_t WReadKey(Gui& g) { return *ReadKeyLoop(g, true, false); }
 
-uint8_t GetKey(Gui& g) { return ReadKeyLoop(g, false); }
+uint8_t GetKey(Gui& g) { return *ReadKeyLoop(g, false, false); }
+
+std::optional<uint8_t> PollKey(Gui& g, bool application) {
+  return ReadKeyLoop(g, application, true);
+}
 
 }  // namespace gui

@@ -87,7 +87,7 @@ void MenuPick(Gui& g, const std::vector<std::string>& items, int count, int cols
       shown = current;
       g.state.text_attr = saved_attr;
     }
-    key = WKeyPressed(g) ? GetKey(g) : kNoKey;
+    key = WKeyPressed(g) ? PollKey(g, false).value_or(kNoKey) : kNoKey;
     button_down = false;
     if (o.mouse) {
       int buttons = 0, column = 0, row = 0;

@@ -148,9 +148,9 @@ void MenuScroll(Gui& g, const std::vector<std::string>& items, int count, int /*
       g.event_button = 255;
     }
     bool acted = false;
-    if (WKeyPressed(g)) {
+    if (const auto polled = WKeyPressed(g) ? PollKey(g, true) : std::nullopt) {
       acted = true;
-      const uint8_t key = WReadKey(g);
+      const uint8_t key = *polled;
       if (o.events) g.event_key = key;
       if (key == 0) {
         const uint8_t scan = WReadKey(g);

@@ -91,7 +91,9 @@ void PickField(Gui& g, int& current, const std::vector<std::string>& items, int 
         g.pc.WaitForInput(10);
         continue;
       }
-      key = GetKey(g);
+      const auto polled = PollKey(g, false);
+      if (!polled) continue;
+      key = *polled;
     }
     if (key == ' ') {
       const int chosen =

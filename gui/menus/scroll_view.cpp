@@ -65,8 +65,8 @@ void ScrollView(Gui& g, const std::vector<std::string>& lines, int width, int co
         MouseRelease(g);
       }
     }
-    if (WKeyPressed(g)) {
-      const uint8_t key = WReadKey(g);
+    if (const auto polled = WKeyPressed(g) ? PollKey(g, true) : std::nullopt) {
+      const uint8_t key = *polled;
       if (key == kEsc) return;
       if (key == 0) {
         switch (WReadKey(g)) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "gui/dialogs/dialogs.h"
 #include "gui/input/input.h"
 #include "gui/menus/menus.h"
 #include "platform/keys.h"
@@ -51,6 +53,37 @@ TEST(ControlPanel, F9InsideAMenuAndTheMenuGoesOn) {
   EXPECT_FALSE(g.state.options.no_active);
   EXPECT_TRUE(static_cast<bool>(g.state.function_keys[8].procedure));  // F9 bound again
   EXPECT_EQ(g.state.function_keys[8].label.str(), "Control Panel       ");
+}
+
+// After the panel closed, a click inside the menu or dialog that F9 was pressed in acts there,
+// as a click does: it is not turned into Enter for the item or button that had the bar.
+TEST(ControlPanel, ClickAfterThePanelActsWhereItLands) {
+  const std::vector<std::string> items = {"One  ", "Two  ", "Three"};
+  struct Case {
+    std::string what;
+    std::function<int(Gui&)> run;
+    int col, row;  // 0-based cell of the click
+    int want;
+  } cases[] = {
+      {"menu",
+       [&](Gui& g) { return PopMenu(g, items, 3, 1, 10, "A", 10, 5, kBlack, kCyan, "[0]Menu"); },
+       16, 7, 3},
+      {"scrolling menu",
+       [&](Gui& g) { return PopMenu(g, items, 3, 1, 2, "", 10, 5, kBlack, kCyan, "[0]Menu"); }, 16,
+       6, 2},
+      {"dialog", [](Gui& g) { return DoDialog(g, "[0][Q][A|B]"); }, 41, 14, 2},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    Start(m, "NOEXPLODE,MOUSE,MCLICKS=1");
+    InitHotKeys(m.gui());
+    m.front_end().Mouse(0, 20, 0, 1);
+    Type(m, {keys::F(9), keys::kEsc});
+    m.front_end().Mouse(0, 20, 0, 50);  // the button stays up while the panel closes
+    m.front_end().Click(c.col, c.row);
+    EXPECT_EQ(c.run(m.gui()), c.want) << c.what;
+    EXPECT_EQ(FindWin(m.gui(), "Control Panel"), -1) << c.what;
+  }
 }
 
 TEST(ControlPanel, MouseAndKeyHitSettings) {

@@ -43,11 +43,8 @@ keys Escape
 wait_for -not "Select The Control Panel Category."
 wait_for "Dialog icons"
 
-# The menu's key wait that ran the panel takes one more key (a click there would be Enter):
-# Down and Up give the menu back its own loop with the bar on the first item.
-keys Down Up
-sleep 0.5
-# Two clicks on "Option field" (row 10): the first moves the bar, the second chooses.
+# Straight after the panel, two clicks on "Option field" (row 10): the first moves the bar,
+# the second chooses (the menu is back in its own loop, so a click is not taken as Enter).
 click 35 10
 pane | grep -qF "Space opens the list" && fail "the first click chose the item"
 click 35 10
