@@ -181,7 +181,9 @@ void InitGui(Gui& g, std::string_view pattern, int fore, int back, std::string_v
   s.mono_screen = ProbeMonochrome(g);
   if (s.mono_screen) o.mono = o.bw = true;
 
-  // 6, 7. Start options and environment.
+  // 6, 7. Start options and environment. Start options are plain substring tests, as WOptions
+  // matches: only READESC (step 3) looks at its negative form, so "NOSHADOW" here switches
+  // shadows on and "NOMOUSE" (step 10) starts the mouse, as the library always has.
   if (HasOption(opts, "MONO")) o.mono = true;
   if (EnvTrue(g, "MONO")) o.bw = true;
   if (HasOption(opts, "BORDER=1")) o.border = 1;

@@ -205,6 +205,32 @@ TEST(GuiWindows, FatalErrorsEndWithTheirMessageAndCodeOne) {
   }
 }
 
+// A resource-file error shows its alert, waits for a key, closes the library and ends with
+// exit code 2; before the library is started the message is written plainly.
+TEST(GuiWindows, FileTextErrorEndsWithCodeTwo) {
+  for (const bool answered : {false, true}) {
+    Machine m;
+    Start(m);
+    MakeWin(m.gui(), 5, 5, 30, 10, kBlack, kCyan, kWhite, kBlue, "[0]Open");
+    const auto error = [&] { return m.Run([&] { FileTextError(m.gui(), "bad line 7"); }); };
+    if (!answered) {
+      // Without a key the program waits in the alert.
+      EXPECT_THROW(error(), pc::ScriptExhausted);
+      for (const char* line : {"FileText Error:", "bad line 7", "Program Killed.", "UT-OH"}) {
+        EXPECT_NE(m.Screen().find(line), std::string::npos) << line << "\n" << m.Screen();
+      }
+      continue;
+    }
+    m.front_end().Key(0x1C0D);  // Enter answers it
+    EXPECT_EQ(error().exit_code, 2);
+    EXPECT_TRUE(m.gui().windows.is_free(1));  // closed: every window killed
+  }
+  Machine early;
+  const auto plain = early.Run([&] { FileTextError(early.gui(), "no file"); });
+  EXPECT_EQ(plain.exit_code, 2);
+  EXPECT_NE(early.Screen().find("FileText Error: no file"), std::string::npos) << early.Screen();
+}
+
 TEST(GuiWindows, KillOfAMissingWindowListsTheUsedNames) {
   Machine m;
   Start(m);
