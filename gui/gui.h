@@ -284,6 +284,7 @@ class Gui {
   ResourceTable resources{pc.heap()};  // the resource file's lines (LoadMenuFile)
   bool hot_menu_open = false;          // HotMenu does not open itself again
   int pending_scan = -1;               // scan code of an extended key read, not yet taken
+  bool top_left_queued = false;        // F10 queued for the left button held on cell 1,1
   // Key recording and playback. InitGui's switches fill the fields of GuiState; the first key
   // read takes them over into this block, which PopWinState does not undo (a recording started
   // from the control panel inside a menu must outlive the menu's pushed state).

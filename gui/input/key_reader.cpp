@@ -145,9 +145,13 @@ bool WKeyPressed(Gui& g) {
   if (g.state.options.mouse) {
     int buttons = 0, column = 0, row = 0;
     MouseState(g, buttons, column, row);
-    if ((buttons & 1) && column == 1 && row == 1) {
+    // One F10 per press: queued again at every poll while the button stays down, it would
+    // fill the queue and open the hot menu again and again. MouseState clears the mark when
+    // it sees the button up.
+    if ((buttons & 1) && column == 1 && row == 1 && !g.top_left_queued) {
       // The earlier release takes the click as F2 (the control panel); F10 drags there.
       g.state.key_queue += std::string_view(EarlierRelease(g) ? "\0<" : "\0D", 2);
+      g.top_left_queued = true;
       return true;
     }
   }

@@ -16,6 +16,7 @@ void MouseState(Gui& g, int& buttons, int& column, int& row) {
   r.ax = 3;
   g.pc.mouse().Int33(r);
   buttons = r.bx & 3;
+  if ((buttons & 1) == 0) g.top_left_queued = false;  // the press that queued F10 has ended
   column = (r.cx + 8) / 8;
   row = (r.dx + 8) / 8;
   RunTasks(g, 0);

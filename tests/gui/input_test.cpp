@@ -149,6 +149,16 @@ TEST(KeyReader, HeldClickOnTheTopLeftCellIsF10) {
   EXPECT_TRUE(pressed);
   EXPECT_EQ(RawKey(g), 0);
   EXPECT_EQ(RawKey(g), 'D');
+  // Held on through many polls, one press gives one F10; the next press gives another.
+  m.front_end().Mouse(0, 0, 1, 20);
+  m.front_end().Mouse(0, 0, 0, 2);
+  m.front_end().Mouse(0, 0, 1, 2);
+  m.front_end().Mouse(5, 5, 0, 2);
+  std::string keys;
+  for (int i = 0; i < 40; ++i) {
+    if (WKeyPressed(g)) keys += static_cast<char>(RawKey(g));
+  }
+  EXPECT_EQ(keys, std::string("\0D\0D", 4));
 }
 
 TEST(KeyReader, ClickOnTheTopLeftCellOpensTheHotMenuInTheApplicationReader) {
