@@ -1,5 +1,6 @@
 #include "zamutil/driver_calls.h"
 
+#include "drive/driver.h"
 #include "zambios/driver_request.h"
 
 namespace zamutil {
@@ -13,7 +14,8 @@ zambios::DriverRequest Request(uint8_t function, uint8_t al) {
   return r;
 }
 
-uint8_t Result(const zambios::DriverRequest& r) { return r.carry ? r.al() : 0; }
+// A carry with AL = 0 is a failure too (reported as 0Ch), never taken for success.
+uint8_t Result(const zambios::DriverRequest& r) { return drive::ErrorCodeOf(r); }
 
 uint8_t BlockCall(pc::Pc& machine, uint8_t function, uint8_t unit, std::span<uint8_t> buffer,
                   uint16_t block_size, uint32_t count, uint32_t first) {
