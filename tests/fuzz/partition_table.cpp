@@ -86,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (appended == drive::TableWrite::kOk) {
     Check(placed == offered, "the append put the entry elsewhere than its placement");
     Check(placed.start >= drive::kFirstFreeGroup, "an appended entry covers the table's blocks");
+    // An entry whose end is not above its start covers no group.
     for (const drive::PartitionEntry& e : util.entries) {
-      Check(placed.end <= e.start || placed.start >= e.end, "an appended entry overlaps another");
+      Check(!e.has_valid_range() || placed.end <= e.start || placed.start >= e.end,
+            "an appended entry overlaps another");
     }
   }
   if (appended == drive::TableWrite::kOk && source.kind != drive::kKindEmpty) {
