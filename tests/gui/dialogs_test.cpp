@@ -121,6 +121,85 @@ TEST(Dialogs, MouseClicksOnButtons) {
   EXPECT_EQ(DoDialog(m.gui(), "[0][Q][A|B]"), 2);
 }
 
+// A box placed at (10, 5): each icon in its colour from interior column 1, the text after the
+// icon's width plus one blank (icon 11 is no icon).
+TEST(Dialogs, IconsOffsetTheTextByTheirWidth) {
+  struct Case {
+    int icon, width;
+    int glyph_col;  // a column of the icon's third row, and the character there
+    uint8_t glyph;
+  } cases[] = {
+      {1, 5, 3, 0xDB},  {2, 7, 4, 0xDB},   {3, 10, 4, 'S'},  {4, 9, 4, 'R'},
+      {5, 9, 5, 'O'},   {6, 12, 3, 0xC0},  {7, 12, 5, 0xFE}, {8, 12, 3, 0xDF},
+      {9, 12, 3, 0xF8}, {10, 10, 2, 0xDB}, {11, 0, 1, ' '},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    Start(m);
+    Gui& g = m.gui();
+    std::string text;
+    uint8_t glyph = 0, glyph_attr = 0;
+    SetHotKey(
+        g, 2,
+        [&] {
+          text = m.Bytes(11 + c.width + 1, 6, 4);
+          glyph = m.Char(10 + c.glyph_col, 8);
+          glyph_attr = m.Attr(10 + c.glyph_col, 8);
+        },
+        "");
+    m.front_end().Keys({keys::F(2), keys::kEnter});
+    DialogBox(g, 10, 5, kWhite, kRed, kBlack, kBlack, kCyan, kWhite, kBlue, 1, 1,
+              "[" + std::to_string(c.icon) + "][Text][OK]");
+    EXPECT_EQ(text, "Text") << "icon " << c.icon;
+    EXPECT_EQ(glyph, c.glyph) << "icon " << c.icon;
+    if (c.width > 0) {
+      EXPECT_EQ(glyph_attr, MapAttr(g, kRed, kLightGray)) << "icon " << c.icon;
+    }
+  }
+}
+
+// The seven button styles as drawn (rows y, y+1, y+2 of the first of two buttons, from its
+// column), and whether a click on the second button's caption chooses it (not in 4 and 6).
+TEST(Dialogs, ButtonStylesAndWhereAClickLands) {
+  const std::string c = "   A    ";
+  const std::string top1 = "\xC9" + std::string(8, '\xCD') + "\xBB";
+  const std::string bottom1 = "\xC8" + std::string(8, '\xCD') + "\xBC";
+  const std::string blank(10, ' ');
+  struct Case {
+    int style;
+    std::string rows;
+    bool clickable;
+  } cases[] = {
+      {1, top1 + "/\xBA" + c + "\xBA/" + bottom1, true},
+      {2, blank + "/ " + c + "\xDC/ " + std::string(9, '\xDF'), true},
+      {3, std::string(9, '\xDC') + " / " + c + "\xDB/\xDF" + std::string(8, '\xDC') + "\xDB", true},
+      {4, blank + "/ " + c + "\xDC/ " + std::string(9, '\xDF'), false},
+      {5, blank + "/ " + c + " /" + blank, true},
+      {6, blank + "/ " + c + " /" + blank, false},
+      {7, blank + "/<" + c + ">/" + blank, true},
+  };
+  for (const Case& k : cases) {
+    Machine m;
+    Start(m, "NOEXPLODE,MOUSE,MCLICKS=1");
+    Gui& g = m.gui();
+    std::string rows;
+    // "[0][T][A|B]" at (10, 5): 26 wide, the buttons on interior row 6 from columns 2 and 13.
+    SetHotKey(
+        g, 2,
+        [&] { rows = m.Bytes(12, 11, 10) + "/" + m.Bytes(12, 12, 10) + "/" + m.Bytes(12, 13, 10); },
+        "");
+    m.front_end().Mouse(0, 20, 0, 1);
+    m.front_end().Keys({keys::F(2)});
+    m.front_end().Mouse(0, 20, 0, 20);
+    m.front_end().Click(25, 11);  // on the second caption
+    m.front_end().Keys({keys::kEnter});
+    const int chosen = DialogBox(g, 10, 5, kWhite, kRed, kBlack, kBlack, kCyan, kBlack, kCyan,
+                                 k.style, k.style, "[0][T][A|B]");
+    EXPECT_EQ(rows, k.rows) << "style " << k.style;
+    EXPECT_EQ(chosen, k.clickable ? 2 : 1) << "style " << k.style;
+  }
+}
+
 TEST(Dialogs, BoxWiderThanTheScreenStaysOnIt) {
   Machine m;
   Start(m);
