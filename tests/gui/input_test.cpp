@@ -95,6 +95,33 @@ TEST(KeyReader, TaskWaitingForAKeyIsNotReenteredButOthersRun) {
   EXPECT_EQ(read_inside, 'x');
 }
 
+// The CLOCK start option adds the clock as a timed task: it redraws the time while the
+// program waits for a key.
+TEST(KeyReader, ClockTaskRunsInTheKeyWait) {
+  Machine m;
+  InitGui(m.gui(), ".", kLightGray, kBlue, "NOEXPLODE,CLOCK");
+  Gui& g = m.gui();
+  ASSERT_EQ(g.tasks.count(), 1);
+  EXPECT_EQ(g.tasks.slot(1).name, "Zodezi Clock 1.0");
+  EXPECT_EQ(g.tasks.slot(1).interval, 100);
+  m.clock().Advance(3000);
+  m.front_end().Text("k");
+  EXPECT_EQ(GetKey(g), 'k');
+  EXPECT_EQ(m.Bytes(69, 1, 11), "12:05:03 PM");
+}
+
+// The character FEh switches the memory line on for the rest of the run and is still
+// answered as a key.
+TEST(KeyReader, MemoryLineKey) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  g.state.key_queue = std::string_view("\xFE", 1);
+  EXPECT_EQ(RawKey(g), 0xFE);
+  EXPECT_TRUE(g.memory_line);
+  EXPECT_EQ(m.Bytes(1, 1, 6), " MEM: ");
+}
+
 TEST(KeyReader, ExtendedKeysAndFunctionKeys) {
   Machine m;
   Start(m);
@@ -250,7 +277,11 @@ TEST(KeyPlayback, PlaysRestartsAndStopsOnARealKey) {
   g.state.keys_file_name = "PLAY.KYS";
   StartPlayback(g);
   std::string got;
+  const uint64_t start = m.clock().NowMs();
   for (int i = 0; i < 6; ++i) got += static_cast<char>(RawKey(g));
+  // The playback delay (500 ms) follows every played character but the 0 of an extended key.
+  EXPECT_GE(m.clock().NowMs() - start, 5 * 500u);
+  EXPECT_LT(m.clock().NowMs() - start, 6 * 500u);
   EXPECT_EQ(got, std::string("ab\0\x48"
                              "ab",
                              6));
