@@ -87,6 +87,50 @@ TEST(Menus, ItemRowsAndTheWindowPutBack) {
   EXPECT_EQ(m.DiffFrom(before), "");
 }
 
+// The highlight bar is MLFORE on MLBACK; on a black-on-grey menu, where a white MLBACK would
+// not show, the grid takes WHITE on MLFORE and the scrolling list MLFORE on BLACK.
+TEST(Menus, HighlightBarColours) {
+  struct Case {
+    int back;
+    int count;  // 3: the grid; 15 in 10 rows: the scrolling list
+    uint8_t bar;
+  } cases[] = {
+      {kCyan, 3, 0x70},
+      {kCyan, 15, 0x70},
+      {kLightGray, 3, 0x0F},
+      {kLightGray, 15, 0x00},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    Start(m);
+    uint8_t bar = 0, other = 0;
+    SetHotKey(
+        m.gui(), 2,
+        [&] {
+          bar = m.Attr(16, 6);
+          other = m.Attr(16, 7);
+        },
+        "");
+    m.front_end().Keys({keys::F(2), keys::kEnter});
+    std::vector<std::string> items(15, "Item ");
+    PopMenu(m.gui(), items, c.count, 1, 10, "", 10, 5, kBlack, c.back, "[0]Menu");
+    EXPECT_EQ(bar, c.bar) << c.back << " " << c.count;
+    EXPECT_EQ(other, MapAttr(m.gui(), kBlack, c.back)) << c.back << " " << c.count;
+  }
+}
+
+// ShowMenu leaves its window open, as wide as the items with their key part.
+TEST(Menus, ShowMenuKeepsItsWindow) {
+  Machine m;
+  Start(m);
+  m.front_end().Keys({keys::kDown, keys::kEnter});
+  EXPECT_EQ(ShowMenu(m.gui(), kThree, 3, 1, 10, "", 10, 5, kBlack, kCyan, "[0]Shown"), 2);
+  const int slot = FindWin(m.gui(), "[0]Shown");
+  ASSERT_GE(slot, 1);
+  EXPECT_EQ(m.gui().windows.at(slot).x2, 10 + (5 + 6) + 2);
+  EXPECT_EQ(m.gui().windows.at(slot).y2, 5 + 3 + 1);
+}
+
 TEST(Menus, LowerCaseZIsNotRaisedButBackquoteIsTheAtSign) {
   Machine m;
   Start(m, "NOEXPLODE,KHITS=1");
