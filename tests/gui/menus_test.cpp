@@ -281,6 +281,51 @@ TEST(PickField, EscUnderNoReadEscAndReadEsc) {
   }
 }
 
+// A click on the field's text opens the list (as Space); a click elsewhere ends the field (as
+// Enter).
+TEST(PickField, MouseClicks) {
+  const std::vector<std::string> items = {"Red  ", "Green", "Blue "};
+  struct Case {
+    int col, row;  // 0-based cell of the click
+    std::vector<uint16_t> keys;
+    int want;
+  } cases[] = {
+      {10, 4, {keys::kDown, keys::kEnter}, 3},  // on "Green": the list, its third item
+      {30, 10, {}, 2},                          // elsewhere: the field ends as it is
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    Start(m, "NOEXPLODE,MOUSE");
+    Gui& g = m.gui();
+    MakeWin(g, 5, 3, 40, 12, kBlack, kCyan, kBlack, kCyan, "[0]Form");
+    GotoXY(g, 4, 2);  // the field from screen column 9, row 5
+    m.front_end().Mouse(0, 20, 0, 1);
+    m.front_end().Click(c.col, c.row);
+    for (uint16_t k : c.keys) m.front_end().Key(k);
+    int current = 2;
+    PickField(g, current, items, 3, kWhite, kBlue);
+    EXPECT_EQ(current, c.want) << c.col;
+    EXPECT_EQ(FindWin(g, "[0]Options"), -1);
+  }
+}
+
+// The left button held below the view scrolls it down; the right button ends the viewer.
+TEST(ScrollView, MouseScrollsAndTheRightButtonEnds) {
+  Machine m;
+  Start(m, "NOEXPLODE,MOUSE");
+  Gui& g = m.gui();
+  MakeWin(g, 1, 2, 30, 12, kBlack, kCyan, kBlack, kCyan, "[0]View");
+  const std::vector<std::string> lines = Numbered(20);
+  m.front_end().Mouse(0, 20, 0, 1);
+  m.front_end().Mouse(5, 9, 1, 80);  // row 10: below the five rows from row 3
+  m.front_end().Mouse(5, 9, 0, 2);
+  m.front_end().Click(5, 5, 2);
+  GotoXY(g, 1, 1);
+  ScrollView(g, lines, -1, 20, 8, 5);
+  EXPECT_NE(m.Bytes(2, 3, 7), "Item 01");
+  EXPECT_EQ(m.Bytes(2, 7, 7), "Item 20");  // held long enough: the last page
+}
+
 TEST(ScrollView, KeysMoveTheView) {
   Machine m;
   Start(m);
