@@ -242,6 +242,9 @@ TEST_F(ServiceTest, UnloadEndsTheServiceAndPutsTheVectorBack) {
     released = true;
   };
   RunResult r = Tapehost("7 unload");
+  // Without an answer the service is still waiting: stop it rather than wait for ever.
+  if (r.exit_code != 0) Stop();
+  ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(released);
   EXPECT_EQ(r.output, "status 8000h\n");
   thread.join();  // ends by itself after answering function 10
