@@ -57,6 +57,7 @@ std::optional<Failure> TapeUnit::OpenMedium() {
   switch (image_.Open(config_.image)) {
     case OpenOutcome::kOpened:
       Rewind();
+      data_end_ = image_.Size();
       return std::nullopt;
     case OpenOutcome::kMissing:
       return NoMedium();
@@ -131,13 +132,19 @@ ScsiResult TapeUnit::Execute(const ScsiCommand& c) {
     case kErase:
       // Erases from the position to the end of the tape.
       if (write_protected()) return CheckCondition(WriteProtected());
-      if (!image_.Truncate(position_)) return CheckCondition(WriteFault(0));
+      if (!TruncateAtPosition()) return CheckCondition(WriteFault(0));
       return Good();
     case kModeSense6:
       return ModeSense(c);
     default:
       return ModeSelect(c);
   }
+}
+
+bool TapeUnit::TruncateAtPosition() {
+  if (!image_.Truncate(position_)) return false;
+  data_end_ = position_;
+  return true;
 }
 
 ScsiResult TapeUnit::Inquiry(const ScsiCommand& c) {
@@ -231,7 +238,7 @@ ScsiResult TapeUnit::WriteRecords(const ScsiCommand& c, uint32_t count, bool fil
   if (bytes > c.data_capacity || (bytes > 0 && c.data == nullptr)) return Overrun();
   if (count == 0) {
     // Still cuts off what lay after the position, as a write does.
-    if (!image_.Truncate(position_)) return CheckCondition(WriteFault(0));
+    if (!TruncateAtPosition()) return CheckCondition(WriteFault(0));
     return Good();
   }
   const uint64_t room =
@@ -252,11 +259,13 @@ ScsiResult TapeUnit::WriteRecords(const ScsiCommand& c, uint32_t count, bool fil
   // Cut off what lay after the position before writing, so a kill at any moment leaves either
   // the old records up to here or the new ones at the end, never old records behind new ones.
   // Appending at the end of data needs no cut.
-  if ((image_.Size() > position_ && !image_.Truncate(position_)) ||
+  if ((data_end_ > position_ && !TruncateAtPosition()) ||
       !image_.WriteAt(position_, scratch_.data(), scratch_.size())) {
+    data_end_ = image_.Size();  // a failed write may have left part of the records
     return CheckCondition(Residue(WriteFault(0), count));
   }
   position_ += scratch_.size();
+  data_end_ = position_;
   record_index_ += fits;
   if (fits < count) {
     Failure f = SenseOf(key::kVolumeOverflow, 0x00, 0x02);

@@ -50,6 +50,8 @@ class TapeUnit : public ScsiUnit {
   ScsiResult WriteRecords(const ScsiCommand& c, uint32_t count, bool filemarks);
   ScsiResult ModeSense(const ScsiCommand& c);
   ScsiResult ModeSelect(const ScsiCommand& c);
+  // Cuts the image off at the position (what lay behind it is gone).
+  bool TruncateAtPosition();
   void Rewind() {
     position_ = 0;
     record_index_ = 0;
@@ -64,6 +66,9 @@ class TapeUnit : public ScsiUnit {
   uint32_t block_size_ = 512;
   uint64_t position_ = 0;      // byte offset in the image, at a record boundary
   uint64_t record_index_ = 0;  // records (blocks and filemarks) before the position
+  // Bytes in the image. Only this unit changes the file while it holds the lock, so the size is
+  // taken once when the medium opens and then followed, not asked of the host on every write.
+  uint64_t data_end_ = 0;
   std::vector<uint8_t> scratch_;
 };
 

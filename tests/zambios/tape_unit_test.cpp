@@ -95,6 +95,24 @@ TEST_F(TapeDrive, WriteCutsOffWhatLayBehind) {
   EXPECT_EQ(TapeBytes(), 520u + 4);
 }
 
+// The end of the data is known from the image itself: on a cartridge that holds records when
+// it is loaded, and on one put in its place under the loaded drive.
+TEST_F(TapeDrive, WriteCutsOffRecordsThatWereOnTheCartridgeWhenLoaded) {
+  ASSERT_EQ(Write(4), "ok");
+  driver_->Shutdown();
+  std::filesystem::copy_file(folder_ / "t.tap", folder_ / "full.tap");
+  Start(TapeConfig(folder_ / "t.tap"));
+  ASSERT_EQ(Result(Call(fn::kRewind)), "ok");
+  ASSERT_EQ(Write(1), "ok");
+  EXPECT_EQ(TapeBytes(), 520u);
+
+  std::filesystem::rename(folder_ / "full.tap", folder_ / "t.tap");
+  EXPECT_EQ(Result(Call(fn::kRewind)), "04h CL=0");  // the new cartridge is reported once
+  ASSERT_EQ(Result(Call(fn::kRewind)), "ok");
+  ASSERT_EQ(Write(2), "ok");
+  EXPECT_EQ(TapeBytes(), 2u * 520);
+}
+
 TEST_F(TapeDrive, EarlyWarningThenEndOfMedium) {
   // capacity 100 records, early warning 10 before the end
   ASSERT_EQ(Write(89), "ok");
