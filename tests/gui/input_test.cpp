@@ -340,14 +340,26 @@ TEST(KeyRecording, RecordsWhatTheKeyboardDeliveredOnce) {
   EXPECT_EQ(ReadHostFile(m.folder() / "REC.KYS"), std::string("hi\0\x50", 4));
 }
 
-TEST(KeyRecording, MissingPlaybackFileEndsWithAClearMessage) {
-  Machine m;
-  Start(m);
-  Gui& g = m.gui();
-  g.state.keys_file_name = "NONE.KYS";
-  const auto outcome = m.Run([&] { StartPlayback(g); });
-  EXPECT_EQ(outcome.exit_code, 2);
-  EXPECT_NE(m.Screen().find("Keys file \"NONE.KYS\" cannot be opened"), std::string::npos);
+TEST(KeyRecording, KeysFileThatCannotBeOpenedEndsWithAClearMessage) {
+  struct Case {
+    std::string name;
+    void (*start)(Gui&);
+    std::string message;
+    int exit_code;  // the DOS error: file, or path, not found
+  } cases[] = {
+      {"NONE.KYS", StartPlayback, "Keys file \"NONE.KYS\" cannot be opened", 2},
+      {"NODIR\\REC.KYS", StartRecording, "Keys file \"NODIR\\REC.KYS\" cannot be created", 3},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    Start(m);
+    Gui& g = m.gui();
+    g.state.keys_file_name = c.name;
+    const auto outcome = m.Run([&] { c.start(g); });
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << c.name;
+    EXPECT_NE(m.Screen().find(c.message), std::string::npos) << c.name;
+    EXPECT_FALSE(g.keys.recording || g.keys.playback) << c.name;
+  }
 }
 
 }  // namespace

@@ -211,6 +211,17 @@ TEST_F(HelpViewerTest, ColoursOfThePage) {
   EXPECT_EQ(plain, 0x70);     // black on white (light grey)
 }
 
+TEST_F(HelpViewerTest, PageEndsAfterFiftyLines) {
+  std::string file = "/P:1,1\r\n";
+  for (int i = 1; i <= 60; ++i) file += "L" + std::to_string(i) + "\r\n";
+  m.WriteFile("APP.HLP", file);
+  g.help_page = 1;
+  View({keys::F(2)});
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_NE(pictures[0].find("L50"), std::string::npos);
+  EXPECT_EQ(pictures[0].find("L51"), std::string::npos);
+}
+
 TEST_F(HelpViewerTest, MissingPageShowsPageZero) {
   g.help_page = 7;
   View({keys::F(2)});
