@@ -49,7 +49,9 @@ TEST(Dialogs, ErrorBoxIsNineRowsCentredAndAnyKeyCloses) {
   OnF2(m, shot);
   m.front_end().Keys({keys::F(2)});
   m.front_end().Text("x");
+  const uint64_t start = m.clock().NowMs();
   EXPECT_EQ(DoDialog(m.gui(), "[1][|Error in Saving Data.][OK]"), 1);
+  EXPECT_GE(m.clock().NowMs() - start, 4 * 70u);  // the chosen button flashes twice
   // width = 5 + 21 + 4 = 30, height 9; centred on 80 x 25.
   EXPECT_EQ(shot.frame.x1, 25);
   EXPECT_EQ(shot.frame.x2, 55);
