@@ -197,6 +197,33 @@ TEST(Menus, LongMenuScrollsWithMarkers) {
   EXPECT_EQ(pictures[2], "   \x1E Item 06/   \xFE Item 15");
 }
 
+TEST(Menus, ScrollingPagingKeys) {
+  const auto items = Numbered(15);
+  struct Case {
+    std::vector<uint16_t> keys;
+    int want;
+    std::string first_row;  // the item shown on the list's first row at the end
+  } cases[] = {
+      {{keys::kEnd}, 15, "Item 06"},
+      {{keys::kEnd, keys::kPgUp}, 5, "Item 01"},
+      {{keys::kPgDn, keys::kPgDn}, 15, "Item 06"},
+      {{keys::kPgDn, keys::kHome}, 1, "Item 01"},
+      {{keys::kUp, keys::kPgUp}, 1, "Item 01"},  // not before the first item
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    Start(m);
+    std::string first_row;
+    SetHotKey(
+        m.gui(), 2, [&] { first_row = m.Bytes(17, 6, 7); }, "");
+    for (uint16_t k : c.keys) m.front_end().Key(k);
+    m.front_end().Keys({keys::F(2), keys::kEnter});
+    EXPECT_EQ(PopMenu(m.gui(), items, 15, 1, 10, "", 10, 5, kBlack, kCyan, "[0]Long"), c.want)
+        << c.want;
+    EXPECT_EQ(first_row, c.first_row) << c.want;
+  }
+}
+
 TEST(Menus, ScrollingHotKeysAndMouseMarkers) {
   Machine m;
   Start(m, "NOEXPLODE,MOUSE,KHITS=1");
