@@ -11,7 +11,7 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/release/release.h"
 #include "platform/keys.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/gui_machine.h"
 
 namespace {
 

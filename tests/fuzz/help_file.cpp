@@ -5,7 +5,7 @@
 
 #include "gui/panel/panel.h"
 #include "platform/keys.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/gui_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);

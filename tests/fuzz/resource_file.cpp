@@ -12,7 +12,7 @@
 #include "gui/menus/menus.h"
 #include "gui/resource/resource.h"
 #include "platform/keys.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/gui_machine.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gui/menus/menus.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/gui_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);
