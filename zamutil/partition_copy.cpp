@@ -167,6 +167,23 @@ Outcome PartitionCopy::AddBehindLast(const Extent& source, uint8_t destination, 
     con_.PrintText(" MB Free on Destination");
     return Outcome::kFailed;
   }
+  // A table from outside may be out of order or end inside the description blocks: the data goes
+  // nowhere near block 0, a description block or another partition, checked before it moves.
+  if (count > 0) {
+    const uint8_t error = DriverReadBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
+    if (error != 0) return Failed(error);
+    const drive::PartitionTable table = drive::ReadPartitionTable(s_.buffer.data(), kTableBlockSize,
+                                                                  drive::TableEnd::kKindByteZero);
+    drive::PartitionEntry wanted;
+    wanted.kind = 1;
+    wanted.start = source.first_block / drive::kBlocksPerGroup;
+    wanted.end = source.end_block / drive::kBlocksPerGroup;
+    if (drive::PlaceAppendedEntry(table, wanted, static_cast<uint64_t>(last_block) + 1, nullptr) !=
+        drive::TableWrite::kOk) {
+      con_.TextAt(20, 17, "ERROR - destination table not valid can't add.");
+      return Outcome::kFailed;
+    }
+  }
   if (CopyData(source, destination, new_start, number) != Outcome::kDone) return Outcome::kFailed;
 
   const std::optional<drive::PartitionEntry> entry = ReadEntry(s_.unit, source.number);

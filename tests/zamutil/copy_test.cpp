@@ -278,6 +278,32 @@ TEST(PartitionCopy, NotEnoughRoomShowsTheFreeMegabytes) {
   EXPECT_EQ(p.rig.At(21, 27, 24), "0 MB Free on Destination");
 }
 
+// Tables from outside: nothing is copied when the new partition would not lie in free blocks.
+TEST(PartitionCopy, AddingBehindATableThatDoesNotLeaveFreeBlocksWritesNothing) {
+  struct Case {
+    std::vector<PartitionSpec> table;
+    const char* source;
+  };
+  const Case cases[] = {
+      {{{1, 0, 1, 0, "  LOW"}}, "2"},  // the last entry ends inside the description blocks
+      // Out of order: 256 blocks behind group 8 would reach into the first entry.
+      {{{1, 10, 40, 0, "  HIGH"}, {1, 4, 8, 0, "  LOW"}}, "1"},
+      {{{1, 8, 4, 0, "  REVERSED"}}, "2"},
+  };
+  for (const Case& c : cases) {
+    PartitionRig p;
+    p.dst.WriteTable(c.table);
+    const std::vector<uint8_t> before = p.dst.All();
+    p.Start(c.source);
+    p.rig.Type("0");
+    p.rig.Text("y");
+    p.rig.Run();
+    EXPECT_EQ(p.rig.At(20, 17, 46), "ERROR - destination table not valid can't add.")
+        << c.table[0].description;
+    EXPECT_EQ(p.dst.All(), before) << c.table[0].description;
+  }
+}
+
 TEST(PartitionCopy, RefusedEntries) {
   struct Case {
     const char* source;
