@@ -133,7 +133,8 @@ HostAdapterDriver::Slot* HostAdapterDriver::Prepare(uint8_t address, DriverReque
 }
 
 ScsiResult HostAdapterDriver::Run(Slot& slot, std::initializer_list<uint8_t> cdb, uint8_t* data,
-                                  size_t capacity, DataDirection direction, Origin origin) {
+                                  size_t capacity, DataDirection direction, Origin origin,
+                                  bool continues_call) {
   uint8_t bytes[12] = {};
   std::copy(cdb.begin(), cdb.end(), bytes);
   const std::span<const uint8_t> span(bytes, cdb.size());
@@ -141,7 +142,8 @@ ScsiResult HostAdapterDriver::Run(Slot& slot, std::initializer_list<uint8_t> cdb
     trace_.cdb = HexBytes(span);
     trace_.length = capacity;
   }
-  ScsiResult r = slot.unit->Execute(ScsiCommand{span, data, capacity, direction, origin});
+  ScsiResult r =
+      slot.unit->Execute(ScsiCommand{span, data, capacity, direction, origin, continues_call});
   slot.pending_sense.reset();  // the driver's own calls fetch their sense themselves
   if (log_.enabled() && r.status == kStatusCheckCondition) trace_.sense = SenseText(r.sense);
   return r;
@@ -341,7 +343,7 @@ void HostAdapterDriver::BlockTransfer(DriverRequest& r, bool write) {
         Run(*slot,
             {static_cast<uint8_t>(write ? 0x0A : 0x08), 0x01, static_cast<uint8_t>(count >> 16),
              static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count), 0},
-            buffer, buffer ? bytes : 0, direction);
+            buffer, buffer ? bytes : 0, direction, Origin::kDriverFunction, true);
     Finish(r, t, true);
     const uint32_t residue = t.info_valid() ? std::min(t.information(), count) : count;
     uint8_t cl = 0;

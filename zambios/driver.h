@@ -120,7 +120,8 @@ class HostAdapterDriver : public pc::Resident {
   // to use.
   Slot* Prepare(uint8_t address, DriverRequest& r);
   ScsiResult Run(Slot& slot, std::initializer_list<uint8_t> cdb, uint8_t* data, size_t capacity,
-                 DataDirection direction, Origin origin = Origin::kDriverFunction);
+                 DataDirection direction, Origin origin = Origin::kDriverFunction,
+                 bool continues_call = false);
   static uint8_t ErrorCode(const ScsiResult& r, bool tape);
   std::optional<Figures> ReadFigures(Slot& slot, ScsiResult* failure);
   // Runs a command again after a unit attention, keeping the attention for later.

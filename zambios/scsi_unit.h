@@ -24,6 +24,10 @@ struct ScsiCommand {
   size_t data_capacity = 0;  // bytes the buffer holds (CX of a pass-through)
   DataDirection direction = DataDirection::kNone;  // as the caller declared it
   Origin origin = Origin::kPassThrough;
+  // Set by the driver on a command it issues right behind a good one of the same driver call to
+  // the same unit (a tape transfer behind its MODE SENSE): the unit may take its medium as
+  // checked by that command instead of looking for a replaced one again.
+  bool continues_call = false;
 };
 
 // Failures below the SCSI level, found by the adapter rather than the device.

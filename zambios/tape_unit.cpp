@@ -51,7 +51,10 @@ TapeUnit::TapeUnit(UnitConfig config, LogLine log)
 
 std::string TapeUnit::Describe() const { return "tape " + config_.image.filename().string(); }
 
-void TapeUnit::Close() { image_.Close(); }
+void TapeUnit::Close() {
+  medium_checked_ = false;
+  image_.Close();
+}
 
 std::optional<Failure> TapeUnit::OpenMedium() {
   switch (image_.Open(config_.image)) {
@@ -90,6 +93,10 @@ ScsiResult TapeUnit::Execute(const ScsiCommand& c) {
   if (c.cdb.size() < 6) return CheckCondition(InvalidOpcode());
   const uint8_t op = c.cdb[0];
   const uint8_t* cdb = c.cdb.data();
+  // Looking for a replaced medium costs a lookup of the image's path; a transfer the driver
+  // sends right behind a good MODE SENSE of the same call relies on that command's look.
+  const bool checked = c.continues_call && medium_checked_ && image_.is_open();
+  medium_checked_ = false;
   if (c.origin == Origin::kPassThrough && config_.refuse.opcodes.count(op)) {
     return CheckCondition(InvalidOpcode());
   }
@@ -101,12 +108,13 @@ ScsiResult TapeUnit::Execute(const ScsiCommand& c) {
     PutBe16(data + 4, 1);
     return DataIn(c, data, sizeof(data), sizeof(data));
   }
-  const auto medium = RefreshMedium();
+  const auto medium = checked ? std::nullopt : RefreshMedium();
   if (attention_) {
     const Failure f = *attention_;
     attention_.reset();
     return CheckCondition(f);
   }
+  medium_checked_ = !checked && !medium && image_.is_open();  // a look of its own only
   if (op == kPreventAllow && (cdb[4] & 0x01) == 0) return Good();
   const bool known = op == kTestUnitReady || op == kRewind || op == kRead6 || op == kWrite6 ||
                      op == kWriteFilemarks || op == kModeSelect6 || op == kErase ||

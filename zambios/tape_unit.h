@@ -62,6 +62,8 @@ class TapeUnit : public ScsiUnit {
   ImageFile image_;
   bool ever_opened_ = false;
   bool was_absent_ = false;
+  // The last command found the medium loaded and unchanged (see ScsiCommand::continues_call).
+  bool medium_checked_ = false;
   std::optional<Failure> attention_ = PowerOnReset();
   uint32_t block_size_ = 512;
   uint64_t position_ = 0;      // byte offset in the image, at a record boundary

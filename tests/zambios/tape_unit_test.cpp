@@ -1,5 +1,7 @@
 // The tape drive through the driver's register interface: SIMH framing, filemarks, blank
 // check, early warning, end of medium, write protect, no cartridge and the CL counts.
+#include "zambios/tape_unit.h"
+
 #include <fstream>
 
 #include "tests/zambios/unit_rig.h"
@@ -111,6 +113,48 @@ TEST_F(TapeDrive, WriteCutsOffRecordsThatWereOnTheCartridgeWhenLoaded) {
   ASSERT_EQ(Result(Call(fn::kRewind)), "ok");
   ASSERT_EQ(Write(2), "ok");
   EXPECT_EQ(TapeBytes(), 2u * 520);
+}
+
+// A command the driver marks as continuing its call trusts the look of the good command just
+// before it; a medium replaced in between is reported by the next command, once. Any other
+// command before it (or a failed look) leaves the mark without effect.
+TEST(TapeUnitMedium, OnlyACommandRightBehindAGoodLookSkipsItsOwn) {
+  TempFolder folder;
+  const auto replace = [&folder] {
+    { std::ofstream(folder / "new.tap"); }
+    std::filesystem::rename(folder / "new.tap", folder / "t.tap");
+  };
+  { std::ofstream(folder / "t.tap"); }
+  TapeUnit unit(TapeConfig(folder / "t.tap"), NoLog());
+  Settle(unit);
+  std::vector<uint8_t> block(512, 0x42);
+  const auto run = [&unit, &block](std::vector<uint8_t> cdb, bool continues) {
+    ScsiCommand c;
+    c.cdb = cdb;
+    c.data = block.data();
+    c.data_capacity = block.size();
+    c.origin = Origin::kDriverFunction;
+    c.continues_call = continues;
+    return Outcome(unit.Execute(c));
+  };
+  const std::vector<uint8_t> tur = {0x00, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> write = {0x0A, 0x01, 0, 0, 1, 0};
+  const std::vector<uint8_t> inquiry = {0x12, 0, 0, 0, 36, 0};
+
+  ASSERT_EQ(run(tur, false), "good");
+  replace();
+  EXPECT_EQ(run(write, true), "good");  // still the medium the look found
+  EXPECT_EQ(run(tur, true), "6/28/00");
+  EXPECT_EQ(run(tur, false), "good");
+
+  run(inquiry, false);  // looks at no medium
+  replace();
+  EXPECT_EQ(run(tur, true), "6/28/00");
+
+  std::filesystem::remove(folder / "t.tap");
+  EXPECT_EQ(run(tur, false), "6/28/00");
+  EXPECT_EQ(run(tur, true), "2/3A/00");
+  EXPECT_EQ(run(tur, true), "2/3A/00");
 }
 
 TEST_F(TapeDrive, EarlyWarningThenEndOfMedium) {
