@@ -9,15 +9,13 @@
 #include "gui/dialogs/icons.h"
 #include "gui/gui.h"
 #include "gui/input/input.h"
+#include "gui/input/scan_codes.h"
 #include "gui/menus/area_text.h"
 
 namespace gui {
 
 namespace {
 
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kScanShiftTab = 15, kScanLeft = 75, kScanRight = 77;
 constexpr uint32_t kFlashMs = 70;
 
 struct Colors {

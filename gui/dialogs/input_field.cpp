@@ -6,17 +6,12 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/gui.h"
 #include "gui/input/input.h"
+#include "gui/input/scan_codes.h"
 #include "gui/menus/area_text.h"
 
 namespace gui {
 
 namespace {
-
-constexpr uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kCtrlO = 15, kCtrlY = 25, kEsc = 27;
-constexpr uint8_t kScanShiftTab = 15, kScanF2 = 60, kScanF10 = 68, kScanHome = 71, kScanUp = 72,
-                  kScanPgUp = 73, kScanLeft = 75, kScanRight = 77, kScanEnd = 79, kScanDown = 80,
-                  kScanPgDn = 81, kScanIns = 82, kScanDel = 83, kScanCtrlLeft = 115,
-                  kScanCtrlRight = 116;
 
 size_t LastNonBlank(const std::string& s) {
   const size_t at = s.find_last_not_of(' ');

@@ -42,18 +42,19 @@ uint8_t &SaveSlot(WinRecord &w, int part, size_t index) {
   return part == 1 ? w.shadow_right1[index] : w.shadow_right2[index];
 }
 
-enum class Edge { kLeft, kRight, kBottom, kTop };
+enum class MarkEdge { kLeft, kRight, kBottom, kTop };
 
 // Where each mark kind sits and the border item that draws it: 1-4 single-line
 // junctions, 11-14 the same for double lines.
 struct MarkPlace {
   int kind = 0;
-  Edge edge = Edge::kLeft;
+  MarkEdge edge = MarkEdge::kLeft;
   int item = 0;
 };
 constexpr MarkPlace kMarkPlaces[] = {
-    {1, Edge::kLeft, 11},  {2, Edge::kRight, 12},  {3, Edge::kBottom, 13},  {4, Edge::kTop, 14},
-    {11, Edge::kLeft, 15}, {12, Edge::kRight, 16}, {13, Edge::kBottom, 17}, {14, Edge::kTop, 18},
+    {1, MarkEdge::kLeft, 11},    {2, MarkEdge::kRight, 12}, {3, MarkEdge::kBottom, 13},
+    {4, MarkEdge::kTop, 14},     {11, MarkEdge::kLeft, 15}, {12, MarkEdge::kRight, 16},
+    {13, MarkEdge::kBottom, 17}, {14, MarkEdge::kTop, 18},
 };
 
 const MarkPlace *PlaceOf(int kind) {
@@ -99,7 +100,7 @@ void SetMark(Gui &g, int slot, int kind, int position) {
   WinRecord &w = g.windows.at(g.state.current_slot);
   const MarkPlace *place = PlaceOf(kind);
   const bool on_side =
-      place != nullptr && (place->edge == Edge::kLeft || place->edge == Edge::kRight);
+      place != nullptr && (place->edge == MarkEdge::kLeft || place->edge == MarkEdge::kRight);
   const int extent = on_side ? w.y2 - w.y1 + 1 : w.x2 - w.x1 + 1;
   if (position < 0) position = extent + position + 1;
   // A position outside the frame is kept as 0 and never drawn.
@@ -123,16 +124,16 @@ void DrawMarks(Gui &g) {
     int col = w.x1 + p - 1;  // on the top or bottom edge
     int row = w.y1 + p - 1;  // on the left or right side
     switch (place->edge) {
-      case Edge::kLeft:
+      case MarkEdge::kLeft:
         col = w.x1;
         break;
-      case Edge::kRight:
+      case MarkEdge::kRight:
         col = w.x2;
         break;
-      case Edge::kBottom:
+      case MarkEdge::kBottom:
         row = w.y2;
         break;
-      case Edge::kTop:
+      case MarkEdge::kTop:
         row = w.y1;
         break;
     }

@@ -4,13 +4,12 @@
 #include "gui/gui.h"
 #include "gui/input/input.h"
 #include "gui/input/keys_file.h"
+#include "gui/input/scan_codes.h"
 
 namespace gui {
 
 namespace {
 
-constexpr uint8_t kScanF1 = 59;
-constexpr uint8_t kScanF10 = 68;
 constexpr uint8_t kRestartPlayback = 0xFF;
 constexpr uint8_t kMemoryLineKey = 0xFE;
 constexpr uint32_t kPlaybackEndPauseMs = 1000;

@@ -1,13 +1,8 @@
 #include "gui/menus/menu_keys.h"
 
-namespace gui {
+#include "gui/input/scan_codes.h"
 
-namespace {
-constexpr uint8_t kScanUp = 0x48;
-constexpr uint8_t kScanDown = 0x50;
-constexpr uint8_t kScanLeft = 0x4B;
-constexpr uint8_t kScanRight = 0x4D;
-}  // namespace
+namespace gui {
 
 std::string ExpandMenuKeys(std::string_view keys, int count) {
   std::string out;

@@ -4,6 +4,7 @@
 
 #include "gui/gui.h"
 #include "gui/input/input.h"
+#include "gui/input/scan_codes.h"
 #include "gui/menus/area_text.h"
 #include "gui/menus/menu_colors.h"
 #include "gui/menus/menu_keys.h"
@@ -14,8 +15,6 @@ namespace gui {
 namespace {
 
 constexpr uint8_t kNoKey = 255;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
 
 struct Grid {
   explicit Grid(const std::vector<std::string>& list) : items(list) {}

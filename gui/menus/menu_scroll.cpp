@@ -5,6 +5,7 @@
 
 #include "gui/gui.h"
 #include "gui/input/input.h"
+#include "gui/input/scan_codes.h"
 #include "gui/menus/area_text.h"
 #include "gui/menus/menu_colors.h"
 #include "gui/menus/menu_keys.h"
@@ -15,14 +16,10 @@ namespace gui {
 
 namespace {
 
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
 constexpr uint8_t kUpArrow = 0x1E;
 constexpr uint8_t kDownArrow = 0x1F;
 constexpr uint8_t kSquare = 0xFE;
 constexpr uint8_t kBar = 0xB3;
-constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49, kScanEnd = 0x4F,
-                  kScanDown = 0x50, kScanPgDn = 0x51;
 constexpr uint32_t kMarkerPauseMs = 80;
 
 struct List {

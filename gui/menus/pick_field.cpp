@@ -3,18 +3,13 @@
 
 #include "gui/gui.h"
 #include "gui/input/input.h"
+#include "gui/input/scan_codes.h"
 #include "gui/menus/area_text.h"
 #include "gui/menus/menus.h"
 
 namespace gui {
 
 namespace {
-
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kScanShiftTab = 15, kScanUp = 0x48, kScanDown = 0x50, kScanPgUp = 0x49,
-                  kScanPgDn = 0x51, kScanF2 = 60, kScanF10 = 68;
 
 // Opens the list below the field (or a scrolling list down to row rows - 3 when it does not
 // fit) and answers the item chosen, or -1.

@@ -3,16 +3,13 @@
 
 #include "gui/gui.h"
 #include "gui/input/input.h"
+#include "gui/input/scan_codes.h"
 #include "gui/menus/area_text.h"
 #include "gui/menus/menus.h"
 
 namespace gui {
 
 namespace {
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49, kScanLeft = 0x4B,
-                  kScanRight = 0x4D, kScanEnd = 0x4F, kScanDown = 0x50, kScanPgDn = 0x51,
-                  kScanCtrlLeft = 0x73, kScanCtrlRight = 0x74;
 constexpr uint32_t kStepMs = 100;
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "gui/gui.h"
 #include "gui/input/input.h"
+#include "gui/input/scan_codes.h"
 #include "gui/panel/panel.h"
 #include "gui/resource/dos_text_file.h"
 #include "gui/resource/io_error.h"
@@ -16,13 +17,7 @@ namespace gui {
 namespace {
 
 constexpr size_t kMaxPageLines = 50;
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kScanPgUp = 0x49, kScanPgDn = 0x51;
 constexpr std::string_view kWindow = "[5]Help!|<ESC>=Exit";
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
 
 int HexValue(std::string_view s) {
   if (s.empty()) return -1;
@@ -66,13 +61,13 @@ void ShowPage(Gui& g, const std::vector<std::string>& lines) {
   WriteLine(g);
   for (const std::string& line : lines) {
     const std::string_view rest = std::string_view(line).substr(std::min<size_t>(3, line.size()));
-    if (StartsWith(line, "/C:")) {
+    if (line.starts_with("/C:")) {
       CenterLine(g, rest);
-    } else if (StartsWith(line, "/F:")) {
+    } else if (line.starts_with("/F:")) {
       if (const int v = HexValue(rest); v >= 0) SetFore(g, fore = v);
-    } else if (StartsWith(line, "/B:")) {
+    } else if (line.starts_with("/B:")) {
       if (const int v = HexValue(rest); v >= 0) SetBack(g, back = v & 7);
-    } else if (StartsWith(line, "/M:")) {
+    } else if (line.starts_with("/M:")) {
       WinFootLine(g, rest, kWhite, kBlue);
     } else if (!line.empty() && line.back() == '\\') {
       WriteText(g, std::string_view(line).substr(0, line.size() - 1));

@@ -2,15 +2,12 @@
 #include "gui/release/release.h"
 
 #include "gui/gui.h"
+#include "gui/input/scan_codes.h"
 #include "gui/panel/panel.h"
 
 namespace gui {
 
 namespace {
-
-constexpr uint8_t kScanF1 = 59;
-constexpr uint8_t kScanF2 = 60;
-constexpr uint8_t kScanF10 = 68;
 
 // The control panel opens unless NOCONTROL is in force (the panel sets it for itself) and only
 // while no dialog is open: dialogs do not nest in this release, and the panel's own dialogs would

@@ -11,10 +11,6 @@ namespace {
 
 constexpr char kQuote = '"';
 
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
-}
-
 std::string Opening(std::string_view word, std::string_view key) {
   std::string s(word);
   s += ' ';
@@ -100,19 +96,19 @@ ResourceLookup<MenuResource> ResourceTable::FindMenu(std::string_view key) const
       menu.cols = cols == -1 ? 1 : cols;
       return out;
     }
-    if (StartsWith(line, "\"")) {
+    if (line.starts_with("\"")) {
       menu.items.push_back(QuotedValue(line, 0));
-    } else if (StartsWith(line, "KEYS=")) {
+    } else if (line.starts_with("KEYS=")) {
       menu.keys = QuotedValue(line, 5);
-    } else if (StartsWith(line, "MESG=")) {
+    } else if (line.starts_with("MESG=")) {
       menu.mesg = QuotedValue(line, 5);
-    } else if (StartsWith(line, "ROWS=")) {
+    } else if (line.starts_with("ROWS=")) {
       if (auto n = SmallNumber(line.substr(5))) rows = *n;
-    } else if (StartsWith(line, "COLS=")) {
+    } else if (line.starts_with("COLS=")) {
       if (auto n = SmallNumber(line.substr(5))) cols = *n;
-    } else if (StartsWith(line, "FORE=")) {
+    } else if (line.starts_with("FORE=")) {
       menu.fore = std::string(line.substr(5));
-    } else if (StartsWith(line, "BACK=")) {
+    } else if (line.starts_with("BACK=")) {
       menu.back = std::string(line.substr(5));
     }
   }
@@ -139,14 +135,14 @@ ResourceLookup<std::string> ResourceTable::FindDialog(std::string_view key) cons
       if (out.value.size() > kMaxText) out.value.resize(kMaxText);
       return out;
     }
-    if (StartsWith(line, "\"")) {
+    if (line.starts_with("\"")) {
       text += QuotedValue(line, 0);
       text += '|';
-    } else if (StartsWith(line, "TYPE=")) {
+    } else if (line.starts_with("TYPE=")) {
       icon = "[" + QuotedValue(line, 5) + "]";
-    } else if (StartsWith(line, "OPTS=")) {
+    } else if (line.starts_with("OPTS=")) {
       buttons = QuotedValue(line, 5);
-    } else if (StartsWith(line, "KEYS=")) {
+    } else if (line.starts_with("KEYS=")) {
       hot_keys = ReplaceAll(QuotedValue(line, 5), "\\esc", "\x1b").substr(0, kMaxDialogKeys);
     }
   }
@@ -164,7 +160,7 @@ ResourceLookup<std::string> ResourceTable::FindText(std::string_view key) const 
       const std::string_view line = Line(i + 1);
       if (line == "TEXT_END") {
         closed = true;
-      } else if (StartsWith(line, "\"")) {
+      } else if (line.starts_with("\"")) {
         text += QuotedValue(line, 0);
         if (text.size() > kMaxValue) text.resize(kMaxValue);
       }

@@ -3,15 +3,13 @@
 #include <string>
 
 #include "gui/gui.h"
+#include "gui/input/scan_codes.h"
 #include "gui/windows/win_coords.h"
 #include "platform/keys.h"
 
 namespace gui {
 
 namespace {
-
-constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49, kScanLeft = 0x4B;
-constexpr uint8_t kScanRight = 0x4D, kScanEnd = 0x4F, kScanDown = 0x50, kScanPgDn = 0x51;
 
 int SlotOrDie(Gui& g, std::string_view name) {
   for (int slot = 1; slot <= kWinSlots; ++slot) {

@@ -8,13 +8,14 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/input/input.h"
 #include "gui/resource/resource.h"
+#include "platform/keys.h"
 #include "tests/gui/part1_machine.h"
 
 namespace {
 
 using gui_test::Machine;
 
-constexpr uint16_t kF1 = 0x3B00, kF2 = 0x3C00, kF10 = 0x4400, kRight = 0x4D00, kEnter = 0x1C0D;
+namespace keys = pc::keys;
 
 TEST(CutDialogString, PartsEndAtEachBracketInTurn) {
   struct Case {
@@ -84,7 +85,7 @@ TEST_F(EarlierRelease, NoTimedTasksAndTheClockDrawnByThePolls) {
 }
 
 TEST_F(EarlierRelease, F2OpensTheControlPanelWithoutShadow) {
-  m.front_end().Keys({kF2, kF2});  // the second one inside the panel
+  m.front_end().Keys({keys::F(2), keys::F(2)});  // the second one inside the panel
   ASSERT_TRUE(RunsOutOfKeys([&] { gui::WReadKey(g()); }));
   EXPECT_EQ(Windows("Control Panel"), 1);
   EXPECT_TRUE(g().state.options.no_control);
@@ -92,7 +93,7 @@ TEST_F(EarlierRelease, F2OpensTheControlPanelWithoutShadow) {
 }
 
 TEST_F(EarlierRelease, OneDialogWindowWhereF2AndF1DoNothing) {
-  m.front_end().Keys({kF2, kF1});
+  m.front_end().Keys({keys::F(2), keys::F(1)});
   ASSERT_TRUE(RunsOutOfKeys([&] { gui::DoDialog(g(), "[1][Text][OK|Cancel]"); }));
   const int slot = gui::FindWin(g(), "[0]DIALOG");
   ASSERT_GE(slot, 1);
@@ -103,7 +104,7 @@ TEST_F(EarlierRelease, OneDialogWindowWhereF2AndF1DoNothing) {
 }
 
 TEST_F(EarlierRelease, NoLogoIcon) {
-  m.front_end().Key(kF2);
+  m.front_end().Key(keys::F(2));
   ASSERT_TRUE(RunsOutOfKeys([&] { gui::DoDialog(g(), "[10][Hello][OK]"); }));
   const gui::WinRecord& w = g().windows.at(gui::FindWin(g(), "[0]DIALOG"));
   EXPECT_EQ(m.Bytes(w.x1 + 1, w.y1 + 1, 7), " Hello ");  // as icon 0: the text at column 2
@@ -111,7 +112,7 @@ TEST_F(EarlierRelease, NoLogoIcon) {
 
 TEST_F(EarlierRelease, F10DragsTheCurrentWindow) {
   gui::MakeWin(g(), 10, 5, 30, 10, 0, 7, 0, 7, "[2]W");
-  m.front_end().Keys({kF10, kRight, kRight, kEnter, 'x'});
+  m.front_end().Keys({keys::F(10), keys::kRight, keys::kRight, keys::kEnter, 'x'});
   uint8_t key = 0;
   m.Run([&] { key = gui::WReadKey(g()); });
   EXPECT_EQ(key, 'x');
@@ -157,7 +158,7 @@ TEST(EarlierReleaseClick, TopLeftClickOpensNothingInsideADialogOrThePanel) {
     uint16_t first_key;  // 0: the click comes inside a dialog; F2: inside the control panel
     int panels;
   };
-  for (const Case& c : {Case{"dialog", 0, 0}, Case{"control panel", kF2, 1}}) {
+  for (const Case& c : {Case{"dialog", 0, 0}, Case{"control panel", keys::F(2), 1}}) {
     SCOPED_TRACE(c.where);
     Machine fresh;
     gui::SelectRelease(fresh.gui(), gui::Release::kEarlier);
@@ -216,7 +217,7 @@ TEST(EarlierReleaseStart, HelpWithoutNohelpAndNoScreenImageSwitch) {
   EXPECT_FALSE(m.gui().state.options.super_rez);
   EXPECT_NE(m.Bytes(1, 5, 3), "ZZZ");  // "/S:" is not read by this release
   m.gui().help_file = "APP.HLP";
-  m.front_end().Keys({kF1, kF1});
+  m.front_end().Keys({keys::F(1), keys::F(1)});
   try {
     m.Run([&] { gui::WReadKey(m.gui()); });
     ADD_FAILURE() << "the key reader returned";
