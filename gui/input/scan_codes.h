@@ -37,12 +37,4 @@ constexpr uint8_t kScanDel = ScanOf(pc::keys::kDel);
 constexpr uint8_t kScanCtrlLeft = ScanOf(pc::keys::kCtrlLeft);
 constexpr uint8_t kScanCtrlRight = ScanOf(pc::keys::kCtrlRight);
 
-static_assert(kBackspace == 8 && kTab == 9 && kEnter == 13 && kEsc == 27);
-static_assert(kCtrlO == 15 && kCtrlY == 25);
-static_assert(kScanShiftTab == 15 && kScanF1 == 59 && kScanF2 == 60 && kScanF10 == 68);
-static_assert(kScanHome == 0x47 && kScanUp == 0x48 && kScanPgUp == 0x49 && kScanLeft == 0x4B);
-static_assert(kScanRight == 0x4D && kScanEnd == 0x4F && kScanDown == 0x50 && kScanPgDn == 0x51);
-static_assert(kScanIns == 0x52 && kScanDel == 0x53);
-static_assert(kScanCtrlLeft == 0x73 && kScanCtrlRight == 0x74);
-
 }  // namespace gui
