@@ -41,4 +41,15 @@ DialogParse ParseDialogString(std::string_view text);
 // A caption shorter than 8 characters centred in 8 columns.
 std::string CentreCaption(std::string_view caption);
 
+// The pieces that the parsers of both library releases share.
+
+// Checks that text starts with "[" and a decimal icon part "[digits]" (at most four digits),
+// read into icon as far as its digits go; after_icon receives the index after the icon's "]".
+// Answers kNone, or the error that refuses the string.
+DialogParseError ParseDialogIcon(std::string_view text, int& icon, size_t& after_icon);
+// The bar-separated items of a part's body: at most max_items, each cut to max_chars.
+std::vector<std::string> SplitBars(std::string_view body, size_t max_items, size_t max_chars);
+// A hot-key part's text with "\esc" standing for ESC, cut to the most hot keys a dialog has.
+std::string DialogHotKeys(std::string_view part);
+
 }  // namespace gui

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "gui/release/release.h"
-#include "gui/resource/text_utils.h"
 
 namespace gui {
 
@@ -23,43 +22,14 @@ std::string_view CutPart(std::string_view text, size_t from, size_t& next) {
   return text.substr(start, end - start);
 }
 
-std::vector<std::string> SplitBars(std::string_view body, size_t max_items, size_t max_chars) {
-  std::vector<std::string> items;
-  for (;;) {
-    const size_t bar = body.find('|');
-    if (items.size() < max_items) items.emplace_back(body.substr(0, std::min(bar, max_chars)));
-    if (bar == std::string_view::npos) break;
-    body.remove_prefix(bar + 1);
-  }
-  return items;
-}
-
-bool ParseIcon(std::string_view digits, int& icon) {
-  if (digits.empty() || digits.size() > 4) return false;
-  icon = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    icon = icon * 10 + (c - '0');
-  }
-  return true;
-}
-
 }  // namespace
 
 DialogParse CutDialogString(std::string_view text) {
   DialogParse out;
-  if (text.empty() || text[0] != '[') {
-    out.error = DialogParseError::kFormat;
-    return out;
-  }
-  const size_t icon_end = text.find(']');
-  if (icon_end == std::string_view::npos ||
-      !ParseIcon(text.substr(1, icon_end - 1), out.dialog.icon)) {
-    out.error = DialogParseError::kType;
-    return out;
-  }
+  size_t next = 0;
+  out.error = ParseDialogIcon(text, out.dialog.icon, next);
+  if (out.error != DialogParseError::kNone) return out;
   ParsedDialog& d = out.dialog;
-  size_t next = icon_end + 1;
   if (next < text.size()) {
     d.lines = SplitBars(CutPart(text, next, next), ParsedDialog::kMaxLines, ParsedDialog::kMaxLine);
   }
@@ -74,8 +44,7 @@ DialogParse CutDialogString(std::string_view text) {
   d.hot_keys = "12345";
   if (next != std::string_view::npos && text.find(']', next) != std::string_view::npos) {
     size_t after = 0;
-    d.hot_keys = ReplaceAll(CutPart(text, next, after), "\\esc", "\x1b");
-    d.hot_keys.resize(std::min(d.hot_keys.size(), ParsedDialog::kMaxHotKeys));
+    d.hot_keys = DialogHotKeys(CutPart(text, next, after));
   }
   d.hot_keys.resize(std::min(d.hot_keys.size(), d.buttons.size()));
   return out;
