@@ -253,7 +253,8 @@ ScsiResult TapeUnit::WriteRecords(const ScsiCommand& c, uint32_t count, bool fil
       record_index_ >= config_.tape_capacity ? 0 : config_.tape_capacity - record_index_;
   const uint32_t fits = static_cast<uint32_t>(std::min<uint64_t>(count, room));
   const size_t framed = filemarks ? 4 : 8 + block_size_ + (block_size_ & 1);
-  scratch_.assign(framed * fits, 0);
+  // Every byte of each record is set below, so the buffer is not cleared first.
+  scratch_.resize(framed * fits);
   for (uint32_t i = 0; i < fits; ++i) {
     uint8_t* rec = &scratch_[i * framed];
     if (filemarks) {
@@ -262,6 +263,7 @@ ScsiResult TapeUnit::WriteRecords(const ScsiCommand& c, uint32_t count, bool fil
     }
     PutLe32(rec, block_size_);
     std::memcpy(rec + 4, c.data + static_cast<size_t>(i) * block_size_, block_size_);
+    if ((block_size_ & 1) != 0) rec[4 + block_size_] = 0;  // pad of an odd length
     PutLe32(rec + framed - 4, block_size_);
   }
   // Cut off what lay after the position before writing, so a kill at any moment leaves either

@@ -68,6 +68,25 @@ TEST_F(TapeDrive, RecordsAreFramedAsSimhTapes) {
   EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), std::vector<uint8_t>(4, 0));
 }
 
+// A record of an odd length is padded with one zero byte, whatever a record before it held.
+TEST_F(TapeDrive, OddRecordsArePaddedWithZero) {
+  ASSERT_EQ(Write(2, 0xFF), "ok");
+  ASSERT_EQ(Result(Call(fn::kSetBlockSize, 0, 511)), "ok");
+  ASSERT_EQ(Write(2, 0x11), "ok");
+  driver_->Shutdown();
+  std::ifstream in(folder_ / "t.tap", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(bytes.size(), 4u * 520);
+  for (size_t record : {2u, 3u}) {
+    const size_t at = record * 520;
+    EXPECT_EQ(bytes[at], 0xFF) << record;  // 511, little-endian
+    EXPECT_EQ(bytes[at + 1], 0x01) << record;
+    EXPECT_EQ(bytes[at + 4 + 510], 0x11) << record;
+    EXPECT_EQ(bytes[at + 4 + 511], 0x00) << record;
+    EXPECT_EQ(bytes[at + 516], 0xFF) << record;
+  }
+}
+
 TEST_F(TapeDrive, FilemarkAndBlankCheckGiveTheResidueInCl) {
   ASSERT_EQ(Write(3, 0x33), "ok");
   ASSERT_EQ(Result(Call(fn::kWriteFilemarks, 1)), "ok");
