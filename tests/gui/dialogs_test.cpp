@@ -102,7 +102,7 @@ TEST(Dialogs, KeysChooseButtons) {
     Start(m);
     WOptions(m.gui(), c.options);
     for (uint16_t k : c.keys) {
-      m.front_end().Key(k < 0x100 ? *keys::ForChar(static_cast<uint8_t>(k)) : k);
+      m.front_end().Key(KeyWord(k));
     }
     EXPECT_EQ(DoDialog(m.gui(), c.dialog), c.want) << c.dialog << " " << c.options;
   }
@@ -283,8 +283,7 @@ TEST(InputFields, TextEditing) {
     Start(m);
     MakeWin(m.gui(), 5, 5, 40, 10, kBlack, kCyan, kBlack, kCyan, "[0]Form");
     GotoXY(m.gui(), 3, 2);
-    for (uint16_t k : c.keys)
-      m.front_end().Key(k < 0x100 ? *keys::ForChar(static_cast<uint8_t>(k)) : k);
+    for (uint16_t k : c.keys) m.front_end().Key(KeyWord(k));
     EXPECT_EQ(InputText(m.gui(), 10, kWhite, kBlue, c.initial), c.want) << c.initial;
     EXPECT_EQ(WhereX(m.gui()), 3);
   }

@@ -16,13 +16,6 @@ namespace {
 using namespace gui;
 namespace keys = pc::keys;
 
-std::string ReadHostFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(TaskTable, TwoIntervalZeroTasksAlternate) {
   TaskTable t;
   std::string order;
@@ -337,7 +330,7 @@ TEST(KeyRecording, RecordsWhatTheKeyboardDeliveredOnce) {
   EXPECT_EQ(GetKey(g), 0);
   EXPECT_EQ(GetKey(g), 80);  // from the queue: not recorded again
   StopRecordingAndPlayback(g);
-  EXPECT_EQ(ReadHostFile(m.folder() / "REC.KYS"), std::string("hi\0\x50", 4));
+  EXPECT_EQ(m.ReadFile("REC.KYS"), std::string("hi\0\x50", 4));
 }
 
 TEST(KeyRecording, KeysFileThatCannotBeOpenedEndsWithAClearMessage) {

@@ -15,8 +15,6 @@ namespace {
 using namespace gui;
 namespace keys = pc::keys;
 
-uint16_t Word(uint16_t k) { return k < 0x100 ? *keys::ForChar(static_cast<uint8_t>(k)) : k; }
-
 const std::vector<std::string> kThree = {"One  ", "Two  ", "Three"};
 
 TEST(MenuKeys, AlphabetsAndGridMoves) {
@@ -62,7 +60,7 @@ TEST(Menus, HotKeysKeysHitsEscAndCase) {
     Machine m;
     Start(m);
     WOptions(m.gui(), c.options);
-    for (uint16_t k : c.keys) m.front_end().Key(Word(k));
+    for (uint16_t k : c.keys) m.front_end().Key(KeyWord(k));
     EXPECT_EQ(PopMenu(m.gui(), kThree, 3, 1, 10, "A", 10, 5, kBlack, kCyan, "[0]Menu"), c.want)
         << c.options;
   }
@@ -137,8 +135,8 @@ TEST(Menus, LowerCaseZIsNotRaisedButBackquoteIsTheAtSign) {
   Gui& g = m.gui();
   MakeWin(g, 5, 5, 30, 10, kBlack, kCyan, kBlack, kCyan, "[0]Grid");
   const std::vector<std::string> items = {"at ", "zed"};
-  m.front_end().Key(Word('z'));
-  m.front_end().Key(Word('`'));
+  m.front_end().Key(KeyWord('z'));
+  m.front_end().Key(KeyWord('`'));
   int choice = 2;
   MenuPick(g, items, 2, 1, 2, "@Z", choice);
   EXPECT_EQ(choice, 1);
@@ -228,7 +226,7 @@ TEST(Menus, ScrollingHotKeysAndMouseMarkers) {
   Machine m;
   Start(m, "NOEXPLODE,MOUSE,KHITS=1");
   const auto items = Numbered(15);
-  m.front_end().Key(Word('m'));  // the 13th hot key of "A": scrolls item 13 into view
+  m.front_end().Key(KeyWord('m'));  // the 13th hot key of "A": scrolls item 13 into view
   EXPECT_EQ(PopMenu(m.gui(), items, 15, 1, 10, "A", 10, 5, kBlack, kCyan, "[0]Long"), 13);
   // A click on the down arrow (row 15, column 15) moves one item down; Enter chooses.
   m.front_end().Mouse(0, 20, 0, 1);
@@ -300,7 +298,7 @@ TEST(PickField, EscUnderNoReadEscAndReadEsc) {
     WOptions(g, c.options);
     MakeWin(g, 5, 3, 40, 12, kBlack, kCyan, kBlack, kCyan, "[0]Form");
     GotoXY(g, 4, 2);
-    for (uint16_t k : c.keys) m.front_end().Key(Word(k));
+    for (uint16_t k : c.keys) m.front_end().Key(KeyWord(k));
     int current = 2;
     PickField(g, current, items, 3, kWhite, kBlue);
     EXPECT_EQ(current, c.want) << c.options;

@@ -20,15 +20,7 @@ using namespace gui;
 namespace keys = pc::keys;
 
 void Type(Machine& m, std::initializer_list<uint16_t> words) {
-  for (uint16_t k : words)
-    m.front_end().Key(k < 0x100 ? *keys::ForChar(static_cast<uint8_t>(k)) : k);
-}
-
-std::string HostFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  for (uint16_t k : words) m.front_end().Key(KeyWord(k));
 }
 
 TEST(ControlPanel, F9InsideAMenuAndTheMenuGoesOn) {
@@ -118,9 +110,9 @@ TEST(ControlPanel, RecordingKeepsExactlyTheTypedKeysAndASecondOneReplacesIt) {
   EXPECT_EQ(record("abc"), "abc");
   EXPECT_FALSE(g.keys.recording);
   // The F9 that opened the panel again was typed too: its 0 and scan code end the file.
-  EXPECT_EQ(HostFile(m.folder() / "MINE.KYS"), std::string("abc\0\x43", 5));
+  EXPECT_EQ(m.ReadFile("MINE.KYS"), std::string("abc\0\x43", 5));
   EXPECT_EQ(record("xy"), "xy");
-  EXPECT_EQ(HostFile(m.folder() / "MINE.KYS"), std::string("xy\0\x43", 4));
+  EXPECT_EQ(m.ReadFile("MINE.KYS"), std::string("xy\0\x43", 4));
 }
 
 TEST(ControlPanel, PlaybackDelayEscKeepsTheDelay) {

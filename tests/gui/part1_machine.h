@@ -9,10 +9,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "gui/gui.h"
 #include "platform/headless.h"
+#include "platform/keys.h"
 #include "platform/pc.h"
 #include "platform/program.h"
 
@@ -67,6 +69,13 @@ class Machine {
   void WriteFile(const std::string& name, const std::string& bytes) {
     std::ofstream(folder_ / name, std::ios::binary) << bytes;
   }
+  // The bytes of a file beside the program ("" when there is none).
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
 
   // Runs body as a program and answers how it ended.
   pc::ProgramOutcome Run(const std::function<void()>& body) {
@@ -115,6 +124,12 @@ class Machine {
   std::unique_ptr<pc::Pc> pc_;
   std::unique_ptr<gui::Gui> gui_;
 };
+
+// The key word for a test's key: a character below 100h as the key that types it, anything
+// else taken as a key word already.
+inline uint16_t KeyWord(uint16_t key) {
+  return key < 0x100 ? *pc::keys::ForChar(static_cast<uint8_t>(key)) : key;
+}
 
 // A started library: InitGui with a desktop of '.' in light grey on blue.
 inline void Start(Machine& m, std::string_view options = "NOEXPLODE") {
