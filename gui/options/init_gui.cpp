@@ -160,10 +160,7 @@ void InitGui(Gui& g, std::string_view pattern, int fore, int back, std::string_v
   InitWindowTable(g);
 
   // 3. Start-only switches.
-  if (HasOption(opts, "NOREADESC"))
-    o.read_esc = false;
-  else if (HasOption(opts, "READESC"))
-    o.read_esc = true;
+  if (const auto on = SwitchOption(opts, "READESC")) o.read_esc = *on;
   o.keep_screen = HasOption(opts, "KEEPSCREEN");
   o.super_rez = HasOption(opts, "SUPER-REZ") && !EarlierRelease(g);  // unknown to the earlier one
   o.no_help = HasOption(opts, "NOHELP") && EarlierRelease(g);

@@ -1,5 +1,6 @@
 // Option strings, colour names, the attribute map and the colour setters, the border sets.
 #include <array>
+#include <optional>
 #include <string>
 
 #include "gui/gui.h"
@@ -34,18 +35,20 @@ bool HasOption(std::string_view options, std::string_view keyword) {
   return options.find(keyword) != std::string_view::npos;
 }
 
+std::optional<bool> SwitchOption(std::string_view options, std::string_view name) {
+  std::string negative = "NO";
+  negative += name;
+  if (HasOption(options, negative)) return false;
+  if (HasOption(options, name)) return true;
+  return std::nullopt;
+}
+
 void WOptions(Gui& g, std::string_view options_in) {
   const std::string_view s = options_in.substr(0, NameText::kMax);
   GuiOptions& o = g.state.options;
   // Each keyword is a substring test in this fixed order; the negative form is tested first.
-  if (HasOption(s, "NOACTIVE"))
-    o.no_active = true;
-  else if (HasOption(s, "ACTIVE"))
-    o.no_active = false;
-  if (HasOption(s, "NOEXPLODE"))
-    o.no_explode = true;
-  else if (HasOption(s, "EXPLODE"))
-    o.no_explode = false;
+  if (const auto on = SwitchOption(s, "ACTIVE")) o.no_active = !*on;
+  if (const auto on = SwitchOption(s, "EXPLODE")) o.no_explode = !*on;
   static constexpr std::array<std::pair<std::string_view, int>, 10> kBorders = {
       {{"BORDER=2", 2},
        {"BORDER=1", 1},
@@ -60,37 +63,17 @@ void WOptions(Gui& g, std::string_view options_in) {
   for (const auto& [keyword, set] : kBorders) {
     if (HasOption(s, keyword)) o.border = set;
   }
-  if (HasOption(s, "NOMOVEABLE"))
-    o.moveable = false;
-  else if (HasOption(s, "MOVEABLE"))
-    o.moveable = true;
-  if (HasOption(s, "NOSHADOW"))
-    o.shadow = false;
-  else if (HasOption(s, "SHADOW"))
-    o.shadow = true;
+  if (const auto on = SwitchOption(s, "MOVEABLE")) o.moveable = *on;
+  if (const auto on = SwitchOption(s, "SHADOW")) o.shadow = *on;
   // CONTROL / NOCONTROL: recorded; only the earlier release's F2 key acts on it.
-  if (HasOption(s, "NOCONTROL"))
-    o.no_control = true;
-  else if (HasOption(s, "CONTROL"))
-    o.no_control = false;
-  if (HasOption(s, "NOESC"))
-    o.no_esc = true;
-  else if (HasOption(s, "ESC"))
-    o.no_esc = false;
-  if (HasOption(s, "NOREADESC"))
-    o.read_esc = false;
-  else if (HasOption(s, "READESC"))
-    o.read_esc = true;
-  if (HasOption(s, "NOEVENTS"))
-    o.events = false;
-  else if (HasOption(s, "EVENTS"))
-    o.events = true;
-  if (EarlierRelease(g)) {
-    // The earlier release knows no LOCKSHADOW option.
-  } else if (HasOption(s, "NOLOCKSHADOW"))
-    o.lock_shadow = false;
-  else if (HasOption(s, "LOCKSHADOW"))
-    o.lock_shadow = true;
+  if (const auto on = SwitchOption(s, "CONTROL")) o.no_control = !*on;
+  if (const auto on = SwitchOption(s, "ESC")) o.no_esc = !*on;
+  if (const auto on = SwitchOption(s, "READESC")) o.read_esc = *on;
+  if (const auto on = SwitchOption(s, "EVENTS")) o.events = *on;
+  // The earlier release knows no LOCKSHADOW option.
+  if (!EarlierRelease(g)) {
+    if (const auto on = SwitchOption(s, "LOCKSHADOW")) o.lock_shadow = *on;
+  }
   if (HasOption(s, "NOMOUSE")) {
     MouseHide(g);
     o.mouse = false;
