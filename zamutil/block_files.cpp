@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "drive/driver.h"
 #include "platform/dos_errors.h"
 #include "zamutil/driver_calls.h"
 #include "zamutil/figures.h"
@@ -108,7 +109,7 @@ void BlockFiles::Run() {
     }
     con_.Cursor(CursorShape::kNormal);
     con_.TextAt(6, 25, "Save or Load blocks (S/L) ");
-    const uint8_t error = DriverControl(s_.pc, s_.unit, 9);
+    const uint8_t error = drive::DriverControl(s_.pc, s_.unit, 9);
     if (error != 0) {
       con_.CrLf();
       con_.Blanks(23);
@@ -161,7 +162,7 @@ bool BlockFiles::CreateFile(SaveTarget& target) {
 }
 
 void BlockFiles::WriteFile(SaveTarget& target, const BlockFileHeader& header) {
-  if (DriverReadBlocks(s_.pc, s_.unit, s_.buffer, kTableBlockSize, header.count,
+  if (ReadBufferBlocks(s_.pc, s_.unit, s_.buffer, kTableBlockSize, header.count,
                        header.first_block) != 0) {
     con_.TextAt(22, 18, "ERROR - Reached Last Block, File not written.");
     target.Abandon();
@@ -302,7 +303,7 @@ Next BlockFiles::Load() {
       // Never write the missing part from what the buffer held before.
       con_.TextAt(13, 14, "File Shorter Than Its Header - Nothing Written to the Unit.");
     } else {
-      const uint8_t error = DriverWriteBlocks(s_.pc, s_.unit, s_.buffer, kTableBlockSize,
+      const uint8_t error = WriteBufferBlocks(s_.pc, s_.unit, s_.buffer, kTableBlockSize,
                                               header->count, header->first_block);
       if (error != 0) {
         con_.SetCursor(13, 0);

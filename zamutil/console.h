@@ -124,7 +124,4 @@ class Console {
   pc::Pc& pc_;
 };
 
-// The driver error text of a code, with its two leading blanks and its closing CR LF.
-std::string DriverErrorText(uint8_t code);
-
 }  // namespace zamutil

@@ -42,9 +42,9 @@ uint32_t StepBlocks(uint16_t block_size) {
 
 uint8_t TransferBlocks(Session& s, uint8_t source, uint32_t from, uint8_t destination, uint32_t to,
                        uint32_t count, uint16_t block_size) {
-  const uint8_t read_error = DriverReadBlocks(s.pc, source, s.buffer, block_size, count, from);
+  const uint8_t read_error = ReadBufferBlocks(s.pc, source, s.buffer, block_size, count, from);
   if (read_error != 0) return read_error;
-  return DriverWriteBlocks(s.pc, destination, s.buffer, block_size, count, to);
+  return WriteBufferBlocks(s.pc, destination, s.buffer, block_size, count, to);
 }
 
 void CopyDriveOrPartition(Session& s) {

@@ -1,8 +1,8 @@
 // Copy of the whole current unit onto another unit, block by block.
 #include <algorithm>
 
+#include "drive/driver.h"
 #include "zamutil/copy_common.h"
-#include "zamutil/driver_calls.h"
 
 namespace zamutil {
 
@@ -28,7 +28,7 @@ bool CopyDrive(Session& s) {
   }
 
   con.SetCursor(21, 26);
-  const UnitInfo info = DriverUnitInfo(s.pc, destination, 2);
+  const drive::UnitInfoResult info = drive::DriverUnitInfo(s.pc, destination, 2);
   bool go = true;
   if (info.error != 0) {
     con.PrintText("ERROR - Reading destination");

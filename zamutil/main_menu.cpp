@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "zamutil/driver_calls.h"
+#include "drive/driver.h"
 #include "zamutil/items.h"
 #include "zamutil/session.h"
 #include "zamutil/zamutil.h"
@@ -35,7 +35,7 @@ constexpr int kExitError = 1;
     s.con.Clear(Region::kScreen);
     s.con.SetCursor(0, 0);
   }
-  DriverSelectAdapter(s.pc, 0);
+  drive::DriverSelectAdapter(s.pc, 0);
   s.con.Cursor(CursorShape::kNormal);
   if (s.buffer_segment != 0) {
     s.pc.dos().FreeBlock(s.buffer_segment);
@@ -184,7 +184,7 @@ void ChangeTargetId(Session& s) {
     if (!checked) continue;
     TakeUnit(s, unit, *checked);
     s.channel = channel;
-    DriverSelectAdapter(s.pc, channel);
+    drive::DriverSelectAdapter(s.pc, channel);
     s.partition_count = CountPartitions(s, unit).count;
     s.con.Clear(Region::kWork);
     DrawFullScreen(s);
@@ -251,7 +251,7 @@ void Run(pc::Pc& machine) {
   s.con.Clear(Region::kScreen);
   s.con.SetCursor(0, 0);
 
-  const DriverInfo driver = DriverPresent(machine);
+  const drive::DriverPresence driver = drive::DriverPresent(machine);
   if (!driver.present) {
     s.con.PrintText(kNotice);
     s.con.CrLf();
@@ -259,7 +259,7 @@ void Run(pc::Pc& machine) {
     s.con.PrintText("\r\n\nERROR: THERE IS NO ZAM BIOS VERSION 3.36 INSTALLED ......\r\n");
     EndProgram(s, false, kExitError);
   }
-  s.adapter_count = driver.adapter_count;
+  s.adapter_count = driver.adapters;
   s.colours = ColoursForMode(machine.video().mode());
 
   ChooseFirstUnit(s);

@@ -55,7 +55,7 @@ class PartitionCopy {
 };
 
 std::optional<drive::PartitionEntry> PartitionCopy::ReadEntry(uint8_t unit, int slot) {
-  const uint8_t error = DriverReadBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1, 0);
+  const uint8_t error = ReadBufferBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1, 0);
   if (error != 0) {
     Failed(error);
     return std::nullopt;
@@ -85,7 +85,7 @@ void PartitionCopy::ShowDescription(uint8_t unit, int number) {
   // An unreadable description shows empty, not as the block read before it, which the user would
   // confirm as this partition's.
   std::fill_n(s_.buffer.begin(), drive::kDescriptionBytes, uint8_t{0});
-  DriverReadBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1, static_cast<uint32_t>(number));
+  ReadBufferBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1, static_cast<uint32_t>(number));
   con_.CrLf();
   con_.Blanks(25);
   con_.PrintBytes(s_.buffer.first(drive::kDescriptionBytes));
@@ -126,14 +126,14 @@ Outcome PartitionCopy::CopyData(const Extent& source, uint8_t destination, uint3
 Outcome PartitionCopy::UpdateEntry(const Extent& source, uint8_t destination, int slot) {
   const std::optional<drive::PartitionEntry> entry = ReadEntry(s_.unit, source.number);
   if (!entry) return Outcome::kFailed;
-  const uint8_t read_error = DriverReadBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
+  const uint8_t read_error = ReadBufferBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
   if (read_error != 0) return Failed(read_error);
   if (drive::ReplaceEntry(s_.buffer.data(), kTableBlockSize, slot, *entry) !=
       drive::TableWrite::kOk) {
     return TableNotWritten();
   }
   const uint8_t write_error =
-      DriverWriteBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
+      WriteBufferBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
   if (write_error != 0) return Failed(write_error);
   return Outcome::kDone;
 }
@@ -170,7 +170,7 @@ Outcome PartitionCopy::AddBehindLast(const Extent& source, uint8_t destination, 
   // A table from outside may be out of order or end inside the description blocks: the data goes
   // nowhere near block 0, a description block or another partition, checked before it moves.
   if (count > 0) {
-    const uint8_t error = DriverReadBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
+    const uint8_t error = ReadBufferBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
     if (error != 0) return Failed(error);
     const drive::PartitionTable table = drive::ReadPartitionTable(s_.buffer.data(), kTableBlockSize,
                                                                   drive::TableEnd::kKindByteZero);
@@ -191,7 +191,7 @@ Outcome PartitionCopy::AddBehindLast(const Extent& source, uint8_t destination, 
   // Without entries block 0 is built anew; otherwise the entry joins the table read again.
   drive::PartitionTable table;
   if (count > 0) {
-    const uint8_t error = DriverReadBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
+    const uint8_t error = ReadBufferBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
     if (error != 0) return Failed(error);
     table = drive::ReadPartitionTable(s_.buffer.data(), kTableBlockSize,
                                       drive::TableEnd::kKindByteZero);
@@ -203,7 +203,7 @@ Outcome PartitionCopy::AddBehindLast(const Extent& source, uint8_t destination, 
       placed.first_block() != new_start) {
     return TableNotWritten();
   }
-  const uint8_t error = DriverWriteBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
+  const uint8_t error = WriteBufferBlocks(s_.pc, destination, s_.buffer, kTableBlockSize, 1, 0);
   if (error != 0) return Failed(error);
   return Outcome::kDone;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "drive/driver.h"
 #include "drive/partition.h"
 #include "zamutil/driver_calls.h"
 
@@ -11,7 +12,7 @@ void Session::ZeroBuffer() { std::fill(buffer.begin(), buffer.end(), uint8_t{0})
 
 std::optional<CheckedUnit> CheckUnit(Session& s, uint8_t unit) {
   s.con.SetCursor(23, 25);
-  const UnitInfo info = DriverUnitInfo(s.pc, unit, 0);
+  const drive::UnitInfoResult info = drive::DriverUnitInfo(s.pc, unit, 0);
   if (info.error != 0) {
     s.con.ShowDriverError(info.error);
     s.con.Pause();
@@ -44,7 +45,7 @@ PartitionCount CountPartitions(Session& s, uint8_t unit) {
   // The buffer may still hold another unit's block 0: a block 0 that cannot be read counts as no
   // table, never as that one.
   std::fill_n(s.buffer.begin(), kTableBlockSize, uint8_t{0});
-  const uint8_t error = DriverReadBlocks(s.pc, unit, s.buffer, kTableBlockSize, 1, 0);
+  const uint8_t error = ReadBufferBlocks(s.pc, unit, s.buffer, kTableBlockSize, 1, 0);
   const drive::PartitionTable table =
       drive::ReadPartitionTable(s.buffer.data(), kTableBlockSize, drive::TableEnd::kKindByteZero);
   return PartitionCount{static_cast<uint8_t>(table.count()),
