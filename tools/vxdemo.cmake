@@ -1,8 +1,5 @@
-# vxdemo: the window library's demonstration on the terminal. The second part of the demo
-# (tools/vxdemo_part2.cpp, menus, dialogs, fields, help, control panel) joins when present.
-add_executable(vxdemo ${CMAKE_CURRENT_SOURCE_DIR}/vxdemo.cpp)
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/vxdemo_part2.cpp)
-  target_sources(vxdemo PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/vxdemo_part2.cpp)
-  target_compile_definitions(vxdemo PRIVATE VXDEMO_PART2)
-endif()
+# vxdemo: the window library's demonstration on the terminal: windows, frames and screen lines
+# (vxdemo.cpp), then menus, dialogs, fields, help and the control panel (vxdemo_interaction.cpp).
+add_executable(vxdemo ${CMAKE_CURRENT_SOURCE_DIR}/vxdemo.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/vxdemo_interaction.cpp)
 target_link_libraries(vxdemo PRIVATE zam_gui zam_boot)

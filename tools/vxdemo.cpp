@@ -2,8 +2,8 @@
 // windows in every title style and border set, shadows, junction marks and dividers, the
 // screen lines, the clock and the memory line, text output, moving and dragging.
 // Keys: Enter the next page, D drag the current window (arrows, Home/End/PgUp/PgDn, Enter ends,
-// Esc puts it back), M move it around, Esc end. A second part (menus, dialogs, fields, help,
-// control panel) joins when tools/vxdemo_part2.cpp is present.
+// Esc puts it back), M move it around, Esc end. After the last page come menus, dialogs, fields,
+// help and the control panel (tools/vxdemo_interaction.cpp).
 #include <string>
 #include <vector>
 
@@ -11,11 +11,9 @@
 #include "platform/pc.h"
 #include "zambios/boot.h"
 
-#ifdef VXDEMO_PART2
 namespace vxdemo {
-void RunPart2(gui::Gui& g);  // tools/vxdemo_part2.cpp
+void RunInteraction(gui::Gui& g);  // tools/vxdemo_interaction.cpp
 }
-#endif
 
 namespace {
 
@@ -168,9 +166,7 @@ void RunDemo(pc::Pc& machine) {
   bool quit = false;
   for (size_t i = 0; !quit; i = (i + 1) % std::size(pages)) {
     quit = pages[i](g) == Next::kQuit;
-#ifdef VXDEMO_PART2
-    if (!quit && i + 1 == std::size(pages)) vxdemo::RunPart2(g);
-#endif
+    if (!quit && i + 1 == std::size(pages)) vxdemo::RunInteraction(g);
   }
   CloseGui(g);
 }

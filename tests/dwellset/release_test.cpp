@@ -9,7 +9,7 @@
 #include "gui/input/input.h"
 #include "gui/resource/resource.h"
 #include "platform/keys.h"
-#include "tests/gui/part1_machine.h"
+#include "tests/gui/gui_test_machine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "tests/gui/part1_machine.h"
+#include "tests/gui/gui_test_machine.h"
 
 namespace gui_test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "gui/input/task_table.h"
 #include "platform/keys.h"
-#include "tests/gui/part1_machine.h"
+#include "tests/gui/gui_test_machine.h"
 
 namespace gui_test {
 namespace {

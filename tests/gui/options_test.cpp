@@ -1,7 +1,7 @@
 // Option strings, colour names, start-up of the library and its files and switches.
 #include <gtest/gtest.h>
 
-#include "tests/gui/part1_machine.h"
+#include "tests/gui/gui_test_machine.h"
 
 namespace gui_test {
 namespace {

@@ -5,7 +5,7 @@
 #include "gui/input/input.h"
 #include "gui/menus/menus.h"
 #include "platform/keys.h"
-#include "tests/gui/part1_machine.h"
+#include "tests/gui/gui_test_machine.h"
 
 namespace gui_test {
 namespace {

@@ -165,7 +165,7 @@ void Viewer(Gui& g) {
 
 }  // namespace
 
-void RunPart2(Gui& g) {
+void RunInteraction(Gui& g) {
   WriteBeside(g, kResourceFile, kResources);
   WriteBeside(g, kHelpFile, kHelp);
   LoadMenuFile(g, kResourceFile);
