@@ -154,18 +154,12 @@ ScsiResult IscsiUnit::Execute(const ScsiCommand& command) {
 }
 
 ScsiResult IscsiUnit::Send(const ScsiCommand& command) {
-  const bool has_buffer = command.data != nullptr && command.data_capacity > 0;
-  int direction = SCSI_XFER_NONE;
-  size_t length = 0;
-  if (has_buffer && command.direction == DataDirection::kToDevice) {
-    length = DataOutLength(command.cdb, command.data, command.data_capacity, facts_)
-                 .value_or(command.data_capacity);
-    if (length > command.data_capacity) return ScsiResult{HostStatus::kOverrun};
-    if (length > 0) direction = SCSI_XFER_WRITE;
-  } else if (has_buffer && command.direction == DataDirection::kFromDevice) {
-    length = command.data_capacity;
-    direction = SCSI_XFER_READ;
-  }
+  const DataPhase phase = PlanDataPhase(command, facts_);
+  if (phase.overrun) return ScsiResult{HostStatus::kOverrun};
+  const size_t length = phase.length;
+  const int direction = phase.direction == DataDirection::kToDevice     ? SCSI_XFER_WRITE
+                        : phase.direction == DataDirection::kFromDevice ? SCSI_XFER_READ
+                                                                        : SCSI_XFER_NONE;
 
   uint8_t cdb[16] = {};
   std::copy(command.cdb.begin(), command.cdb.end(), cdb);

@@ -168,6 +168,21 @@ std::optional<size_t> DataOutLength(std::span<const uint8_t> cdb, const uint8_t*
   }
 }
 
+DataPhase PlanDataPhase(const ScsiCommand& command, const TargetFacts& facts) {
+  DataPhase phase;
+  if (command.data == nullptr || command.data_capacity == 0) return phase;
+  if (command.direction == DataDirection::kToDevice) {
+    phase.length = DataOutLength(command.cdb, command.data, command.data_capacity, facts)
+                       .value_or(command.data_capacity);
+    phase.overrun = phase.length > command.data_capacity;
+    if (phase.length > 0 && !phase.overrun) phase.direction = DataDirection::kToDevice;
+  } else if (command.direction == DataDirection::kFromDevice) {
+    phase.length = command.data_capacity;
+    phase.direction = DataDirection::kFromDevice;
+  }
+  return phase;
+}
+
 bool IsLongCommand(std::span<const uint8_t> cdb) {
   return !cdb.empty() && (cdb[0] == 0x04 || cdb[0] == 0x19);
 }

@@ -59,6 +59,16 @@ class AnswerCache {
 std::optional<size_t> DataOutLength(std::span<const uint8_t> cdb, const uint8_t* data,
                                     size_t capacity, const TargetFacts& facts);
 
+// The data phase a transport is asked for: the direction and the byte count (for data out, what
+// the CDB says, else the whole buffer; for data in, the whole buffer). `overrun` when the CDB
+// asks to send more than the buffer holds: nothing is to be sent then.
+struct DataPhase {
+  DataDirection direction = DataDirection::kNone;
+  size_t length = 0;
+  bool overrun = false;
+};
+DataPhase PlanDataPhase(const ScsiCommand& command, const TargetFacts& facts);
+
 // FORMAT UNIT and ERASE, which take minutes to hours on a real drive.
 bool IsLongCommand(std::span<const uint8_t> cdb);
 

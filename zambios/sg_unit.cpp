@@ -102,18 +102,12 @@ ScsiResult SgUnit::Execute(const ScsiCommand& command) {
 }
 
 ScsiResult SgUnit::Send(const ScsiCommand& command) {
-  const bool has_buffer = command.data != nullptr && command.data_capacity > 0;
-  int direction = SG_DXFER_NONE;
-  size_t length = 0;
-  if (has_buffer && command.direction == DataDirection::kToDevice) {
-    length = DataOutLength(command.cdb, command.data, command.data_capacity, facts_)
-                 .value_or(command.data_capacity);
-    if (length > command.data_capacity) return ScsiResult{HostStatus::kOverrun};
-    if (length > 0) direction = SG_DXFER_TO_DEV;
-  } else if (has_buffer && command.direction == DataDirection::kFromDevice) {
-    length = command.data_capacity;
-    direction = SG_DXFER_FROM_DEV;
-  }
+  const DataPhase phase = PlanDataPhase(command, facts_);
+  if (phase.overrun) return ScsiResult{HostStatus::kOverrun};
+  const size_t length = phase.length;
+  const int direction = phase.direction == DataDirection::kToDevice     ? SG_DXFER_TO_DEV
+                        : phase.direction == DataDirection::kFromDevice ? SG_DXFER_FROM_DEV
+                                                                        : SG_DXFER_NONE;
 
   uint8_t cdb[16] = {};
   std::copy(command.cdb.begin(), command.cdb.end(), cdb);
