@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "qtape/endpoint.h"
+#include "tests/qtape/run_program.h"
 
 extern char** environ;
 
@@ -28,25 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string output;
-};
-
-RunResult RunProgram(const std::string& program, const std::string& args) {
-  const char* bin = std::getenv("ZAM_BIN");
-  const std::string command =
-      std::string(bin ? bin : ".") + "/" + program + " " + args + " 2>&1 </dev/null";
-  RunResult result;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return result;
-  char chunk[512];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) result.output.append(chunk, n);
-  const int status = pclose(p);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using testing::RunProgram;
+using testing::RunResult;
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -22,6 +22,7 @@
 #include "qtape/service.h"
 #include "qtape/tape_module.h"
 #include "tests/qtape/memory_tape.h"
+#include "tests/qtape/run_program.h"
 
 namespace qtape {
 
@@ -113,24 +114,9 @@ class ServiceTest : public ::testing::Test {
   std::function<void()> before_last_answer;
 };
 
-struct RunResult {
-  int exit_code = -1;
-  std::string output;
-};
+using testing::RunResult;
 
-inline RunResult Tapehost(const std::string& args) {
-  const char* bin = std::getenv("ZAM_BIN");
-  const std::string command = std::string(bin ? bin : ".") + "/tapehost " + args + " 2>&1";
-  RunResult result;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return result;
-  char chunk[512];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) result.output.append(chunk, n);
-  const int status = pclose(p);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+inline RunResult Tapehost(const std::string& args) { return testing::RunProgram("tapehost", args); }
 
 inline std::vector<uint8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
