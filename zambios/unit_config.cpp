@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <map>
 
+#include "zambios/config_reader.h"
+#include "zambios/unit_keys.h"
 #include "zambios/unit_state.h"
 
 namespace zambios {
@@ -15,94 +15,13 @@ namespace {
 
 constexpr uint64_t kMaxBlocks = 0xFFFFFFFFull;  // READ CAPACITY answers a 32-bit last block
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-std::vector<std::string> SplitCommas(const std::string& s) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= s.size()) {
-    const size_t comma = s.find(',', start);
-    const std::string part = Trim(s.substr(start, comma - start));
-    if (!part.empty()) out.push_back(part);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return out;
-}
-
-// Decimal, "0x1F" or "1Fh".
-std::optional<uint64_t> ParseValue(const std::string& text) {
-  std::string t = Trim(text);
-  int base = 10;
-  if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-    t = t.substr(2);
-    base = 16;
-  } else if (t.size() > 1 && (t.back() == 'h' || t.back() == 'H')) {
-    t.pop_back();
-    base = 16;
-  }
-  uint64_t v = 0;
-  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, base);
-  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-  return v;
-}
-
-// Collapses blanks and removes those before "(": "READ (10)" -> "READ(10)".
-std::string NormalName(const std::string& name) {
-  std::string out;
-  for (char c : Upper(Trim(name))) {
-    if (c == ' ' || c == '\t') {
-      if (!out.empty() && out.back() != ' ') out += ' ';
-    } else if (c == '(' && !out.empty() && out.back() == ' ') {
-      out.back() = '(';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-struct SectionReader {
-  const pc::IniFile& ini;
-  const pc::IniSection& section;
-  pc::IniValues values{ini, section};
-
-  [[noreturn]] void Fail(const pc::IniEntry& e, const std::string& why) const {
-    ini.Fail(e.line, e.key + ": " + why);
-  }
-};
-
-BlockRanges ParseBlockList(const SectionReader& r, const pc::IniEntry& e) {
-  BlockRanges ranges;
-  for (const std::string& part : SplitCommas(e.value)) {
-    const auto dash = part.find('-');
-    const auto first = ParseValue(part.substr(0, dash));
-    const auto last = dash == std::string::npos ? first : ParseValue(part.substr(dash + 1));
-    if (!first || !last || *last < *first || *last >= kMaxBlocks) {
-      r.Fail(e, "'" + part + "' is not a block or a range of blocks");
-    }
-    ranges.Add(*first, *last);
-  }
-  return ranges;
-}
-
-std::string InquiryText(const SectionReader& r, const pc::IniEntry& e, size_t width) {
-  if (e.value.size() > width) {
-    r.Fail(e, "at most " + std::to_string(width) + " characters");
-  }
-  for (char c : e.value) {
-    if (c < 0x20 || c > 0x7E) r.Fail(e, "printable ASCII characters only");
-  }
-  return e.value + std::string(width - e.value.size(), ' ');  // padded, as a drive pads it
+bool Readable(const std::filesystem::path& p) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char byte = 0;
+  const bool ok = ::pread(fd, &byte, 1, 0) >= 0;
+  ::close(fd);
+  return ok;
 }
 
 DeviceType ParseType(const SectionReader& r, const pc::IniEntry& e) {
@@ -112,36 +31,6 @@ DeviceType ParseType(const SectionReader& r, const pc::IniEntry& e) {
   if (v == "MO") return DeviceType::kMo;
   if (v == "TAPE") return DeviceType::kTape;
   r.Fail(e, "'" + e.value + "' is not disk, removable, mo or tape");
-}
-
-void ParseRefusals(const SectionReader& r, const pc::IniEntry& e, Refusals* out) {
-  for (const std::string& part : SplitCommas(e.value)) {
-    const std::string name = NormalName(part);
-    if (name == "MORV") {
-      out->morv = true;
-    } else if (name == "UNLOCK") {
-      out->unlock = true;
-    } else if (name == "EJECT") {
-      out->eject = true;
-    } else if (name.rfind("MODE SELECT ", 0) == 0) {
-      const auto page = ParseValue(name.substr(12));
-      if (!page || *page > 0x3F) r.Fail(e, "'" + part + "': no such mode page");
-      out->select_pages.insert(static_cast<uint8_t>(*page));
-    } else if (const auto op = OpcodeForName(name)) {
-      out->opcodes.insert(*op);
-    } else {
-      r.Fail(e, "'" + part + "' is not a command this driver knows");
-    }
-  }
-}
-
-bool Readable(const std::filesystem::path& p) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char byte = 0;
-  const bool ok = ::pread(fd, &byte, 1, 0) >= 0;
-  ::close(fd);
-  return ok;
 }
 
 UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
@@ -176,82 +65,7 @@ UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
               : u.type == DeviceType::kRemovable ? "VIRTUAL REMOVABL"
                                                  : "VIRTUAL DISK    ";
   u.revision = "1.00";
-  bool block_descriptor_given = false;
-
-  auto only = [&](const pc::IniEntry& e, bool allowed, const char* which) {
-    if (!allowed) r.Fail(e, std::string("only for ") + which);
-  };
-  for (const pc::IniEntry& e : section.entries) {
-    const std::string& k = e.key;
-    if (k == "type") continue;
-    if (k == "image") {
-      if (e.value.empty()) r.Fail(e, "an image file is needed");
-      u.image = r.values.Path(e);
-    } else if (k == "blocks") {
-      only(e, !tape, "disks, removable and mo drives (a tape has capacity)");
-      u.blocks = r.values.Number(e, 1, kMaxBlocks);
-    } else if (k == "block_size") {
-      u.block_size =
-          static_cast<uint32_t>(r.values.Number(e, tape ? 1 : 128, tape ? 65535 : 32768));
-      if (!tape && u.block_size % 128 != 0) r.Fail(e, "a multiple of 128");
-    } else if (k == "vendor") {
-      u.vendor = InquiryText(r, e, 8);
-    } else if (k == "product") {
-      u.product = InquiryText(r, e, 16);
-    } else if (k == "revision") {
-      u.revision = InquiryText(r, e, 4);
-    } else if (k == "bad") {
-      only(e, !tape, "direct-access units");
-      u.bad = ParseBlockList(r, e);
-    } else if (k == "bad_write") {
-      only(e, !tape, "direct-access units");
-      u.bad_write = ParseBlockList(r, e);
-    } else if (k == "spares") {
-      only(e, !tape, "direct-access units");
-      u.spares = static_cast<uint32_t>(r.values.Number(e, 0, 0xFFFFFF));
-    } else if (k == "write_protect") {
-      u.write_protect = r.values.Bool(e);
-    } else if (k == "refuse") {
-      ParseRefusals(r, e, &u.refuse);
-    } else if (k == "refuse_page") {
-      for (const std::string& part : SplitCommas(e.value)) {
-        const auto page = ParseValue(part);
-        if (!page || *page == 0 || *page > 0x3E) r.Fail(e, "'" + part + "' is not a mode page");
-        u.missing_pages.insert(static_cast<uint8_t>(*page));
-      }
-    } else if (k == "mode_select") {
-      const std::string v = Upper(e.value);
-      if (v != "LENIENT" && v != "STRICT") r.Fail(e, "lenient or strict");
-      u.strict_mode_select = v == "STRICT";
-    } else if (k == "block_descriptor") {
-      u.block_descriptor = r.values.Bool(e);
-      block_descriptor_given = true;
-    } else if (k == "mo_kind") {
-      only(e, u.type == DeviceType::kMo, "type mo");
-      const std::string v = Upper(e.value);
-      if (v == "S")
-        u.mo_kind = MoKind::kS;
-      else if (v == "H")
-        u.mo_kind = MoKind::kH;
-      else if (v == "M")
-        u.mo_kind = MoKind::kM;
-      else if (v == "R")
-        u.mo_kind = MoKind::kR;
-      else
-        r.Fail(e, "S, H, M or R");
-    } else if (k == "read_capacity") {
-      only(e, !tape, "direct-access units");
-      u.read_capacity = static_cast<uint32_t>(r.values.Number(e, 0, 0xFFFFFFFFull));
-    } else if (k == "capacity") {
-      only(e, tape, "tape drives");
-      u.tape_capacity = r.values.Number(e, 1, 0xFFFFFFFFull);
-    } else if (k == "early_warning") {
-      only(e, tape, "tape drives");
-      u.early_warning = r.values.Number(e, 0, 0xFFFFFFFFull);
-    } else {
-      r.Fail(e, "unknown key");
-    }
-  }
+  const bool block_descriptor_given = ReadUnitKeys(r, u).block_descriptor_given;
   const std::string where = "[" + section.name + "]: ";
   if (u.image.empty()) ini.Fail(section.line, where + "image is missing");
   if ((u.mo_kind == MoKind::kS || u.mo_kind == MoKind::kH) && !block_descriptor_given) {

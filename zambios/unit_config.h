@@ -7,9 +7,8 @@
 //   log = driver.log     ; command log, one line per driver call (appended)
 //   file = drive_c/ZAMBIO.SYS  ; driver file with the bus times; default C:\ZAMBIO.SYS
 //
-// [unit C.T] keys: type, image, blocks, block_size, vendor, product, revision, bad, bad_write,
-// spares, write_protect, refuse, refuse_page, mode_select, block_descriptor, mo_kind,
-// read_capacity, capacity, early_warning (README, section "The driver and its devices").
+// [unit C.T] keys: type, then the rows of the key table in unit_keys.cpp (README, section "The
+// driver and its devices"); type iscsi and sg take the keys of real_unit_config.h.
 #pragma once
 #include <cstdint>
 #include <filesystem>
