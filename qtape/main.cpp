@@ -24,7 +24,7 @@
 #include "qtape/endpoint.h"
 #include "qtape/service.h"
 #include "qtape/tape_module.h"
-#include "zambios/boot.h"
+#include "boot/boot.h"
 
 namespace {
 
@@ -93,11 +93,11 @@ int Serve(const qtape::CommandLine& line, const std::string& tail, const char* a
 
   std::unique_ptr<pc::Pc> machine;
   try {
-    zambios::BootOptions options;
+    boot::BootOptions options;
     options.program_name = "QTAPE.EXE";
     options.program_folder = ProgramFolder(argv0);
     options.command_tail = tail;
-    machine = zambios::Boot(std::move(options));
+    machine = boot::Boot(std::move(options));
   } catch (const std::exception& e) {
     return readiness.Fail(e.what());
   }

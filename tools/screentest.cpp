@@ -9,7 +9,7 @@
 
 #include "platform/keys.h"
 #include "platform/pc.h"
-#include "zambios/boot.h"
+#include "boot/boot.h"
 
 namespace {
 
@@ -169,5 +169,5 @@ void RunScreenTest(pc::Pc& machine) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return zambios::RunMain(argc, argv, "SCREENTEST.EXE", RunScreenTest);
+  return boot::RunMain(argc, argv, "SCREENTEST.EXE", RunScreenTest);
 }

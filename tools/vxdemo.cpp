@@ -9,7 +9,7 @@
 
 #include "gui/gui.h"
 #include "platform/pc.h"
-#include "zambios/boot.h"
+#include "boot/boot.h"
 
 namespace vxdemo {
 void RunInteraction(gui::Gui& g);  // tools/vxdemo_interaction.cpp
@@ -173,4 +173,4 @@ void RunDemo(pc::Pc& machine) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return zambios::RunMain(argc, argv, "VXDEMO.EXE", RunDemo); }
+int main(int argc, char** argv) { return boot::RunMain(argc, argv, "VXDEMO.EXE", RunDemo); }

@@ -1,8 +1,8 @@
 // ZAMUTIL.EXE: the block utility on the emulated PC.
-#include "zambios/boot.h"
+#include "boot/boot.h"
 #include "zamutil/zamutil.h"
 
 int main(int argc, char** argv) {
-  return zambios::RunMain(argc, argv, "ZAMUTIL.EXE",
+  return boot::RunMain(argc, argv, "ZAMUTIL.EXE",
                           [](pc::Pc& machine) { zamutil::Run(machine); });
 }

@@ -16,7 +16,7 @@
 
 #include "platform/clock.h"
 #include "platform/pc.h"
-#include "zambios/boot.h"
+#include "boot/boot.h"
 #include "zambios/driver_request.h"
 
 namespace {
@@ -96,10 +96,10 @@ int main() {
     if (TimeCommand(fill) < 0) {
       std::fprintf(stderr, "driver: cannot make the image\n");
     } else {
-      zambios::BootOptions options;
+      boot::BootOptions options;
       options.config = folder / "zam.ini";
       options.clock = std::make_unique<pc::VirtualClock>(pc::DosDate{}, pc::DosTime{});
-      auto machine = zambios::Boot(std::move(options));
+      auto machine = boot::Boot(std::move(options));
       std::vector<uint8_t> buffer(kCommandBytes, 0);
 
       const std::string dd_read = "dd if=" + image.string() + " of=/dev/null bs=57344 status=none";

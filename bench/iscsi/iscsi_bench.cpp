@@ -17,7 +17,7 @@
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/program.h"
-#include "zambios/boot.h"
+#include "boot/boot.h"
 #include "zambios/driver_request.h"
 #include "zamutil/zamutil.h"
 
@@ -67,14 +67,14 @@ double PeerRate(const std::string& url) {
 
 std::unique_ptr<pc::Pc> BootMachine(const std::filesystem::path& dir, pc::HeadlessFrontEnd* front,
                                     const std::string& program) {
-  zambios::BootOptions options;
+  boot::BootOptions options;
   options.program_name = program;
   options.program_folder = dir / "c";
   options.config = dir / "zam.ini";
   options.front_end = front;
   options.clock = std::make_unique<pc::VirtualClock>(pc::DosDate{}, pc::DosTime{});
   options.cwd = dir / "c";
-  return zambios::Boot(std::move(options));
+  return boot::Boot(std::move(options));
 }
 
 // MiB/s of the driver's 128-block reads, sequential over the disk, for kSeconds.

@@ -14,7 +14,7 @@
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/program.h"
-#include "zambios/boot.h"
+#include "boot/boot.h"
 #include "zamutil/zamutil.h"
 
 namespace {
@@ -79,7 +79,7 @@ int main() {
   front.Text("y");
   front.Key(pc::keys::kEsc);
   front.Text("7");
-  zambios::BootOptions options;
+  boot::BootOptions options;
   options.program_name = "ZAMUTIL.EXE";
   options.program_folder = dir / "c";
   options.config = dir / "zam.ini";
@@ -90,7 +90,7 @@ int main() {
   double ours = 0;
   int status = 0;
   {
-    std::unique_ptr<pc::Pc> machine = zambios::Boot(std::move(options));
+    std::unique_ptr<pc::Pc> machine = boot::Boot(std::move(options));
     const auto start = std::chrono::steady_clock::now();
     const pc::ProgramOutcome outcome = pc::RunProgram(*machine, [](pc::Pc& m) { zamutil::Run(m); });
     ours = Seconds(start);

@@ -18,7 +18,7 @@
 
 #include "platform/pc.h"
 #include "platform/program.h"
-#include "zambios/boot.h"
+#include "boot/boot.h"
 #include "zambios/driver_request.h"
 
 namespace {
@@ -71,7 +71,7 @@ ChildRun RunOnPty(const fs::path& folder, const char* env_name, const std::strin
     if (::chdir(folder.c_str()) != 0) ::_exit(100);
     char name[] = "zamtest";
     char* argv[] = {name, nullptr};
-    ::_exit(zambios::RunMain(1, argv, "TEST.EXE", body));
+    ::_exit(boot::RunMain(1, argv, "TEST.EXE", body));
   }
   ::tcgetattr(master, &run.before);
   // Read until the child has closed its side (EIO on Linux once no one holds

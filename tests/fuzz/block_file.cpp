@@ -13,7 +13,7 @@
 #include "platform/keys.h"
 #include "platform/program.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "zambios/boot.h"
+#include "boot/boot.h"
 #include "zamutil/zamutil.h"
 
 namespace {
@@ -57,14 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   front.Text("yy");
   front.Keys({pc::keys::kEsc, pc::keys::kEsc, pc::keys::kEsc});
   {
-    zambios::BootOptions options;
+    boot::BootOptions options;
     options.program_name = "ZAMUTIL.EXE";
     options.program_folder = folder / "c";
     options.config = folder / "zam.ini";
     options.front_end = &front;
     options.clock = std::make_unique<pc::VirtualClock>(pc::DosDate{}, pc::DosTime{});
     options.cwd = folder / "c";
-    std::unique_ptr<pc::Pc> machine = zambios::Boot(std::move(options));
+    std::unique_ptr<pc::Pc> machine = boot::Boot(std::move(options));
     try {
       pc::RunProgram(*machine, [](pc::Pc& m) { zamutil::Run(m); });
     } catch (const pc::ScriptExhausted&) {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "zambios/boot.h"
+#include "boot/boot.h"
 
 namespace zamtest {
 namespace {
@@ -80,7 +80,7 @@ pc::Pc& TestMachine::Boot(const std::string& program_name, const std::string& co
   auto clock =
       std::make_unique<pc::VirtualClock>(pc::DosDate{1994, 6, 15, 3}, pc::DosTime{10, 0, 0, 0});
   clock_ = clock.get();
-  zambios::BootOptions options;
+  boot::BootOptions options;
   options.program_name = program_name;
   options.program_folder = folder_ / "drive_c";
   options.command_tail = command_tail;
@@ -88,7 +88,7 @@ pc::Pc& TestMachine::Boot(const std::string& program_name, const std::string& co
   options.front_end = &front_end_;
   options.clock = std::move(clock);
   options.cwd = folder_ / "drive_c";
-  machine_ = zambios::Boot(std::move(options));
+  machine_ = boot::Boot(std::move(options));
   return *machine_;
 }
 

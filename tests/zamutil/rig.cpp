@@ -5,7 +5,7 @@
 #include <random>
 #include <sstream>
 
-#include "zambios/boot.h"
+#include "boot/boot.h"
 #include "zamutil/zamutil.h"
 
 namespace zamutil::testing {
@@ -168,14 +168,14 @@ RunResult Rig::Run() {
         << machine_keys << "[driver]\nlog = driver.log\n"
         << driver_keys << units_;
   }
-  zambios::BootOptions options;
+  boot::BootOptions options;
   options.program_name = "ZAMUTIL.EXE";
   options.program_folder = folder_ / "c";
   options.config = folder_ / "zam.ini";
   options.front_end = &front_;
   options.clock = std::make_unique<pc::VirtualClock>(pc::DosDate{}, pc::DosTime{});
   options.cwd = folder_ / "c";
-  pc_ = zambios::Boot(std::move(options));
+  pc_ = boot::Boot(std::move(options));
   if (fake_) driver.Install(*pc_);
   try {
     const pc::ProgramOutcome outcome = pc::RunProgram(*pc_, [](pc::Pc& m) { zamutil::Run(m); });

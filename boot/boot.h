@@ -12,7 +12,7 @@
 #include "platform/frontend.h"
 #include "platform/pc.h"
 
-namespace zambios {
+namespace boot {
 
 struct BootOptions {
   std::string program_name = "PROGRAM.EXE";  // the name the program sees as its own
@@ -34,4 +34,4 @@ std::unique_ptr<pc::Pc> Boot(BootOptions options);
 int RunMain(int argc, char** argv, const std::string& program_name,
             const std::function<void(pc::Pc&)>& body);
 
-}  // namespace zambios
+}  // namespace boot

@@ -1,4 +1,4 @@
-#include "zambios/demo_machine.h"
+#include "boot/demo_machine.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include "zambios/image_file.h"
 #include "zambios/unit_state.h"
 
-namespace zambios {
+namespace boot {
 namespace {
 
 constexpr uint64_t kSystemDiskBlocks = 131072;  // 64 MiB of 512-byte blocks
@@ -134,9 +134,10 @@ void CreateDemoMachine(const std::filesystem::path& folder) {
   Check(!ec, (folder / "drive_c").string() + ": " + ec.message());
   const auto driver_file = folder / "drive_c" / "ZAMBIO.SYS";
   if (!std::filesystem::exists(driver_file, ec)) {
-    const auto bytes = MakeDriverFile(64, 15);
+    const auto bytes = zambios::MakeDriverFile(64, 15);
     std::string why;
-    Check(WriteFileAtomically(driver_file, std::string(bytes.begin(), bytes.end()), &why), why);
+    Check(zambios::WriteFileAtomically(driver_file, std::string(bytes.begin(), bytes.end()), &why),
+          why);
   }
   std::string why;
   const auto disk0 = folder / "disk0.img";
@@ -145,28 +146,30 @@ void CreateDemoMachine(const std::filesystem::path& folder) {
     auto temp = disk0;
     temp += ".new";
     std::filesystem::remove(temp, ec);
-    Check(CreateSparseFile(temp, kSystemDiskBlocks * 512, &why), temp.string() + ": " + why);
+    Check(zambios::CreateSparseFile(temp, kSystemDiskBlocks * 512, &why),
+          temp.string() + ": " + why);
     WriteDemoPartitions(temp, kSystemDiskBlocks);
     std::filesystem::rename(temp, disk0, ec);
     Check(!ec, disk0.string() + ": " + ec.message());
   }
   const auto disk1 = folder / "disk1.img";
   if (!std::filesystem::exists(disk1, ec)) {
-    Check(CreateSparseFile(disk1, kBadDiskBlocks * 512, &why), disk1.string() + ": " + why);
+    Check(zambios::CreateSparseFile(disk1, kBadDiskBlocks * 512, &why),
+          disk1.string() + ": " + why);
   }
   const auto mo = folder / "mo0.img";
   if (!std::filesystem::exists(mo, ec)) {
-    Check(CreateSparseFile(mo, kMoBlocks * 512, &why), mo.string() + ": " + why);
+    Check(zambios::CreateSparseFile(mo, kMoBlocks * 512, &why), mo.string() + ": " + why);
   }
   const auto tape = folder / "tape0.tap";
   if (!std::filesystem::exists(tape, ec)) {
-    Check(CreateSparseFile(tape, 0, &why) || std::filesystem::exists(tape, ec),
+    Check(zambios::CreateSparseFile(tape, 0, &why) || std::filesystem::exists(tape, ec),
           tape.string() + ": " + why);
   }
   const auto ini = folder / "zam.ini";
   if (!std::filesystem::exists(ini, ec)) {
-    Check(WriteFileAtomically(ini, DemoConfigText(), &why), why);
+    Check(zambios::WriteFileAtomically(ini, DemoConfigText(), &why), why);
   }
 }
 
-}  // namespace zambios
+}  // namespace boot

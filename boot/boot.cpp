@@ -1,11 +1,12 @@
+#include "boot/boot.h"
+
 #include <cstdlib>
 
-#include "zambios/boot.h"
-#include "zambios/demo_machine.h"
+#include "boot/demo_machine.h"
 #include "zambios/driver.h"
 #include "zambios/unit_config.h"
 
-namespace zambios {
+namespace boot {
 namespace {
 
 // The host environment variables a program of the suite reads, plus what DOS always has.
@@ -34,7 +35,7 @@ std::unique_ptr<pc::Pc> Boot(BootOptions options) {
   // changes nothing.
   const pc::IniFile ini = pc::IniFile::Parse(location.path);
   const pc::MachineConfig machine_config = pc::MachineConfig::FromIni(ini);
-  const DriverConfig driver_config = ReadDriverConfig(machine_config);
+  const zambios::DriverConfig driver_config = zambios::ReadDriverConfig(machine_config);
 
   pc::ProgramInfo info;
   info.name = options.program_name;
@@ -45,8 +46,8 @@ std::unique_ptr<pc::Pc> Boot(BootOptions options) {
   std::unique_ptr<pc::Clock> clock = options.clock ? std::move(options.clock) : pc::MakeRealClock();
   auto machine =
       std::make_unique<pc::Pc>(machine_config, std::move(clock), options.front_end, info);
-  HostAdapterDriver::Install(*machine, driver_config);
+  zambios::HostAdapterDriver::Install(*machine, driver_config);
   return machine;
 }
 
-}  // namespace zambios
+}  // namespace boot

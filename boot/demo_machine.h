@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace zambios {
+namespace boot {
 
 // The text of the demo machine's zam.ini.
 std::string DemoConfigText();
@@ -20,4 +20,4 @@ void CreateDemoMachine(const std::filesystem::path& folder);
 // image of at least 64 MiB. Throws std::runtime_error.
 void WriteDemoPartitions(const std::filesystem::path& image, uint64_t blocks);
 
-}  // namespace zambios
+}  // namespace boot

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "boot/boot.h"
 #include "tests/zambios/unit_rig.h"
-#include "zambios/boot.h"
 
-namespace zambios::testing {
+namespace boot::testing {
 namespace {
+
+using zambios::testing::TempFolder;
 
 int RunWithConfig(const std::filesystem::path& config, bool* body_ran) {
   ::setenv("ZAM_CONFIG", config.c_str(), 1);
@@ -49,4 +51,4 @@ TEST(RunMain, WithoutATerminalItStopsWithAMessage) {
 }
 
 }  // namespace
-}  // namespace zambios::testing
+}  // namespace boot::testing

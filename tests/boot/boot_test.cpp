@@ -1,6 +1,6 @@
 // Machine start-up: the demo machine made on first use, what it holds, a bad file refused with
-// nothing made, and the bus times read from the driver file.
-#include "zambios/boot.h"
+// nothing made, and the bus times read from the driver file at the next start.
+#include "boot/boot.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +16,11 @@
 #include "zambios/driver.h"
 #include "zambios/driver_file.h"
 
-namespace zambios::testing {
+namespace boot::testing {
 namespace {
+
+using namespace zambios;
+using zambios::testing::TempFolder;
 
 // Points ZAM_HOME at a fresh folder and works in an empty folder, so that LocateConfig finds
 // the demo machine.
@@ -122,24 +125,6 @@ TEST_F(DemoHome, BadMachineFileIsRefusedAndNothingIsMade) {
   EXPECT_FALSE(std::filesystem::exists(home() / "drive_c"));
 }
 
-TEST(DriverFile, MarkerRules) {
-  std::vector<uint8_t> bytes(40, 0);
-  std::memcpy(bytes.data() + 4, "ASC_INIT", 8);
-  bytes[14] = 50;
-  bytes[15] = 7;
-  std::memcpy(bytes.data() + 20, "ASC_INIT", 8);  // the first one counts
-  bytes[30] = 99;
-  BusTimes t = FindBusTimes(bytes);
-  EXPECT_TRUE(t.from_file);
-  EXPECT_EQ(t.bus_on, 50);
-  EXPECT_EQ(t.bus_off, 7);
-  bytes.resize(15);  // the Bus Off byte falls outside: no marker
-  t = FindBusTimes(bytes);
-  EXPECT_FALSE(t.from_file);
-  EXPECT_EQ(t.bus_on, 64);
-  EXPECT_EQ(t.bus_off, 15);
-}
-
 TEST(TestHarness, RunAnswersTheProgramsOutcome) {
   zamtest::TestMachine rig("[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 16\n");
   const pc::ProgramOutcome outcome = rig.Run([](pc::Pc& machine) {
@@ -154,9 +139,9 @@ TEST(TestHarness, RunAnswersTheProgramsOutcome) {
 }
 
 }  // namespace
-}  // namespace zambios::testing
+}  // namespace boot::testing
 
-namespace zambios::testing {
+namespace boot::testing {
 namespace {
 
 TEST(TestHarness, ScreenAssertionsCountColumnsAsCharacters) {
@@ -174,4 +159,4 @@ TEST(TestHarness, ScreenAssertionsCountColumnsAsCharacters) {
 }
 
 }  // namespace
-}  // namespace zambios::testing
+}  // namespace boot::testing

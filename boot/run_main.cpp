@@ -1,14 +1,13 @@
-#include "zambios/boot.h"
-
 #include <unistd.h>
 
 #include <iostream>
 
+#include "boot/boot.h"
 #include "platform/headless.h"
 #include "platform/program.h"
 #include "platform/terminal.h"
 
-namespace zambios {
+namespace boot {
 namespace {
 
 std::filesystem::path ExecutableFolder(const char* argv0) {
@@ -86,4 +85,4 @@ int RunMain(int argc, char** argv, const std::string& program_name,
   return 1;
 }
 
-}  // namespace zambios
+}  // namespace boot
