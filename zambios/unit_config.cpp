@@ -13,7 +13,6 @@
 namespace zambios {
 namespace {
 
-constexpr uint64_t kMaxBlocks = 0xFFFFFFFFull;  // READ CAPACITY answers a 32-bit last block
 
 bool Readable(const std::filesystem::path& p) {
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);

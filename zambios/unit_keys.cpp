@@ -5,7 +5,6 @@
 namespace zambios {
 namespace {
 
-constexpr uint64_t kMaxBlocks = 0xFFFFFFFFull;  // READ CAPACITY answers a 32-bit last block
 
 // One section being read: where the parsers put what they read.
 struct UnitReading {

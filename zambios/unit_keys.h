@@ -7,6 +7,9 @@
 
 namespace zambios {
 
+// The largest block count of a unit: READ CAPACITY answers a 32-bit last block.
+inline constexpr uint64_t kMaxBlocks = 0xFFFFFFFFull;
+
 // What reading the keys found beyond the values themselves.
 struct UnitKeysRead {
   bool block_descriptor_given = false;
