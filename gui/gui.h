@@ -190,12 +190,7 @@ struct GuiState {
   int start_cursor_col = 0;
   uint8_t start_attr = 0x07;
 
-  // Key recording and playback.
-  int keys_file_handle = -1;  // DOS handle of the keys file, -1 when closed
-  LongText keys_file_name;
-  bool recording = false;
-  bool playback = false;
-  uint32_t playback_delay_ms = 500;
+  // Key recording and playback are not part of this state: see Gui::keys.
 
   LongText key_queue;  // KeyQueue: 0 introduces an extended key's scan code
 
@@ -285,11 +280,18 @@ class Gui {
   bool hot_menu_open = false;          // HotMenu does not open itself again
   int pending_scan = -1;               // scan code of an extended key read, not yet taken
   bool top_left_queued = false;        // F10 queued for the left button held on cell 1,1
-  // Key recording and playback. InitGui's switches fill the fields of GuiState; the first key
-  // read takes them over into this block, which PopWinState does not undo (a recording started
-  // from the control panel inside a menu must outlive the menu's pushed state).
+  // The event reader's memory of the mouse between calls (gui/input/events.cpp).
+  struct EventMemory {
+    int buttons = 0;  // the mouse state of the last event answered, and when
+    int column = 0;
+    int row = 0;
+    uint64_t ms = 0;
+    bool left_press_answered = false;  // the left button held now was answered as a press
+  } event_memory;
+  // Key recording and playback: the keys file, its name, the flags and the delay. Kept here
+  // and not in GuiState, so that PopWinState does not undo them: a recording started from the
+  // control panel inside a menu must outlive the menu's pushed state.
   struct KeyRecording {
-    bool taken_over = false;
     int handle = -1;  // DOS handle of the keys file, -1 when closed
     LongText file_name;
     bool recording = false;
@@ -397,6 +399,57 @@ void MouseHide(Gui& g);
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard, mouse and timed tasks (gui/input). Declared here for the window pieces too.
+
+// One input event: a key, or the mouse buttons and the pointer's cell.
+struct InputEvent {
+  enum class Kind : uint8_t { kKey, kMouse };
+  Kind kind = Kind::kMouse;
+  uint8_t key = 0;   // kKey: the character, 0 for an extended key
+  uint8_t scan = 0;  // kKey with key 0: the extended key's scan code
+  int buttons = 0;   // the buttons held at this poll: bit 0 left, bit 1 right
+  int column = 0;    // the pointer's cell, from 1 (when the mouse is on)
+  int row = 0;
+  bool dragged = false;  // kMouse: a press on the current window's frame moved the window
+
+  bool is_key() const { return kind == Kind::kKey; }
+  bool extended() const { return kind == Kind::kKey && key == 0; }
+  bool left() const { return (buttons & 1) != 0; }
+  bool right() const { return (buttons & 2) != 0; }
+};
+
+// Whose key reader an event loop stands for: the application's (WReadKey: the memory line is
+// refreshed before each key) or the library's own (GetKey).
+enum class KeyRules : uint8_t { kLibrary, kApplication };
+
+struct EventRules {
+  KeyRules reader = KeyRules::kLibrary;
+  bool drag_frames = true;  // with MOVEABLE, a left press on the current window's frame drags it
+};
+
+// The one input reader of the library: waits for the next event and answers it, running due
+// tasks while it waits. The mouse is looked at before the keys at each poll.
+//   - A key from the pending-key queue, the keys file being played back or the keyboard; an
+//     extended key comes whole (key 0 and its scan code). F1..F10 bound to a procedure run it
+//     and are not answered; F10 first opens the hot menu. (The earlier release handles its
+//     built-in keys instead.)
+//   - A mouse event while a button is held, again at most every 10 ms while it stays held in
+//     the same cell (so that held buttons repeat), and once when the buttons are let go.
+//   - A left press on the top-left screen cell opens the hot menu (the earlier release: the
+//     control panel) and is not answered.
+//   - With drag_frames, a left press on the current window's frame drags it (DragWin); answered
+//     once the buttons are up, as a mouse event with dragged set.
+InputEvent NextEvent(Gui& g, EventRules rules = {});
+// A key from the key reader of the given rules (WReadKey, GetKey): waits until no button is
+// held, then for a key; a left click stands for the character shown under it on the last screen
+// row, else for the left-click key, a right click for the right-click key.
+InputEvent ReadKeyEvent(Gui& g, KeyRules rules);
+
+// The pending-key queue: keys (characters; an extended key is 0 and its scan code) put at its
+// end or in front of what waits there. The queue holds at most 255 characters; what does not fit
+// is dropped from the end.
+void QueueKeys(Gui& g, std::string_view keys);
+void QueueKeysFirst(Gui& g, std::string_view keys);
+
 bool WKeyPressed(Gui& g);
 uint8_t RawKey(Gui& g);
 uint8_t WReadKey(Gui& g);

@@ -5,11 +5,6 @@
 namespace pc::keys {
 
 namespace {
-// Scan codes of the letter keys a..z on a US keyboard.
-constexpr std::array<uint8_t, 26> kLetterScan = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
 // Scan codes of the other printable characters, unshifted and shifted, indexed by the
 // character 20h..7Eh; 0 for letters (done above).
 constexpr std::array<uint8_t, 0x5F> kSymbolScan = [] {
@@ -30,10 +25,6 @@ constexpr std::array<uint8_t, 0x5F> kSymbolScan = [] {
   set('/', 0x35), set('?', 0x35);
   return t;
 }();
-
-constexpr uint16_t Word(uint8_t scan, uint8_t ch) {
-  return static_cast<uint16_t>((scan << 8) | ch);
-}
 }  // namespace
 
 std::optional<uint16_t> ForChar(uint8_t ch) {
@@ -85,6 +76,7 @@ std::optional<uint16_t> Alt(char key) {
   if (key == '0') return Word(0x81, 0);
   if (key == '-') return Word(0x82, 0);
   if (key == '=') return Word(0x83, 0);
+  if (key == '[') return Word(0x1A, 0);
   return std::nullopt;
 }
 

@@ -10,8 +10,8 @@ namespace pc {
 namespace {
 
 constexpr uint8_t kEscByte = 0x1B;
-constexpr uint16_t kAltLeftBracket = 0x1A00;
-constexpr uint16_t kAltO = 0x1800;
+const uint16_t kAltLeftBracket = *keys::Alt('[');  // ESC [ with nothing after it
+const uint16_t kAltO = *keys::Alt('o');            // ESC O with nothing after it
 constexpr int kMaxParam = 65535;
 
 // The keys that terminals send as sequences, with the PC key word for each modifier.
@@ -20,27 +20,23 @@ struct ModifiedWords {
   uint16_t normal = 0, shift = 0, ctrl = 0, alt = 0;
 };
 
-// Key words of the extended keys, as the PC keyboard BIOS gives them with no modifier,
-// Shift, Ctrl and Alt.
+// The extended keys with no modifier, Shift, Ctrl and Alt, in SeqKey order.
 constexpr ModifiedWords kCursorKeys[] = {
-    {0x4800, 0x4800, 0x8D00, 0x9800},  // Up
-    {0x5000, 0x5000, 0x9100, 0xA000},  // Down
-    {0x4B00, 0x4B00, 0x7300, 0x9B00},  // Left
-    {0x4D00, 0x4D00, 0x7400, 0x9D00},  // Right
-    {0x4700, 0x4700, 0x7700, 0x9700},  // Home
-    {0x4F00, 0x4F00, 0x7500, 0x9F00},  // End
-    {0x4900, 0x4900, 0x8400, 0x9900},  // PgUp
-    {0x5100, 0x5100, 0x7600, 0xA100},  // PgDn
-    {0x5200, 0x5200, 0x9200, 0xA200},  // Ins
-    {0x5300, 0x5300, 0x9300, 0xA300},  // Del
+    {keys::kUp, keys::kUp, keys::kCtrlUp, keys::kAltUp},
+    {keys::kDown, keys::kDown, keys::kCtrlDown, keys::kAltDown},
+    {keys::kLeft, keys::kLeft, keys::kCtrlLeft, keys::kAltLeft},
+    {keys::kRight, keys::kRight, keys::kCtrlRight, keys::kAltRight},
+    {keys::kHome, keys::kHome, keys::kCtrlHome, keys::kAltHome},
+    {keys::kEnd, keys::kEnd, keys::kCtrlEnd, keys::kAltEnd},
+    {keys::kPgUp, keys::kPgUp, keys::kCtrlPgUp, keys::kAltPgUp},
+    {keys::kPgDn, keys::kPgDn, keys::kCtrlPgDn, keys::kAltPgDn},
+    {keys::kIns, keys::kIns, keys::kCtrlIns, keys::kAltIns},
+    {keys::kDel, keys::kDel, keys::kCtrlDel, keys::kAltDel},
 };
 
-// F1..F12: F1-F10 are contiguous in each modifier group, F11 and F12 lie elsewhere.
-ModifiedWords FunctionKey(int n) {
-  if (n == 11) return {0x8500, 0x8700, 0x8900, 0x8B00};
-  if (n == 12) return {0x8600, 0x8800, 0x8A00, 0x8C00};
-  const auto scan = [n](int base) { return static_cast<uint16_t>((base + n - 1) << 8); };
-  return {scan(0x3B), scan(0x54), scan(0x5E), scan(0x68)};
+// F1..F12.
+constexpr ModifiedWords FunctionKey(int n) {
+  return {keys::F(n), keys::ShiftF(n), keys::CtrlF(n), keys::AltF(n)};
 }
 
 // Picks the word for the xterm modifier parameter (1 + bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
@@ -157,32 +153,8 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::optional<uint16_t> TermKeyForByte(uint8_t byte) {
-  switch (byte) {
-    case 0x00:
-      return 0x0300;  // Ctrl-@ (Ctrl-2)
-    case 0x08:
-    case 0x7F:
-      return keys::kBackspace;  // terminals send either for Backspace
-    case 0x09:
-      return keys::kTab;
-    case 0x0A:
-      return 0x1C0A;  // Ctrl-Enter
-    case 0x0D:
-      return keys::kEnter;
-    case 0x1B:
-      return keys::kEsc;
-    case 0x1C:
-      return 0x2B1C;  // Ctrl-Backslash
-    case 0x1D:
-      return 0x1B1D;  // Ctrl-]
-    case 0x1E:
-      return 0x071E;  // Ctrl-^ (Ctrl-6)
-    case 0x1F:
-      return 0x0C1F;  // Ctrl-_ (Ctrl-minus)
-    default:
-      break;
-  }
-  if (byte < 0x1B) return keys::Ctrl(static_cast<char>('a' + byte - 1));
+  // Terminals send DEL or BS for Backspace; every other byte below DEL is the key that types it.
+  if (byte == 0x7F) return keys::kBackspace;
   if (byte < 0x7F) return keys::ForChar(byte);
   return std::nullopt;
 }

@@ -82,7 +82,8 @@ class BlockFiles {
  private:
   Next Save();
   Next Load();
-  // The create of step 6; answers false when the name is to be asked again.
+  // Creates the block file (asking before an overwrite); false when the name is to be asked
+  // again.
   bool CreateFile(SaveTarget& target);
   bool ShowCreateError(uint16_t error);
   void WriteFile(SaveTarget& target, const BlockFileHeader& header);
@@ -181,7 +182,7 @@ void BlockFiles::WriteFile(SaveTarget& target, const BlockFileHeader& header) {
 }
 
 Next BlockFiles::Save() {
-  for (;;) {  // step 1 of Save
+  for (;;) {  // the first block, asked again after ESC further on
     con_.Clear(Region::kWork);
     con_.PrintTextAt(5, 25, "-- Save Blocks to File --", s_.colours.title);
     con_.TextAt(7, 25, "Input Block Number : ");
@@ -196,7 +197,7 @@ Next BlockFiles::Save() {
     std::optional<std::string> name;
     std::optional<uint32_t> count;
     bool restart = false;
-    while (!restart) {  // step 3
+    while (!restart) {  // the block count
       con_.TextAt(9, 25, "Input Block Count : ");
       count = con_.ReadDigits(3);
       if (!count) {
@@ -211,7 +212,7 @@ Next BlockFiles::Save() {
         con_.Clear(Region::kFrom8);
         continue;
       }
-      for (;;) {  // step 4
+      for (;;) {  // the file name and its confirmation
         con_.TextAt(11, 25, "Input Filename : ");
         name = con_.ReadText(20);
         if (!name) {
@@ -234,7 +235,7 @@ Next BlockFiles::Save() {
 }
 
 Next BlockFiles::Load() {
-  for (;;) {  // step 1 of Load
+  for (;;) {  // the file name, asked again after a failure
     con_.Clear(Region::kWork);
     con_.PrintTextAt(5, 25, "-- Load Blocks from File --", s_.colours.title);
     con_.TextAt(7, 25, "Input Filename : ");

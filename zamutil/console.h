@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keys.h"
 #include "platform/pc.h"
 
 namespace zamutil {
@@ -43,37 +44,10 @@ enum class Region {
 
 enum class CursorShape { kNormal, kHidden, kEditor };
 
-// Scan codes of the keys the program reacts to.
-namespace scan {
-constexpr uint8_t kEsc = 0x01;
-constexpr uint8_t kBackspace = 0x0E;
-constexpr uint8_t kEnter = 0x1C;
-constexpr uint8_t kUp = 0x48;
-constexpr uint8_t kDown = 0x50;
-constexpr uint8_t kLeft = 0x4B;
-constexpr uint8_t kRight = 0x4D;
-constexpr uint8_t kHome = 0x47;
-constexpr uint8_t kEnd = 0x4F;
-constexpr uint8_t kPgUp = 0x49;
-constexpr uint8_t kPgDn = 0x51;
-constexpr uint8_t kY = 0x15;
-constexpr uint8_t kN = 0x31;
-constexpr uint8_t kA = 0x1E;
-constexpr uint8_t kB = 0x30;
-constexpr uint8_t kC = 0x2E;
-constexpr uint8_t kD = 0x20;
-constexpr uint8_t kE = 0x12;
-constexpr uint8_t kF = 0x21;
-constexpr uint8_t kL = 0x26;
-constexpr uint8_t kP = 0x19;
-constexpr uint8_t kR = 0x13;
-constexpr uint8_t kS = 0x1F;
-constexpr uint8_t kW = 0x11;
-constexpr uint8_t kZ = 0x2C;
-}  // namespace scan
-
-inline uint8_t ScanOf(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
-inline uint8_t CharOf(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
+// The keys the program reacts to are told apart by their scan codes.
+namespace scan = pc::keys::scan;
+using pc::keys::CharOf;
+using pc::keys::ScanOf;
 
 class Console {
  public:

@@ -28,7 +28,8 @@ class PartitionCopy {
   bool Run();
 
  private:
-  // Step 4 on: the destination; false when ESC asks for the source again.
+  // The destination unit and partition, then the copy; false when ESC asks for the source
+  // again.
   bool CopyToDestination(const Extent& source);
   // A table entry read from block 0 of a unit; nullopt after a read failure was shown.
   std::optional<drive::PartitionEntry> ReadEntry(uint8_t unit, int slot);
@@ -210,7 +211,7 @@ Outcome PartitionCopy::AddBehindLast(const Extent& source, uint8_t destination, 
 
 bool PartitionCopy::CopyToDestination(const Extent& source) {
   const DestinationLayout layout{12, 18, 12, 13, 24, 14, 26};
-  for (;;) {  // step 4
+  for (;;) {  // the destination unit
     con_.Clear(Region::kFrom10);
     con_.Clear(Region::kMessages);
     con_.PrintTextAt(10, 27, "Select Destination Drive", s_.colours.title);
@@ -246,7 +247,7 @@ bool PartitionCopy::CopyToDestination(const Extent& source) {
     con_.TextAt(14, 21, "Number of Partitions on Destination : ");
     con_.PrintNumber(table.count);
 
-    for (;;) {  // step 8
+    for (;;) {  // the destination partition, or 0 to add one
       con_.TextAt(16, 21, "Input Destination Partition Number or");
       con_.TextAt(17, 21, "0 to Automatically add to Destination : ");
       const std::optional<uint32_t> value = con_.ReadDigits(2);
@@ -305,7 +306,7 @@ bool PartitionCopy::Run() {
     con_.TextAt(7, 14, "Partition Copy Needs Units with 512 Byte Blocks.");
     return true;
   }
-  for (;;) {  // step 1
+  for (;;) {  // the source partition
     con_.Clear(Region::kWork);
     con_.Clear(Region::kMessages);
     con_.PrintTextAt(5, 23, "-- Copy Partition to Partition --", s_.colours.title);

@@ -9,7 +9,6 @@
 #include "gui/dialogs/icons.h"
 #include "gui/gui.h"
 #include "gui/input/input.h"
-#include "gui/input/scan_codes.h"
 #include "gui/menus/area_text.h"
 
 namespace gui {
@@ -41,47 +40,33 @@ int Run(Gui& g, const std::vector<ButtonRecord>& buttons, const std::string& hot
       DrawButtons(g, buttons, focus, c);
       drawn = focus;
     }
-    bool acted = false;
-    if (o.mouse) {
-      int pressed = 0, column = 0, row = 0;
-      MouseState(g, pressed, column, row);
-      if (pressed & 1) {
-        acted = true;
-        for (int i = 1; i <= m; ++i) {
-          if (!ButtonHit(buttons[static_cast<size_t>(i - 1)], column - AreaLeft(g),
-                         row - AreaTop(g))) {
-            continue;
-          }
-          if (o.mclicks == 1 || i == focus) {
-            chosen = i;
-          } else {
-            focus = i;
-          }
-          break;
+    const InputEvent e = NextEvent(g, {KeyRules::kLibrary, false});
+    if (!e.is_key()) {
+      if (!e.left()) continue;
+      for (int i = 1; i <= m; ++i) {
+        if (!ButtonHit(buttons[static_cast<size_t>(i - 1)], e.column - AreaLeft(g),
+                       e.row - AreaTop(g))) {
+          continue;
         }
-        MouseRelease(g);
+        if (o.mclicks == 1 || i == focus) {
+          chosen = i;
+        } else {
+          focus = i;
+        }
+        break;
       }
-    }
-    if (chosen != 0) break;
-    if (!WKeyPressed(g)) {
-      if (!acted) g.pc.WaitForInput(10);
-      continue;
-    }
-    const auto polled = PollKey(g, false);
-    if (!polled) continue;
-    const uint8_t key = *polled;
-    if (key == kEnter) {
+      MouseRelease(g);
+    } else if (e.key == ascii::kEnter) {
       chosen = focus;
-    } else if (key == kTab) {
+    } else if (e.key == ascii::kTab) {
       focus = focus == m ? 1 : focus + 1;
-    } else if (key == 0) {
-      const uint8_t scan = GetKey(g);
-      if (scan == kScanRight) {
+    } else if (e.extended()) {
+      if (e.scan == scan::kRight) {
         focus = focus == m ? 1 : focus + 1;
-      } else if ((scan == kScanShiftTab || scan == kScanLeft) && m >= 2) {
+      } else if ((e.scan == scan::kShiftTab || e.scan == scan::kLeft) && m >= 2) {
         focus = focus == 1 ? m : focus - 1;
       }
-    } else if (const size_t at = hot_keys.find(static_cast<char>(key)); at != std::string::npos) {
+    } else if (const size_t at = hot_keys.find(static_cast<char>(e.key)); at != std::string::npos) {
       const int button = static_cast<int>(at) + 1;
       if (o.khits == 1 || button == focus) {
         chosen = button;

@@ -6,7 +6,6 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/gui.h"
 #include "gui/input/input.h"
-#include "gui/input/scan_codes.h"
 #include "gui/menus/area_text.h"
 
 namespace gui {
@@ -18,9 +17,10 @@ size_t LastNonBlank(const std::string& s) {
   return at == std::string::npos ? 0 : at + 1;
 }
 
-bool EndsFieldInEvents(uint8_t scan) {
-  return scan == kScanShiftTab || scan == kScanUp || scan == kScanPgUp || scan == kScanDown ||
-         scan == kScanPgDn || (scan >= kScanF2 && scan <= kScanF10);
+bool EndsFieldInEvents(uint8_t scan_code) {
+  return scan_code == scan::kShiftTab || scan_code == scan::kUp || scan_code == scan::kPgUp ||
+         scan_code == scan::kDown || scan_code == scan::kPgDn ||
+         (scan_code >= scan::kF2 && scan_code <= scan::kF10);
 }
 
 }  // namespace
@@ -45,31 +45,32 @@ std::string InputText(Gui& g, int width, int fore, int back, std::string_view in
     AreaText(g, x, y, g.state.text_attr, text);
     GotoXY(g, x + static_cast<int>(p) - 1, y);
     if (cursor_was_on) CursorOn(g);
-    uint8_t key = GetKey(g);
-    if (key == kTab && o.events) {
+    const InputEvent e = ReadKeyEvent(g, KeyRules::kLibrary);
+    uint8_t key = e.key;
+    if (key == ascii::kTab && o.events) {
       g.event_key = 9;
       g.event_scan = 255;
-      key = kEnter;
+      key = ascii::kEnter;
       done = true;
       continue;
     }
     switch (key) {
-      case kEnter:
+      case ascii::kEnter:
         if (o.events) g.event_key = 13;
         done = true;
         break;
-      case kBackspace:
+      case ascii::kBackspace:
         if (p > 1) {
           --p;
           text.erase(p - 1, 1);
           text.push_back(' ');
         }
         break;
-      case kCtrlY:
+      case ascii::kCtrlY:
         p = 1;
         text.assign(w, ' ');
         break;
-      case kEsc:
+      case ascii::kEsc:
         if (o.events) {
           g.event_key = 27;
           g.event_scan = 0;
@@ -77,43 +78,43 @@ std::string InputText(Gui& g, int width, int fore, int back, std::string_view in
         if (o.read_esc) escaped = done = true;
         break;
       case 0: {
-        const uint8_t scan = GetKey(g);
-        if (scan == kScanHome) {
+        const uint8_t scan_code = e.scan;
+        if (scan_code == scan::kHome) {
           p = 1;
-        } else if (scan == kScanEnd) {
+        } else if (scan_code == scan::kEnd) {
           p = std::min(LastNonBlank(text) + 1, w);
-        } else if (scan == kScanLeft) {
+        } else if (scan_code == scan::kLeft) {
           if (p > 1) {
             --p;
           } else if (o.events) {
-            g.event_scan = kScanLeft;
+            g.event_scan = scan::kLeft;
             g.event_key = 0;
             done = true;
           }
-        } else if (scan == kScanRight) {
+        } else if (scan_code == scan::kRight) {
           if (p < w) {
             ++p;
           } else if (o.events) {
-            g.event_scan = kScanRight;
+            g.event_scan = scan::kRight;
             g.event_key = 0;
             done = true;
           }
-        } else if (scan == kScanIns) {
+        } else if (scan_code == scan::kIns) {
           insert = !insert;
-        } else if (scan == kScanDel) {
+        } else if (scan_code == scan::kDel) {
           text.erase(p - 1, 1);
           text.push_back(' ');
-        } else if (scan == kScanCtrlLeft) {
+        } else if (scan_code == scan::kCtrlLeft) {
           while (p > 1 && text[p - 2] == ' ') --p;
           while (p > 1 && text[p - 2] != ' ') --p;
-        } else if (scan == kScanCtrlRight) {
+        } else if (scan_code == scan::kCtrlRight) {
           while (p < w && text[p - 1] != ' ') ++p;
           while (p < w && text[p - 1] == ' ') ++p;
-        } else if (o.events && EndsFieldInEvents(scan)) {
-          g.event_scan = scan;
+        } else if (o.events && EndsFieldInEvents(scan_code)) {
+          g.event_scan = scan_code;
           g.event_key = 0;
           done = true;
-        } else if (scan == kScanShiftTab) {
+        } else if (scan_code == scan::kShiftTab) {
           done = true;
         }
         break;
@@ -126,14 +127,14 @@ std::string InputText(Gui& g, int width, int fore, int back, std::string_view in
           text[p - 1] = static_cast<char>(key);
         }
         if (p < w) ++p;
-        if (key == kTab || key == kCtrlO) done = true;
+        if (key == ascii::kTab || key == ascii::kCtrlO) done = true;
         break;
     }
   }
   SetColors(g, saved_fore, saved_back);
   g.state.text_attr = saved_attr;
   GotoXY(g, x, y);
-  if (escaped) return std::string(1, static_cast<char>(kEsc));
+  if (escaped) return std::string(1, static_cast<char>(ascii::kEsc));
   return text.substr(0, LastNonBlank(text));
 }
 
@@ -141,9 +142,9 @@ long InputNumber(Gui& g, int width, int fore, int back, long initial) {
   const std::string start = initial == -1 ? std::string() : std::to_string(initial);
   for (;;) {
     const std::string text = InputText(g, width, fore, back, start);
-    if (!text.empty() && text[0] == kEsc) return -1;
-    if (!text.empty() && text[0] == kTab) return -2;
-    if (!text.empty() && text[0] == kCtrlO) return -3;
+    if (!text.empty() && text[0] == ascii::kEsc) return -1;
+    if (!text.empty() && text[0] == ascii::kTab) return -2;
+    if (!text.empty() && text[0] == ascii::kCtrlO) return -3;
     long value = 0;
     const char* first = text.data();
     const char* last = text.data() + text.size();

@@ -1,22 +1,30 @@
 // Keyboard, mouse, hot keys and timed tasks beyond the entry points that gui/gui.h declares
-// (WKeyPressed, RawKey, WReadKey, GetKey, MouseState, MouseRelease, OnFrame, AddTask).
+// (NextEvent, ReadKeyEvent, the key queue, WKeyPressed, RawKey, WReadKey, GetKey, MouseState,
+// MouseRelease, OnFrame, AddTask).
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "platform/keys.h"
 
 namespace gui {
 
 class Gui;
 
-// The key reader for loops that poll the mouse themselves (menus, dialogs, fields), called
-// when WKeyPressed is true: as WReadKey (application) or GetKey, but after a function key's
-// procedure ran (the control panel, the help viewer) it answers nothing unless another key is
-// waiting, so the loop goes back to its own mouse handling. Waiting on in the reader instead
-// would turn the next click into the left-click key (Enter) wherever it lands.
-std::optional<uint8_t> PollKey(Gui& g, bool application);
+// The key codes the library reacts to: characters and scan codes, as its readers deliver them.
+namespace ascii = pc::keys::ascii;
+namespace scan = pc::keys::scan;
+
+// How long one wait for input lasts when nothing came, before the readers look again.
+constexpr uint32_t kIdleWaitMs = 10;
+// Waits for outside input for at most ms (the library's only wait for input).
+void WaitForInputSlice(Gui& g, uint32_t ms = kIdleWaitMs);
+// Waits up to ms while the left button stays held: a short click acts once, a held one repeats.
+void WaitWhileHeld(Gui& g, int ms);
+// True when a key can be read without waiting (the queue, playback, the keyboard); runs due
+// tasks. Unlike WKeyPressed it does not look at the mouse.
+bool KeyWaiting(Gui& g);
 
 // Timed tasks.
 void RunTasks(Gui& g, uint8_t min_priority);
@@ -29,7 +37,7 @@ void SetHelpProc(Gui& g, std::function<void()> procedure);
 // The pop-up list of bound function keys and resident programs (F10, top-left cell).
 void HotMenu(Gui& g);
 
-// Key recording and playback through the keys file (state.keys_file_name). Starting opens the
+// Key recording and playback through the keys file (Gui::keys.file_name). Starting opens the
 // file (recording creates or truncates it); a file that cannot be opened or created ends the
 // program with the run time's input/output error.
 void StartRecording(Gui& g);

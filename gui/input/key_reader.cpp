@@ -1,10 +1,11 @@
-// The key readers: the pending-key queue, playback and recording of the keys file, the
-// keyboard BIOS, mouse clicks as keys and the function-key bindings. Due tasks run at every
-// poll.
+// The key characters: the pending-key queue, playback and recording of the keys file and the
+// keyboard BIOS (RawKey, WKeyPressed), and the two key readers over the event reader (WReadKey,
+// GetKey), which turn mouse clicks into keys.
+#include <string>
+
 #include "gui/gui.h"
 #include "gui/input/input.h"
 #include "gui/input/keys_file.h"
-#include "gui/input/scan_codes.h"
 
 namespace gui {
 
@@ -13,7 +14,6 @@ namespace {
 constexpr uint8_t kRestartPlayback = 0xFF;
 constexpr uint8_t kMemoryLineKey = 0xFE;
 constexpr uint32_t kPlaybackEndPauseMs = 1000;
-constexpr uint32_t kIdleWaitMs = 10;
 
 bool RealKeyWaiting(Gui& g) { return g.pending_scan >= 0 || g.pc.keyboard().PeekKey().has_value(); }
 
@@ -21,24 +21,23 @@ bool RealKeyWaiting(Gui& g) { return g.pending_scan >= 0 || g.pc.keyboard().Peek
 // next call. Waits, running due tasks, until a key comes.
 uint8_t ReadRealKey(Gui& g) {
   if (g.pending_scan >= 0) {
-    const uint8_t scan = static_cast<uint8_t>(g.pending_scan);
+    const uint8_t scan_code = static_cast<uint8_t>(g.pending_scan);
     g.pending_scan = -1;
-    return scan;
+    return scan_code;
   }
   while (!g.pc.keyboard().PeekKey().has_value()) {
     RunTasks(g, 0);
-    g.pc.WaitForInput(kIdleWaitMs);
+    WaitForInputSlice(g);
   }
   const uint16_t word = g.pc.keyboard().ReadKey();
-  const uint8_t ch = static_cast<uint8_t>(word & 0xFF);
-  if (ch == 0) g.pending_scan = word >> 8;
+  const uint8_t ch = pc::keys::CharOf(word);
+  if (ch == 0) g.pending_scan = pc::keys::ScanOf(word);
   return ch;
 }
 
 void StopPlayback(Gui& g) {
   CloseKeysFile(g);
-  Keys(g).playback = false;
-  MirrorKeys(g);
+  g.keys.playback = false;
 }
 
 // Playback's next character, or nothing when playback stopped on this call (a real key was
@@ -62,85 +61,26 @@ std::optional<uint8_t> PlaybackKey(Gui& g) {
       return std::nullopt;
     }
   }
-  if (ch != 0) g.pc.DelayMs(Keys(g).delay_ms);
+  if (ch != 0) g.pc.DelayMs(g.keys.delay_ms);
   return ch;
 }
 
-bool PlayingAlone(Gui& g) { return Keys(g).playback && !Keys(g).recording; }
-
-// The loop shared by WReadKey (application) and GetKey (library). With poll set, a function
-// key whose procedure ran answers nothing unless another key is waiting (PollKey).
-std::optional<uint8_t> ReadKeyLoop(Gui& g, bool application, bool poll) {
-  if (application && g.memory_line) ShowMem(g);
-  MouseRelease(g);
-  for (;;) {
-    if (g.state.options.mouse) {
-      int buttons = 0, column = 0, row = 0;
-      MouseState(g, buttons, column, row);
-      if (buttons & 1) {
-        const int slot = g.state.current_slot;
-        if (EarlierRelease(g) && column == 1 && row == 1) {
-          TopLeftClick(g);
-          MouseRelease(g);
-          continue;
-        }
-        if (application && column == 1 && row == 1) {
-          HotMenu(g);
-          MouseRelease(g);
-          continue;
-        }
-        if (g.state.options.moveable && slot >= 1 && OnFrame(g, column, row)) {
-          DragWin(g, g.windows.at(slot).name.view());
-          MouseRelease(g);
-          continue;
-        }
-        if (row == ScreenRows(g) && column >= 1 && column <= pc::VideoMemory::kCols) {
-          return g.pc.video_memory().Char(row - 1, column - 1);
-        }
-        return g.state.left_click_key;
-      }
-      if (buttons & 2) return g.state.right_click_key;
-    }
-    if (!WKeyPressed(g)) {
-      g.pc.WaitForInput(kIdleWaitMs);
-      continue;
-    }
-    const uint8_t key = RawKey(g);
-    if (key != 0) return key;
-    const uint8_t scan = RawKey(g);
-    if (EarlierRelease(g)) {
-      if (BuiltInFunctionKey(g, scan)) {
-        if (poll && !WKeyPressed(g)) return std::nullopt;
-        continue;
-      }
-    } else if (scan == kScanF10) {
-      HotMenu(g);
-    }
-    if (scan >= kScanF1 && scan <= kScanF10 && !EarlierRelease(g)) {
-      // A copy: the procedure may rebind its own key (the control panel does).
-      const auto procedure = g.state.function_keys[scan - kScanF1].procedure;
-      if (procedure) {
-        procedure();
-        if (poll && !WKeyPressed(g)) return std::nullopt;
-        continue;
-      }
-    }
-    const std::string scan_text(1, static_cast<char>(scan));
-    if (application) {
-      g.state.key_queue += scan_text;
-    } else {
-      g.state.key_queue = std::string_view(scan_text + g.state.key_queue.str());
-    }
-    return 0;
-  }
-}
+bool PlayingAlone(const Gui& g) { return g.keys.playback && !g.keys.recording; }
 
 }  // namespace
 
-bool WKeyPressed(Gui& g) {
-  TakeOverKeys(g);
+bool KeyWaiting(Gui& g) {
   const bool real_key = RealKeyWaiting(g);
   RunTasks(g, 0);
+  if (PlayingAlone(g)) {
+    if (!KeysFileAtEnd(g)) return true;
+    StopPlayback(g);
+  }
+  return real_key || !g.state.key_queue.empty();
+}
+
+bool WKeyPressed(Gui& g) {
+  const bool waiting = KeyWaiting(g);
   if (g.state.options.mouse) {
     int buttons = 0, column = 0, row = 0;
     MouseState(g, buttons, column, row);
@@ -149,20 +89,15 @@ bool WKeyPressed(Gui& g) {
     // it sees the button up.
     if ((buttons & 1) && column == 1 && row == 1 && !g.top_left_queued) {
       // The earlier release takes the click as F2 (the control panel); F10 drags there.
-      g.state.key_queue += std::string_view(EarlierRelease(g) ? "\0<" : "\0D", 2);
+      QueueKeys(g, std::string_view(EarlierRelease(g) ? "\0<" : "\0D", 2));
       g.top_left_queued = true;
       return true;
     }
   }
-  if (PlayingAlone(g)) {
-    if (!KeysFileAtEnd(g)) return true;
-    StopPlayback(g);
-  }
-  return real_key || !g.state.key_queue.empty();
+  return waiting;
 }
 
 uint8_t RawKey(Gui& g) {
-  TakeOverKeys(g);
   std::optional<uint8_t> key;
   bool from_keyboard = false;
   if (!g.state.key_queue.empty()) {
@@ -177,7 +112,7 @@ uint8_t RawKey(Gui& g) {
   }
   // Only what the keyboard delivered is recorded: keys put back into the queue by the key
   // readers would otherwise be written twice.
-  if (from_keyboard && Keys(g).recording && !Keys(g).playback) WriteKeysFile(g, *key);
+  if (from_keyboard && g.keys.recording && !g.keys.playback) WriteKeysFile(g, *key);
   if (*key == kMemoryLineKey) {
     g.memory_line = true;
     ShowMem(g);
@@ -186,12 +121,46 @@ uint8_t RawKey(Gui& g) {
   return *key;
 }
 
-uint8_t WReadKey(Gui& g) { return *ReadKeyLoop(g, true, false); }
+void QueueKeys(Gui& g, std::string_view keys) { g.state.key_queue += keys; }
 
-uint8_t GetKey(Gui& g) { return *ReadKeyLoop(g, false, false); }
+void QueueKeysFirst(Gui& g, std::string_view keys) {
+  g.state.key_queue = std::string_view(std::string(keys) + g.state.key_queue.str());
+}
 
-std::optional<uint8_t> PollKey(Gui& g, bool application) {
-  return ReadKeyLoop(g, application, true);
+InputEvent ReadKeyEvent(Gui& g, KeyRules rules) {
+  if (rules == KeyRules::kApplication && g.memory_line) ShowMem(g);
+  MouseRelease(g);
+  for (;;) {
+    InputEvent e = NextEvent(g, {rules, true});
+    if (e.is_key()) return e;
+    if (e.dragged || e.buttons == 0) continue;
+    e.kind = InputEvent::Kind::kKey;
+    if (e.left()) {
+      // The status line's letters act as hot keys (a NUL cell, shown blank, as a blank: the
+      // character 0 would announce an extended key).
+      const bool last_row =
+          e.row == ScreenRows(g) && e.column >= 1 && e.column <= pc::VideoMemory::kCols;
+      e.key = last_row ? g.pc.video_memory().Char(e.row - 1, e.column - 1) : g.state.left_click_key;
+      if (e.key == 0) e.key = ' ';
+    } else {
+      e.key = g.state.right_click_key;
+    }
+    return e;
+  }
+}
+
+// The extended key's scan code goes back into the queue, so that the next read returns it: at
+// the end for the application, in front for the library.
+uint8_t WReadKey(Gui& g) {
+  const InputEvent e = ReadKeyEvent(g, KeyRules::kApplication);
+  if (e.key == 0) QueueKeys(g, std::string(1, static_cast<char>(e.scan)));
+  return e.key;
+}
+
+uint8_t GetKey(Gui& g) {
+  const InputEvent e = ReadKeyEvent(g, KeyRules::kLibrary);
+  if (e.key == 0) QueueKeysFirst(g, std::string(1, static_cast<char>(e.scan)));
+  return e.key;
 }
 
 }  // namespace gui

@@ -6,37 +6,23 @@
 
 namespace gui {
 
-Gui::KeyRecording& Keys(Gui& g) {
-  Gui::KeyRecording& k = g.keys;
-  if (!k.taken_over) {
-    k.file_name = g.state.keys_file_name;
-    k.delay_ms = g.state.playback_delay_ms;
-  }
-  return k;
-}
-
-void TakeOverKeys(Gui& g) {
-  Keys(g);
-  g.keys.taken_over = true;
-}
-
 namespace {
 
 constexpr std::string_view kWhat = "Keys file";
 
-uint16_t Handle(Gui& g) { return static_cast<uint16_t>(Keys(g).handle); }
+uint16_t Handle(Gui& g) { return static_cast<uint16_t>(g.keys.handle); }
 
 [[noreturn]] void Fail(Gui& g, FileOp op, uint16_t error) {
-  const std::string name = Keys(g).file_name.str();
+  const std::string name = g.keys.file_name.str();
   CloseKeysFile(g);
-  Keys(g).recording = Keys(g).playback = false;
+  g.keys.recording = g.keys.playback = false;
   FileIoError(g, kWhat, name, op, error);
 }
 
 }  // namespace
 
 bool KeysFileAtEnd(Gui& g) {
-  if (Keys(g).handle < 0) return true;
+  if (g.keys.handle < 0) return true;
   auto& dos = g.pc.dos();
   const auto at = dos.Seek(Handle(g), pc::SeekOrigin::Current, 0);
   if (!at.ok()) Fail(g, FileOp::kRead, at.error);
@@ -59,49 +45,38 @@ void RewindKeysFile(Gui& g) {
 }
 
 void WriteKeysFile(Gui& g, uint8_t ch) {
-  if (Keys(g).handle < 0) return;
+  if (g.keys.handle < 0) return;
   const auto put = g.pc.dos().Write(Handle(g), &ch, 1);
   if (!put.ok()) Fail(g, FileOp::kWrite, put.error);
   if (put.value != 1) Fail(g, FileOp::kWrite, pc::dos_error::kWriteFault);
 }
 
 void CloseKeysFile(Gui& g) {
-  if (Keys(g).handle >= 0) g.pc.dos().Close(Handle(g));
-  Keys(g).handle = -1;
-  MirrorKeys(g);
-}
-
-void MirrorKeys(Gui& g) {
-  const Gui::KeyRecording& k = g.keys;
-  g.state.keys_file_handle = k.handle;
-  g.state.recording = k.recording;
-  g.state.playback = k.playback;
+  if (g.keys.handle >= 0) g.pc.dos().Close(Handle(g));
+  g.keys.handle = -1;
 }
 
 void StartRecording(Gui& g) {
   CloseKeysFile(g);
-  const auto made = g.pc.dos().Create(Keys(g).file_name.str());
+  const auto made = g.pc.dos().Create(g.keys.file_name.str());
   if (!made.ok()) Fail(g, FileOp::kCreate, made.error);
-  Keys(g).handle = made.value;
-  Keys(g).playback = false;
-  Keys(g).recording = true;
-  MirrorKeys(g);
+  g.keys.handle = made.value;
+  g.keys.playback = false;
+  g.keys.recording = true;
 }
 
 void StartPlayback(Gui& g) {
   CloseKeysFile(g);
-  const auto opened = g.pc.dos().Open(Keys(g).file_name.str(), pc::OpenMode::Read);
+  const auto opened = g.pc.dos().Open(g.keys.file_name.str(), pc::OpenMode::Read);
   if (!opened.ok()) Fail(g, FileOp::kOpen, opened.error);
-  Keys(g).handle = opened.value;
-  Keys(g).recording = false;
-  Keys(g).playback = true;
-  MirrorKeys(g);
+  g.keys.handle = opened.value;
+  g.keys.recording = false;
+  g.keys.playback = true;
 }
 
 void StopRecordingAndPlayback(Gui& g) {
   CloseKeysFile(g);
-  Keys(g).recording = Keys(g).playback = false;
-  MirrorKeys(g);
+  g.keys.recording = g.keys.playback = false;
 }
 
 }  // namespace gui

@@ -1,6 +1,6 @@
 #include "gui/menus/menu_keys.h"
 
-#include "gui/input/scan_codes.h"
+#include "gui/input/input.h"
 
 namespace gui {
 
@@ -30,24 +30,24 @@ GridPos GridOf(int item, int rows) {
   return p;
 }
 
-GridPos GridMove(GridPos p, uint8_t scan, int cols, int rows, int count) {
+GridPos GridMove(GridPos p, uint8_t scan_code, int cols, int rows, int count) {
   if (cols < 1) cols = 1;
   if (rows < 1) rows = 1;
   auto exists = [&](GridPos q) { return GridItem(q, rows) <= count; };
-  switch (scan) {
-    case kScanRight:
+  switch (scan_code) {
+    case scan::kRight:
       p.column = p.column + 1 >= cols ? 0 : p.column + 1;
       if (!exists(p)) p.column = p.column > 0 ? p.column - 1 : 0;
       break;
-    case kScanLeft:
+    case scan::kLeft:
       p.column = p.column == 0 ? cols - 1 : p.column - 1;
       if (!exists(p)) p.column = 0;
       break;
-    case kScanUp:
+    case scan::kUp:
       p.row = p.row == 1 ? rows : p.row - 1;
       if (!exists(p)) p.row = count % rows == 0 ? rows : count % rows;
       break;
-    case kScanDown:
+    case scan::kDown:
       ++p.row;
       if (p.row > rows || !exists(p)) p.row = 1;
       break;

@@ -24,6 +24,6 @@ inline int GridItem(GridPos p, int rows) { return p.column * rows + p.row; }
 // The position of an item (1..count); a multiple of rows is the last row of its column.
 GridPos GridOf(int item, int rows);
 // The highlight after a cursor key (scan 4Bh, 4Dh, 48h, 50h); other scans leave it.
-GridPos GridMove(GridPos p, uint8_t scan, int cols, int rows, int count);
+GridPos GridMove(GridPos p, uint8_t scan_code, int cols, int rows, int count);
 
 }  // namespace gui

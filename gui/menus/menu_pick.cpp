@@ -4,7 +4,6 @@
 
 #include "gui/gui.h"
 #include "gui/input/input.h"
-#include "gui/input/scan_codes.h"
 #include "gui/menus/area_text.h"
 #include "gui/menus/menu_colors.h"
 #include "gui/menus/menu_keys.h"
@@ -79,56 +78,43 @@ void MenuPick(Gui& g, const std::vector<std::string>& items, int count, int cols
   }
   int shown = 0;  // the item drawn in the bar colours
   uint8_t key = kNoKey;
-  bool button_down = false;
   for (;;) {
     if (shown != current) {
       DrawItem(g, grid, current, colors.bar);
       shown = current;
       g.state.text_attr = saved_attr;
     }
-    key = WKeyPressed(g) ? PollKey(g, false).value_or(kNoKey) : kNoKey;
-    button_down = false;
-    if (o.mouse) {
-      int buttons = 0, column = 0, row = 0;
-      MouseState(g, buttons, column, row);
-      g.event_button = buttons;
-      button_down = buttons != 0;
-      if (buttons & 1) {
-        const int slot = g.state.current_slot;
-        if (o.moveable && slot >= 1 && OnFrame(g, column, row)) {
-          DragWin(g, g.windows.at(slot).name.view());
-        } else {
-          const int dx = column - (AreaLeft(g) + grid.x0 - 1);
-          const int index = dx / grid.column_width;
-          const int item_row = row - (AreaTop(g) + grid.y0);
-          const int item = GridItem({index, item_row}, grid.rows);
-          if (dx >= 0 && item_row >= 1 && index < grid.cols && item_row <= grid.rows &&
-              item <= count) {
-            DrawItem(g, grid, current, colors.normal);
-            const bool was_current = item == current;
-            current = item;
-            if (o.mclicks == 1 || (o.mclicks == 2 && was_current)) key = kEnter;
-            DrawItem(g, grid, current, colors.bar);
-            shown = current;
-            MouseRelease(g);
-          }
-        }
-      } else if (buttons & 2) {
-        key = kEsc;
+    const InputEvent e = NextEvent(g, {KeyRules::kLibrary, true});
+    key = kNoKey;
+    g.event_button = e.buttons;
+    const bool button_down = e.buttons != 0;
+    if (e.is_key()) {
+      key = e.key;
+    } else if (e.left() && !e.dragged) {
+      const int dx = e.column - (AreaLeft(g) + grid.x0 - 1);
+      const int index = dx / grid.column_width;
+      const int item_row = e.row - (AreaTop(g) + grid.y0);
+      const int item = GridItem({index, item_row}, grid.rows);
+      if (dx >= 0 && item_row >= 1 && index < grid.cols && item_row <= grid.rows && item <= count) {
+        DrawItem(g, grid, current, colors.normal);
+        const bool was_current = item == current;
+        current = item;
+        if (o.mclicks == 1 || (o.mclicks == 2 && was_current)) key = ascii::kEnter;
+        DrawItem(g, grid, current, colors.bar);
+        shown = current;
+        MouseRelease(g);
       }
+    } else if (e.right()) {
+      key = ascii::kEsc;
     }
-    if (key == kNoKey && !button_down) {
-      g.pc.WaitForInput(10);
-      continue;
-    }
+    if (key == kNoKey && !button_down) continue;
     key = GridMenuKey(key);
     g.event_key = key;
     if (key == 0) {
-      const uint8_t scan = GetKey(g);
-      g.event_scan = scan;
+      g.event_scan = e.scan;
       DrawItem(g, grid, current, colors.normal);
       shown = 0;
-      current = GridItem(GridMove(GridOf(current, grid.rows), scan, grid.cols, grid.rows, count),
+      current = GridItem(GridMove(GridOf(current, grid.rows), e.scan, grid.cols, grid.rows, count),
                          grid.rows);
       key = ' ';
     }
@@ -138,16 +124,16 @@ void MenuPick(Gui& g, const std::vector<std::string>& items, int count, int cols
         DrawItem(g, grid, current, colors.normal);
         current = static_cast<int>(at) + 1;
         shown = 0;
-        if (o.khits == 1) key = kEnter;
+        if (o.khits == 1) key = ascii::kEnter;
       }
     }
-    if (key == kEsc && !o.no_esc) break;
-    if (key == kEnter) break;
+    if (key == ascii::kEsc && !o.no_esc) break;
+    if (key == ascii::kEnter) break;
     if (o.events && (key != kNoKey || button_down)) break;
   }
   if (shown != current || o.khits == 1) DrawItem(g, grid, current, colors.bar);
   g.state.text_attr = saved_attr;
-  choice = key == kEsc && !o.no_esc ? -1 : current;
+  choice = key == ascii::kEsc && !o.no_esc ? -1 : current;
 }
 
 }  // namespace gui

@@ -5,7 +5,6 @@
 
 #include "gui/gui.h"
 #include "gui/input/input.h"
-#include "gui/input/scan_codes.h"
 #include "gui/menus/area_text.h"
 #include "gui/menus/menu_colors.h"
 #include "gui/menus/menu_keys.h"
@@ -20,7 +19,7 @@ constexpr uint8_t kUpArrow = 0x1E;
 constexpr uint8_t kDownArrow = 0x1F;
 constexpr uint8_t kSquare = 0xFE;
 constexpr uint8_t kBar = 0xB3;
-constexpr uint32_t kMarkerPauseMs = 80;
+constexpr int kMarkerPauseMs = 80;
 
 struct List {
   explicit List(const std::vector<std::string>& list) : items(list) {}
@@ -70,45 +69,33 @@ void Down(List& l) {
   if (l.current > l.top + l.rows - 1) l.top = l.current - l.rows + 1;
 }
 
-void ScanKey(List& l, uint8_t scan) {
-  switch (scan) {
-    case kScanHome:
+void ScanKey(List& l, uint8_t scan_code) {
+  switch (scan_code) {
+    case scan::kHome:
       l.top = l.current = 1;
       break;
-    case kScanUp:
+    case scan::kUp:
       Up(l);
       break;
-    case kScanPgUp:
+    case scan::kPgUp:
       l.current = std::max(l.current - l.rows, 1);
       if (l.current < l.top) l.top = std::max(l.top - l.rows, 1);
       if (l.current < l.top) l.top = l.current;
       break;
-    case kScanEnd:
+    case scan::kEnd:
       l.current = l.count;
       l.top = l.count - l.rows + 1;
       break;
-    case kScanDown:
+    case scan::kDown:
       Down(l);
       break;
-    case kScanPgDn:
+    case scan::kPgDn:
       l.current = std::min(l.current + l.rows, l.count);
       if (l.current > l.top + l.rows - 1) l.top = l.current - l.rows + 1;
       l.top = std::min(l.top, l.count - l.rows + 1);
       break;
     default:
       break;
-  }
-}
-
-// Waits up to ms while the left button stays held, so that a short click moves once and a
-// held button repeats.
-void PauseWhileHeld(Gui& g, int ms) {
-  const uint64_t until = g.pc.clock().NowMs() + static_cast<uint64_t>(std::max(ms, 0));
-  while (g.pc.clock().NowMs() < until) {
-    int buttons = 0, column = 0, row = 0;
-    MouseState(g, buttons, column, row);
-    if ((buttons & 1) == 0) return;
-    g.pc.WaitForInput(static_cast<uint32_t>(std::min<uint64_t>(10, until - g.pc.clock().NowMs())));
   }
 }
 
@@ -136,7 +123,6 @@ void MenuScroll(Gui& g, const std::vector<std::string>& items, int count, int /*
   if (o.mouse && !o.events) MouseRelease(g);
   bool escaped = false;
   bool released_since = true;  // the left button was up since the last item click
-  bool list_drag = false;      // the left button is held since it went down on the list
   bool done = false;
   while (!done) {
     Draw(g, l, colors);
@@ -144,86 +130,75 @@ void MenuScroll(Gui& g, const std::vector<std::string>& items, int count, int /*
       g.event_key = g.event_scan = 255;
       g.event_button = 255;
     }
-    bool acted = false;
-    if (const auto polled = WKeyPressed(g) ? PollKey(g, true) : std::nullopt) {
-      acted = true;
-      const uint8_t key = *polled;
-      if (o.events) g.event_key = key;
-      if (key == 0) {
-        const uint8_t scan = WReadKey(g);
+    // In EVENTS mode a press on the frame ends the menu like any other press.
+    const InputEvent e = NextEvent(g, {KeyRules::kApplication, !o.events});
+    if (e.buttons == 0) released_since = true;
+    if (e.is_key()) {
+      if (o.events) g.event_key = e.key;
+      if (e.extended()) {
         if (o.events) {
-          g.event_scan = scan;
+          g.event_scan = e.scan;
           done = true;
         } else {
-          ScanKey(l, scan);
+          ScanKey(l, e.scan);
         }
       } else if (o.events) {
-        escaped = key == kEsc && !o.no_esc;
+        escaped = e.key == ascii::kEsc && !o.no_esc;
         done = true;
-      } else if (key == kEnter) {
+      } else if (e.key == ascii::kEnter) {
         done = true;
-      } else if (key == kEsc) {
+      } else if (e.key == ascii::kEsc) {
         if (!o.no_esc) escaped = done = true;
       } else {
-        const size_t at = l.keys.find(UpStr(std::string(1, static_cast<char>(key)))[0]);
+        const size_t at = l.keys.find(UpStr(std::string(1, static_cast<char>(e.key)))[0]);
         if (at != std::string::npos) {
           l.current = static_cast<int>(at) + 1;
           if (l.current < l.top || l.current > l.top + l.rows - 1) l.top = l.current;
           if (o.khits == 1) done = true;
         }
       }
+      continue;
     }
-    if (!done && o.mouse) {
-      int buttons = 0, column = 0, row = 0;
-      MouseState(g, buttons, column, row);
-      if (buttons == 0) released_since = true;
-      if ((buttons & 1) == 0) list_drag = false;
-      if (buttons != 0) acted = true;
-      const int slot = g.state.current_slot;
-      const int first_row = AreaTop(g) + l.y0;  // screen row of the first visible item
-      if (buttons != 0 && o.events) {
-        g.event_button = buttons;
-        done = true;
-      } else if ((buttons & 1) && o.moveable && !list_drag && slot >= 1 &&
-                 OnFrame(g, column, row)) {
-        DragWin(g, g.windows.at(slot).name.view());
-      } else if (buttons & 1) {
-        list_drag = true;
-        const uint8_t under = row >= 1 && row <= g.pc.video_memory().rows() && column >= 1 &&
-                                      column <= pc::VideoMemory::kCols
-                                  ? g.pc.video_memory().Char(row - 1, column - 1)
-                                  : 0;
-        const int distance = row - first_row;
-        if (under == kUpArrow) {
-          Up(l);
-          PauseWhileHeld(g, kMarkerPauseMs);
-        } else if (under == kDownArrow) {
-          Down(l);
-          PauseWhileHeld(g, kMarkerPauseMs);
-        } else if (under == kSquare) {
-          // The ends of the list: nothing to scroll.
-        } else if (distance < 0) {
-          Up(l);
-          PauseWhileHeld(g, 100 - 20 * std::abs(distance / 2));
-        } else if (distance >= l.rows) {
-          Down(l);
-          PauseWhileHeld(g, 120 - 20 * (distance / 2 - l.rows));
-        } else if (column > AreaLeft(g) + l.x0) {
-          const int item = l.top + distance;
-          const int text_end = AreaLeft(g) + l.x0 + 5 + static_cast<int>(l.items[item - 1].size());
-          if (column < text_end) {
-            const bool was_current = item == l.current;
-            l.current = item;
-            if (o.mclicks == 1 || (was_current && released_since)) done = true;
-            released_since = false;
-          }
+    const int first_row = AreaTop(g) + l.y0;  // screen row of the first visible item
+    if (e.dragged) {
+      // The window moved by its frame: nothing to do in the list.
+    } else if (e.buttons != 0 && o.events) {
+      g.event_button = e.buttons;
+      done = true;
+    } else if (e.left()) {
+      const uint8_t under = e.row >= 1 && e.row <= g.pc.video_memory().rows() && e.column >= 1 &&
+                                    e.column <= pc::VideoMemory::kCols
+                                ? g.pc.video_memory().Char(e.row - 1, e.column - 1)
+                                : 0;
+      const int distance = e.row - first_row;
+      if (under == kUpArrow) {
+        Up(l);
+        WaitWhileHeld(g, kMarkerPauseMs);
+      } else if (under == kDownArrow) {
+        Down(l);
+        WaitWhileHeld(g, kMarkerPauseMs);
+      } else if (under == kSquare) {
+        // The ends of the list: nothing to scroll.
+      } else if (distance < 0) {
+        Up(l);
+        WaitWhileHeld(g, 100 - 20 * std::abs(distance / 2));
+      } else if (distance >= l.rows) {
+        Down(l);
+        WaitWhileHeld(g, 120 - 20 * (distance / 2 - l.rows));
+      } else if (e.column > AreaLeft(g) + l.x0) {
+        const int item = l.top + distance;
+        const int text_end = AreaLeft(g) + l.x0 + 5 + static_cast<int>(l.items[item - 1].size());
+        if (e.column < text_end) {
+          const bool was_current = item == l.current;
+          l.current = item;
+          if (o.mclicks == 1 || (was_current && released_since)) done = true;
+          released_since = false;
         }
-      } else if (buttons & 2) {
-        escaped = !o.no_esc;
-        done = !o.no_esc;
       }
+    } else if (e.right()) {
+      escaped = !o.no_esc;
+      done = !o.no_esc;
     }
-    if (!acted && !done) g.pc.WaitForInput(10);
   }
   Draw(g, l, colors);
   g.state.text_attr = saved_attr;

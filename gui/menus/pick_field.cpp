@@ -3,7 +3,6 @@
 
 #include "gui/gui.h"
 #include "gui/input/input.h"
-#include "gui/input/scan_codes.h"
 #include "gui/menus/area_text.h"
 #include "gui/menus/menus.h"
 
@@ -67,28 +66,16 @@ void PickField(Gui& g, int& current, const std::vector<std::string>& items, int 
   while (!done) {
     const std::string& shown = items[static_cast<size_t>(current - 1)];
     AreaText(g, x, y, ColorAttr(g, fore, back), shown);
-    uint8_t key = 0;
-    bool have_key = false;
-    if (o.mouse) {
-      int buttons = 0, column = 0, row = 0;
-      MouseState(g, buttons, column, row);
-      if (buttons & 1) {
-        const int inner_col = column - AreaLeft(g);
-        const bool on_text = row - AreaTop(g) == y && inner_col >= x + 1 &&
-                             inner_col <= x + static_cast<int>(shown.size());
-        key = on_text ? ' ' : kEnter;
-        have_key = true;
-        MouseRelease(g);
-      }
-    }
-    if (!have_key) {
-      if (!WKeyPressed(g)) {
-        g.pc.WaitForInput(10);
-        continue;
-      }
-      const auto polled = PollKey(g, false);
-      if (!polled) continue;
-      key = *polled;
+    const InputEvent e = NextEvent(g, {KeyRules::kLibrary, false});
+    uint8_t key = e.key;
+    if (!e.is_key()) {
+      if (!e.left()) continue;
+      // A click on the field's text opens the list, a click elsewhere ends the field.
+      const int inner_col = e.column - AreaLeft(g);
+      const bool on_text = e.row - AreaTop(g) == y && inner_col >= x + 1 &&
+                           inner_col <= x + static_cast<int>(shown.size());
+      key = on_text ? ' ' : ascii::kEnter;
+      MouseRelease(g);
     }
     if (key == ' ') {
       const int chosen =
@@ -99,25 +86,25 @@ void PickField(Gui& g, int& current, const std::vector<std::string>& items, int 
         // The list lay over the field: show the choice, not the item the list covered.
         AreaText(g, x, y, ColorAttr(g, fore, back), items[static_cast<size_t>(current - 1)]);
       }
-    } else if (key == kTab) {
+    } else if (key == ascii::kTab) {
       g.event_key = 9;
       g.event_scan = 0;
       done = true;
-    } else if (key == 0) {
-      const uint8_t scan = GetKey(g);
-      if (scan == kScanUp) {
+    } else if (e.extended()) {
+      if (e.scan == scan::kUp) {
         current = current == 1 ? count : current - 1;
-      } else if (scan == kScanDown) {
+      } else if (e.scan == scan::kDown) {
         current = current == count ? 1 : current + 1;
-      } else if (o.events && (scan == kScanShiftTab || (scan >= kScanF2 && scan <= kScanF10) ||
-                              scan == kScanPgUp || scan == kScanPgDn)) {
+      } else if (o.events &&
+                 (e.scan == scan::kShiftTab || (e.scan >= scan::kF2 && e.scan <= scan::kF10) ||
+                  e.scan == scan::kPgUp || e.scan == scan::kPgDn)) {
         g.event_key = 0;
-        g.event_scan = scan;
+        g.event_scan = e.scan;
         done = true;
       }
-    } else if (key == kEnter) {
+    } else if (key == ascii::kEnter) {
       done = true;
-    } else if (key == kEsc && o.read_esc) {
+    } else if (key == ascii::kEsc && o.read_esc) {
       current = -1;
       g.event_key = 27;
       g.event_scan = 0;

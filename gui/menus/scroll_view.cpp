@@ -3,7 +3,6 @@
 
 #include "gui/gui.h"
 #include "gui/input/input.h"
-#include "gui/input/scan_codes.h"
 #include "gui/menus/area_text.h"
 #include "gui/menus/menus.h"
 
@@ -44,65 +43,59 @@ void ScrollView(Gui& g, const std::vector<std::string>& lines, int width, int co
       changed = false;
     }
     const int old_first = first, old_column = column;
-    if (g.state.options.mouse) {
-      int buttons = 0, mcol = 0, mrow = 0;
-      MouseState(g, buttons, mcol, mrow);
+    const InputEvent e = NextEvent(g, {KeyRules::kApplication, false});
+    if (!e.is_key()) {
       const int top_row = AreaTop(g) + y;
-      if (buttons & 1) {
-        if (mrow < top_row && first > 1) {
+      if (e.left()) {
+        // Held above or below the view, the left button scrolls a line per step.
+        if (e.row < top_row && first > 1) {
           --first;
           g.pc.DelayMs(kStepMs);
-        } else if (mrow > top_row + view_rows - 1 && first < last_page) {
+        } else if (e.row > top_row + view_rows - 1 && first < last_page) {
           ++first;
           g.pc.DelayMs(kStepMs);
         }
-      } else if (buttons & 2) {
-        g.state.key_queue =
-            std::string_view(std::string(1, static_cast<char>(kEsc)) + g.state.key_queue.str());
+      } else if (e.right()) {
+        QueueKeysFirst(g, std::string(1, static_cast<char>(ascii::kEsc)));
         MouseRelease(g);
       }
-    }
-    if (const auto polled = WKeyPressed(g) ? PollKey(g, true) : std::nullopt) {
-      const uint8_t key = *polled;
-      if (key == kEsc) return;
-      if (key == 0) {
-        switch (WReadKey(g)) {
-          case kScanUp:
-            first = std::max(first - 1, 1);
-            break;
-          case kScanDown:
-            first = std::min(first + 1, last_page);
-            break;
-          case kScanPgUp:
-            first = std::max(first - view_rows, 1);
-            break;
-          case kScanPgDn:
-            first = std::min(first + view_rows, last_page);
-            break;
-          case kScanHome:
-            first = 1;
-            break;
-          case kScanEnd:
-            first = last_page;
-            break;
-          case kScanLeft:
-            column = std::max(column - 1, 1);
-            break;
-          case kScanRight:
-            if (width >= view_cols + column) ++column;
-            break;
-          case kScanCtrlLeft:
-            column = 1;
-            break;
-          case kScanCtrlRight:
-            column = std::max(width - view_cols + 1, 1);
-            break;
-          default:
-            break;
-        }
+    } else if (e.key == ascii::kEsc) {
+      return;
+    } else if (e.extended()) {
+      switch (e.scan) {
+        case scan::kUp:
+          first = std::max(first - 1, 1);
+          break;
+        case scan::kDown:
+          first = std::min(first + 1, last_page);
+          break;
+        case scan::kPgUp:
+          first = std::max(first - view_rows, 1);
+          break;
+        case scan::kPgDn:
+          first = std::min(first + view_rows, last_page);
+          break;
+        case scan::kHome:
+          first = 1;
+          break;
+        case scan::kEnd:
+          first = last_page;
+          break;
+        case scan::kLeft:
+          column = std::max(column - 1, 1);
+          break;
+        case scan::kRight:
+          if (width >= view_cols + column) ++column;
+          break;
+        case scan::kCtrlLeft:
+          column = 1;
+          break;
+        case scan::kCtrlRight:
+          column = std::max(width - view_cols + 1, 1);
+          break;
+        default:
+          break;
       }
-    } else if (first == old_first) {
-      g.pc.WaitForInput(10);
     }
     changed = first != old_first || column != old_column;
   }

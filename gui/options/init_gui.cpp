@@ -63,7 +63,7 @@ uint32_t ParseDelay(std::string_view text) {
 
 // Opens a keys file for playback when it exists (a missing file leaves playback off).
 void StartKeysPlayback(Gui& g, const std::string& name) {
-  g.state.keys_file_name = name;
+  g.keys.file_name = name;
   if (FileExists(g.pc.dos(), name)) StartPlayback(g);
 }
 
@@ -76,7 +76,7 @@ void ReadSwitches(Gui& g) {
     } else if (head == "/S:" && !EarlierRelease(g)) {  // no "/S:" in the earlier release
       ShowScreenImage(g, rest);
     } else if (head == "/D:") {
-      g.state.playback_delay_ms = ParseDelay(rest);
+      g.keys.delay_ms = ParseDelay(rest);
     } else if (arg == "/K") {
       StartKeysPlayback(g, g.state.base_path.str() + ".KYS");
     }
@@ -141,7 +141,7 @@ void InitGui(Gui& g, std::string_view pattern, int fore, int back, std::string_v
   GuiOptions& o = s.options;
   pc::BiosVideo& video = g.pc.video();
 
-  // 1. Defaults.
+  // Defaults; the cursor and attribute found at start-up, for CloseGui.
   g.windows.high_water = 0;
   const pc::CursorInfo cursor = video.GetCursor();
   s.start_cursor_row = cursor.row;
@@ -150,22 +150,22 @@ void InitGui(Gui& g, std::string_view pattern, int fore, int back, std::string_v
   s.left_click_key = 13;
   s.right_click_key = 27;
   o = GuiOptions{};
-  s.recording = s.playback = false;
-  s.playback_delay_ms = 500;
+  StopRecordingAndPlayback(g);
+  g.keys.delay_ms = 500;
   s.title_fore = fore;
   s.title_back = back;
   s.function_keys = {};
 
-  // 2. The first state-stack block and the free-slot record.
+  // The first state-stack block and the free-slot record.
   InitWindowTable(g);
 
-  // 3. Start-only switches.
+  // Options that only the start can set.
   if (const auto on = SwitchOption(opts, "READESC")) o.read_esc = *on;
   o.keep_screen = HasOption(opts, "KEEPSCREEN");
   o.super_rez = HasOption(opts, "SUPER-REZ") && !EarlierRelease(g);  // unknown to the earlier one
   o.no_help = HasOption(opts, "NOHELP") && EarlierRelease(g);
 
-  // 4. Video mode.
+  // Video mode: colour text mode 3 (or the super-resolution mode) unless the screen is kept.
   if (!o.keep_screen) {
     video.SetMode(3);
     if (o.super_rez) video.SetMode(0x22);
@@ -174,13 +174,13 @@ void InitGui(Gui& g, std::string_view pattern, int fore, int back, std::string_v
   o.high_rez = o.mono = o.moveable = false;
   o.border = 2;
 
-  // 5. Monochrome adapter.
+  // A monochrome adapter maps every colour to black and white.
   s.mono_screen = ProbeMonochrome(g);
   if (s.mono_screen) o.mono = o.bw = true;
 
-  // 6, 7. Start options and environment. Start options are plain substring tests, as WOptions
-  // matches: only READESC (step 3) looks at its negative form, so "NOSHADOW" here switches
-  // shadows on and "NOMOUSE" (step 10) starts the mouse, as the library always has.
+  // Start options and environment. Start options are plain substring tests, as WOptions
+  // matches: only READESC (above) looks at its negative form, so "NOSHADOW" here switches
+  // shadows on and "NOMOUSE" (below) starts the mouse, as the library always has.
   if (HasOption(opts, "MONO")) o.mono = true;
   if (EnvTrue(g, "MONO")) o.bw = true;
   if (HasOption(opts, "BORDER=1")) o.border = 1;
@@ -193,10 +193,10 @@ void InitGui(Gui& g, std::string_view pattern, int fore, int back, std::string_v
   }
   if (EnvTrue(g, "BW")) o.bw = true;
 
-  // 8. 43/50-row mode.
+  // 43/50-row mode.
   if ((HasOption(opts, "HIREZ") || EnvTrue(g, "HIREZ")) && !o.keep_screen) video.LoadFont8x8();
 
-  // 9. Screen size.
+  // Screen size, the desktop and the output area.
   s.screen_cols = g.pc.video_memory().cols();
   s.screen_rows = g.pc.video_memory().rows();
   s.mid_col = s.screen_cols / 2;
@@ -208,7 +208,7 @@ void InitGui(Gui& g, std::string_view pattern, int fore, int back, std::string_v
   s.desk_back = back;
   s.area = OutputArea{1, 1, s.screen_cols, s.screen_rows};
 
-  // 10. Mouse.
+  // Mouse: on only when asked for and a driver answers the reset.
   o.mouse = false;
   s.pointer_visible = false;
   if (!o.super_rez && HasOption(opts, "MOUSE") && g.pc.mouse().Reset() == 0xFFFF) {
@@ -216,11 +216,11 @@ void InitGui(Gui& g, std::string_view pattern, int fore, int back, std::string_v
     o.mouse = true;
   }
 
-  // 11. Attribute map.
+  // Attribute map.
   FillAttrMap(g);
   s.fore = s.back = 0;
 
-  // 12. Further start options.
+  // Window, menu and click options.
   o.no_active = HasOption(opts, "NOACTIVE");
   o.no_explode = HasOption(opts, "NOEXPLODE");
   o.no_esc = HasOption(opts, "NOESC");
@@ -229,7 +229,7 @@ void InitGui(Gui& g, std::string_view pattern, int fore, int back, std::string_v
   if (HasOption(opts, "KHITS=1")) o.khits = 1;
   if (HasOption(opts, "KHITS=2")) o.khits = 2;
 
-  // 13. Colours and desktop. (The border sets are needed by nothing here; step 17 sets them.)
+  // Colours and desktop. (Nothing here needs the border sets; they are set further down.)
   SetColors(g, fore, back);
   if (!o.keep_screen) {
     SetOutputToScreen(g);
@@ -237,19 +237,19 @@ void InitGui(Gui& g, std::string_view pattern, int fore, int back, std::string_v
     PaintDesk(g, pattern, fore, back);
   }
 
-  // 14. Bottom rows for StatusLine/HintLine; the pointer.
+  // Bottom rows for StatusLine/HintLine; the pointer.
   SaveBottomRows(g);
   if (o.mouse) MouseShow(g);
 
-  // 15. Base path and keys file name.
+  // Base path and keys file name.
   const std::string& path = g.pc.dos().program_path();
   s.base_path = std::string_view(path).substr(0, path.find('.'));
-  s.keys_file_name = s.base_path.str() + ".KYS";
+  g.keys.file_name = s.base_path.str() + ".KYS";
 
-  // 16. Command-line switches.
+  // Command-line switches (they may start playback).
   ReadSwitches(g);
 
-  // 17. Border sets, key queue, dialogs, help, memory line.
+  // Border sets, key queue, dialogs, help, memory line.
   InitialBorderSets(g);
   s.key_queue.clear();
   g.dialog_nesting = 0;
@@ -258,11 +258,11 @@ void InitGui(Gui& g, std::string_view pattern, int fore, int back, std::string_v
   s.help_procedure = nullptr;
   g.memory_line = false;
 
-  // 18. Colour-map file.
+  // Colour-map file.
   const std::string map_name = s.base_path.str() + ".C_M";
   if (FileExists(g.pc.dos(), map_name)) LoadColorMap(g, map_name);
 
-  // 19. KEEPSCREEN: the cursor back where it was found.
+  // KEEPSCREEN: the cursor back where it was found.
   if (o.keep_screen) video.SetCursorPos(s.start_cursor_row, s.start_cursor_col);
   g.initialised = true;
 }

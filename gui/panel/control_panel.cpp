@@ -8,7 +8,6 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/gui.h"
 #include "gui/input/input.h"
-#include "gui/input/keys_file.h"
 #include "gui/menus/menus.h"
 #include "gui/panel/panel.h"
 
@@ -64,7 +63,7 @@ void KeyboardScreen(Gui& g, KeyChoices& keys) {
   const std::vector<std::string> items = {" Single Hits ", " Double Hits ", " Record Keys ",
                                           "  Play Keys  ", " Play  Delay ", "  Keys File  "};
   const int mc = MidCol(g), mr = MidRow(g);
-  Gui::KeyRecording& rec = Keys(g);
+  Gui::KeyRecording& rec = g.keys;
   int choice = 1;
   for (;;) {
     WinFootLine(g, "Select the Keyboard Options.|<ESC>=Exit", 15, 1);
@@ -111,10 +110,11 @@ void KeyboardScreen(Gui& g, KeyChoices& keys) {
         WinFootLine(g, "Enter The Filename of the Keys to Load.", 15, 1);
         GotoXY(g, 2, 13);
         CursorOn(g);
-        // ESC (with READESC) leaves the name as it was, as it leaves the delay: its answer, the
-        // ESC character, named as the keys file would end the program at the next recording.
+        // ESC (with READESC) and an empty name leave the name as it was, as ESC leaves the
+        // delay: the ESC character or no name at all, taken as the keys file's name, would end
+        // the program at the next recording.
         const std::string typed = InputText(g, 57, 15, 0, rec.file_name.view());
-        if (typed.empty() || typed[0] != 27) rec.file_name = typed;
+        if (!typed.empty() && typed[0] != ascii::kEsc) rec.file_name = typed;
         CursorOff(g);
         SwitchWin(g, " Keyboard ");
         break;
@@ -132,13 +132,12 @@ void KeyboardScreen(Gui& g, KeyChoices& keys) {
 }  // namespace
 
 void ControlPanel(Gui& g) {
-  // 1. The panel cannot open itself again; recording and playback stop while it is open.
+  // The panel cannot open itself again; recording and playback stop while it is open.
   SetHotKey(g, 9, nullptr, "");
-  TakeOverKeys(g);
   StopRecordingAndPlayback(g);
   KeyChoices keys;
 
-  // 2. Leave the current window and remember the options the panel changes.
+  // Leave the current window and remember the options the panel changes.
   MouseHide(g);
   const std::string window =
       g.state.current_slot >= 1 ? g.state.current_name.str() : std::string(kNoWindow);
@@ -147,13 +146,13 @@ void ControlPanel(Gui& g) {
   const bool cursor = g.state.cursor_visible;
   CursorOff(g);
 
-  // 3. The panel.
+  // The panel's own window, in its own options.
   WOptions(g, EarlierRelease(g) ? "NOSHADOW,NOCONTROL,NOACTIVE,BORDER=1,NOEVENTS"
                                 : "NOCONTROL,NOACTIVE,BORDER=1,NOEVENTS,SHADOW,LOCKSHADOW");
   const int mc = MidCol(g), mr = MidRow(g);
   MakeWin(g, mc - 30, mr - 7, mc + 30, mr + 9, 0, 15, 15, 15, kPanel);
 
-  // 4. The categories.
+  // The category menu, until ESC; the highlighted category stays between rounds.
   const std::vector<std::string> categories = {"  Program Controls   ", " Mouse Configuration ",
                                                "  Keyboard Control   ", "   Screen Options    ",
                                                "       About...      "};
@@ -193,7 +192,7 @@ void ControlPanel(Gui& g) {
     category = chosen;
   }
 
-  // 5. Close the panel and put the options back.
+  // Close the panel and put the options back.
   KillWin(g, kPanel);
   if (!before.shadow) WOptions(g, "NOSHADOW");
   if (!before.lock_shadow) WOptions(g, "NOLOCKSHADOW");
@@ -205,7 +204,7 @@ void ControlPanel(Gui& g) {
   if (window != kNoWindow) SwitchWin(g, window);
   WOptions(g, "CONTROL");
 
-  // 6. Recording or playback as chosen.
+  // Recording or playback as chosen, now that the panel is closed.
   if (keys.record) StartRecording(g);
   if (keys.play) StartPlayback(g);
   MouseRelease(g);

@@ -6,7 +6,6 @@
 
 #include "gui/gui.h"
 #include "gui/input/input.h"
-#include "gui/input/scan_codes.h"
 #include "gui/panel/panel.h"
 #include "gui/resource/dos_text_file.h"
 #include "gui/resource/io_error.h"
@@ -107,13 +106,12 @@ void HelpViewer(Gui& g) {
       ClearArea(g);
     }
     ShowPage(g, *lines);
-    const uint8_t key = GetKey(g);
-    if (key == kEsc) break;
-    if (key == 0) {
-      const uint8_t scan = GetKey(g);
+    const InputEvent e = ReadKeyEvent(g, KeyRules::kLibrary);
+    if (e.key == ascii::kEsc) break;
+    if (e.extended()) {
       previous = sub;
-      if (scan == kScanPgDn) ++sub;
-      if (scan == kScanPgUp) --sub;
+      if (e.scan == scan::kPgDn) ++sub;
+      if (e.scan == scan::kPgUp) --sub;
     }
   }
   KillWin(g, kWindow);

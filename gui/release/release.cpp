@@ -2,7 +2,7 @@
 #include "gui/release/release.h"
 
 #include "gui/gui.h"
-#include "gui/input/scan_codes.h"
+#include "gui/input/input.h"
 #include "gui/panel/panel.h"
 
 namespace gui {
@@ -22,19 +22,19 @@ void SelectRelease(Gui& g, Release release) { g.release.release = release; }
 
 bool EarlierRelease(const Gui& g) { return g.release.release == Release::kEarlier; }
 
-bool BuiltInFunctionKey(Gui& g, uint8_t scan) {
-  switch (scan) {
-    case kScanF1:
+bool BuiltInFunctionKey(Gui& g, uint8_t scan_code) {
+  switch (scan_code) {
+    case scan::kF1:
       if (g.state.options.no_help || g.release.help_open) return false;
       g.release.help_open = true;
       HelpViewer(g);
       g.release.help_open = false;
       return true;
-    case kScanF2:
+    case scan::kF2:
       if (!ControlPanelAllowed(g)) return false;
       ControlPanel(g);
       return true;
-    case kScanF10:
+    case scan::kF10:
       if (!g.state.options.moveable || g.state.current_slot < 1 || g.release.dragging) {
         return false;
       }

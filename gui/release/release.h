@@ -48,7 +48,7 @@ bool EarlierRelease(const Gui& g);
 // Earlier release: the built-in function keys. Answers true when the key acted
 // (the reader then goes on waiting); a key that does nothing here is handed on
 // like any other key.
-bool BuiltInFunctionKey(Gui& g, uint8_t scan);
+bool BuiltInFunctionKey(Gui& g, uint8_t scan_code);
 // Earlier release: a left click on the top-left screen cell. Opens the control
 // panel, under the same rule as F2.
 void TopLeftClick(Gui& g);

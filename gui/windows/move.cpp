@@ -3,9 +3,8 @@
 #include <string>
 
 #include "gui/gui.h"
-#include "gui/input/scan_codes.h"
+#include "gui/input/input.h"
 #include "gui/windows/win_coords.h"
-#include "platform/keys.h"
 
 namespace gui {
 
@@ -103,38 +102,39 @@ void DragWin(Gui& g, std::string_view name_in) {
   int y = start_y;
   bool done = false;
   while (!done) {
-    // Without the mouse only a key can come, so the drag waits for it in the key reader.
-    if (!s.options.mouse || WKeyPressed(g)) {
-      const uint8_t key = GetKey(g);
-      if (key == 27) {
+    // Frames are not dragged from inside a drag: the press on the frame is the one that
+    // started it, and it moves the window below.
+    const InputEvent e = NextEvent(g, {KeyRules::kLibrary, false});
+    if (e.is_key()) {
+      if (e.key == ascii::kEsc) {
         x = start_x;
         y = start_y;
-      } else if (key == 13) {
+      } else if (e.key == ascii::kEnter) {
         done = true;
-      } else if (key == 0) {
-        switch (GetKey(g)) {
-          case kScanRight:
+      } else if (e.extended()) {
+        switch (e.scan) {
+          case scan::kRight:
             if (x < s.screen_cols - width) ++x;
             break;
-          case kScanLeft:
+          case scan::kLeft:
             if (x > 1) --x;
             break;
-          case kScanUp:
+          case scan::kUp:
             if (y > 1) --y;
             break;
-          case kScanDown:
+          case scan::kDown:
             if (y < s.screen_rows - height) ++y;
             break;
-          case kScanHome:
+          case scan::kHome:
             Slide(g, name, x, y, 2, y);
             break;
-          case kScanEnd:
+          case scan::kEnd:
             Slide(g, name, x, y, s.screen_cols - width - 1, y);
             break;
-          case kScanPgUp:
+          case scan::kPgUp:
             Slide(g, name, x, y, x, 3);
             break;
-          case kScanPgDn:
+          case scan::kPgDn:
             Slide(g, name, x, y, x, s.screen_rows - height - 2);
             break;
           default:
@@ -147,16 +147,16 @@ void DragWin(Gui& g, std::string_view name_in) {
       if (x != w->x1 || y != w->y1) MoveWin(g, name, x, y);
       x = w->x1;  // where MoveWin put it (the record stays the same)
       y = w->y1;
+      continue;
     }
-    if (!s.options.mouse || done) continue;
-    int buttons = 0, col = 0, row = 0;
-    MouseState(g, buttons, col, row);
-    if ((buttons & 1) == 0) continue;
+    if (!e.left()) continue;
     const WinRecord* w = Live(g, name);
     if (w == nullptr) return;
-    if (col >= w->x1 && col <= w->x2 && row >= w->y1 && row <= w->y2) {
-      const int off_x = col - w->x1;
-      const int off_y = row - w->y1;
+    if (e.column >= w->x1 && e.column <= w->x2 && e.row >= w->y1 && e.row <= w->y2) {
+      // The window follows the pointer while the button stays down.
+      const int off_x = e.column - w->x1;
+      const int off_y = e.row - w->y1;
+      int buttons = e.buttons, col = e.column, row = e.row;
       while ((buttons & 1) != 0) {
         int nx = std::max(col - off_x, 1);
         int ny = std::max(row - off_y, 2);

@@ -267,7 +267,7 @@ TEST(KeyPlayback, PlaysRestartsAndStopsOnARealKey) {
   Start(m);
   Gui& g = m.gui();
   m.WriteFile("PLAY.KYS", std::string("ab\0\x48\xFF", 5));
-  g.state.keys_file_name = "PLAY.KYS";
+  g.keys.file_name = "PLAY.KYS";
   StartPlayback(g);
   std::string got;
   const uint64_t start = m.clock().NowMs();
@@ -292,7 +292,7 @@ TEST(KeyPlayback, EndOfFileStopsAfterAPauseAndReadsTheKeyboard) {
   Start(m);
   Gui& g = m.gui();
   m.WriteFile("ONE.KYS", "k");
-  g.state.keys_file_name = "ONE.KYS";
+  g.keys.file_name = "ONE.KYS";
   StartPlayback(g);
   EXPECT_EQ(RawKey(g), 'k');
   const uint64_t before = m.clock().NowMs();
@@ -308,7 +308,7 @@ TEST(KeyPlayback, FileOfRestartMarksOnlyEndsPlayback) {
   Start(m);
   Gui& g = m.gui();
   m.WriteFile("LOOP.KYS", "\xFF\xFF");
-  g.state.keys_file_name = "LOOP.KYS";
+  g.keys.file_name = "LOOP.KYS";
   StartPlayback(g);
   m.front_end().Mouse(40, 12, 0, 3);
   m.front_end().Text("n");
@@ -321,7 +321,7 @@ TEST(KeyRecording, RecordsWhatTheKeyboardDeliveredOnce) {
   Start(m);
   Gui& g = m.gui();
   m.WriteFile("REC.KYS", "old contents");
-  g.state.keys_file_name = "REC.KYS";
+  g.keys.file_name = "REC.KYS";
   StartRecording(g);
   m.front_end().Text("hi");
   m.front_end().Keys({keys::kDown});
@@ -347,7 +347,7 @@ TEST(KeyRecording, KeysFileThatCannotBeOpenedEndsWithAClearMessage) {
     Machine m;
     Start(m);
     Gui& g = m.gui();
-    g.state.keys_file_name = c.name;
+    g.keys.file_name = c.name;
     const auto outcome = m.Run([&] { c.start(g); });
     EXPECT_EQ(outcome.exit_code, c.exit_code) << c.name;
     EXPECT_NE(m.Screen().find(c.message), std::string::npos) << c.name;

@@ -200,7 +200,7 @@ TEST(GuiOptions, PlaybackDelaySwitch) {
     setup.command_tail = c.tail;
     Machine m(setup);
     Start(m);
-    EXPECT_EQ(m.gui().state.playback_delay_ms, c.delay) << c.tail;
+    EXPECT_EQ(m.gui().keys.delay_ms, c.delay) << c.tail;
   }
 }
 
@@ -224,9 +224,9 @@ TEST(GuiOptions, KeysFileSwitches) {
     Machine m(setup);
     if (c.file != nullptr) m.WriteFile(c.file, "abc");
     Start(m);
-    const std::string name = m.gui().state.keys_file_name.str();
+    const std::string name = m.gui().keys.file_name.str();
     EXPECT_TRUE(name.ends_with(c.name_ends)) << c.tail << ": " << name;
-    EXPECT_EQ(m.gui().state.playback, c.playback) << c.tail;
+    EXPECT_EQ(m.gui().keys.playback, c.playback) << c.tail;
     const std::string base = m.gui().state.base_path.str();
     EXPECT_TRUE(base.ends_with("\\VXTEST")) << base;
   }

@@ -130,7 +130,7 @@ TEST(ControlPanel, KeysFileEscKeepsTheName) {
   Machine m;
   Start(m);
   Gui& g = m.gui();
-  const std::string before(g.state.keys_file_name.view());
+  const std::string before(g.keys.file_name.view());
   Type(m, {'K', keys::kEnter, '6', keys::kEnter, 'X', keys::kEsc, keys::kEsc, keys::kEsc});
   WOptions(g, "READESC");
   ControlPanel(g);
