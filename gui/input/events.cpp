@@ -24,7 +24,8 @@ bool RunFunctionKey(Gui& g, uint8_t scan_code) {
   if (scan_code == scan::kF10) HotMenu(g);
   if (scan_code < scan::kF1 || scan_code > scan::kF10) return false;
   // A copy: the procedure may rebind its own key (the control panel does).
-  const auto procedure = g.state.function_keys[static_cast<size_t>(scan_code - scan::kF1)].procedure;
+  const auto procedure =
+      g.state.function_keys[static_cast<size_t>(scan_code - scan::kF1)].procedure;
   if (!procedure) return false;
   procedure();
   return true;

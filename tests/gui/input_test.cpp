@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "gui/dialogs/dialogs.h"
 #include "gui/input/task_table.h"
+#include "gui/menus/menus.h"
 #include "platform/keys.h"
 #include "tests/gui/gui_test_machine.h"
 
@@ -260,6 +263,132 @@ TEST(KeyReader, ClickOnTheFrameDragsTheWindowWhenMoveable) {
   const WinRecord& w = g.windows.at(FindWin(g, "[0]Drag"));
   EXPECT_EQ(w.x1, 20);
   EXPECT_EQ(w.y1, 10);
+}
+
+// The event reader: a held button is answered again at most every 10 ms and once more when let
+// go; a bound function key runs and is not answered; an extended key comes whole.
+TEST(EventReader, HeldButtonsRepeatThenLetGoAndKeysComeWhole) {
+  Machine m;
+  Start(m, "NOEXPLODE,MOUSE");
+  Gui& g = m.gui();
+  int f5 = 0;
+  SetHotKey(
+      g, 5, [&] { ++f5; }, "");
+  m.front_end().Mouse(40, 20, 0, 1);
+  m.front_end().Mouse(10, 10, 1, 200);  // held on column 11, row 11
+  m.front_end().Mouse(10, 10, 0, 2);
+  m.front_end().Keys({keys::F(5), keys::kDown});
+  std::vector<InputEvent> held;
+  std::vector<uint64_t> held_ms;
+  int let_go = 0;
+  InputEvent e;
+  for (e = NextEvent(g); !e.is_key(); e = NextEvent(g)) {
+    if (e.buttons == 0) {
+      ++let_go;
+      continue;
+    }
+    EXPECT_EQ(let_go, 0) << "held after the release";
+    held.push_back(e);
+    held_ms.push_back(m.clock().NowMs());
+  }
+  ASSERT_GE(held.size(), 2u);
+  for (size_t i = 0; i < held.size(); ++i) {
+    EXPECT_TRUE(held[i].left() && held[i].column == 11 && held[i].row == 11) << i;
+    if (i > 0) EXPECT_GE(held_ms[i] - held_ms[i - 1], 10u) << i;
+  }
+  EXPECT_EQ(let_go, 1);
+  EXPECT_EQ(f5, 1);
+  EXPECT_TRUE(e.extended());
+  EXPECT_EQ(e.scan, 0x50);
+}
+
+// A click on the top-left screen cell opens the hot menu wherever the program waits, and the
+// click does nothing else there (before, the library's own key reader took it as Enter, an
+// option field ended on it and a dialog ignored it).
+TEST(EventReader, TopLeftCellOpensTheHotMenuInEveryLoop) {
+  const std::vector<std::string> items = {"Red  ", "Green"};
+  struct Case {
+    const char* where;
+    std::function<int(Gui&)> run;  // ended by Enter
+    int want;
+  } cases[] = {
+      {"library key reader", [](Gui& g) { return static_cast<int>(GetKey(g)); }, 13},
+      {"dialog", [](Gui& g) { return DoDialog(g, "[0][Q][A|B]"); }, 1},
+      {"menu",
+       [&](Gui& g) { return PopMenu(g, items, 2, 1, 5, "", 10, 5, kBlack, kCyan, "[0]Menu"); },
+       1},
+      {"option field",
+       [&](Gui& g) {
+         int current = 2;
+         PickField(g, current, items, 2, kWhite, kBlue);
+         return current;
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    Start(m, "NOEXPLODE,MOUSE");
+    Gui& g = m.gui();
+    int f5 = 0;
+    SetHotKey(
+        g, 5, [&] { ++f5; }, "Five");
+    m.front_end().Mouse(40, 20, 0, 1);
+    m.front_end().Click(0, 0);
+    m.front_end().Mouse(40, 20, 0, 20);
+    m.front_end().Keys({keys::kEnter, keys::kEnter});  // the hot menu's entry, then the loop's
+    EXPECT_EQ(c.run(g), c.want) << c.where;
+    EXPECT_EQ(f5, 1) << c.where;
+    EXPECT_TRUE(m.front_end().ScriptDone()) << c.where;
+  }
+}
+
+// Only a press that begins on the frame drags the window: one that began inside it and slides
+// over the frame does not.
+TEST(EventReader, OnlyAPressBegunOnTheFrameDragsTheWindow) {
+  struct Case {
+    int press_col, press_row;  // 0-based cell where the left button goes down
+    int x1, y1;                // the window's corner afterwards
+  } cases[] = {
+      {14, 4, 20, 10},  // on the top frame row: moved by ten columns and five rows
+      {14, 6, 10, 5},   // inside, then over the frame: stays
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    Start(m, "NOEXPLODE,MOUSE,MOVEABLE");
+    Gui& g = m.gui();
+    MakeWin(g, 10, 5, 30, 10, kBlack, kCyan, kBlack, kCyan, "[0]Drag");
+    m.front_end().Mouse(40, 20, 0, 1);
+    m.front_end().Mouse(c.press_col, c.press_row, 1, 10);
+    if (c.press_row != 4) m.front_end().Mouse(14, 4, 1, 10);  // over the top frame row
+    m.front_end().Mouse(24, 9, 1, 3);
+    m.front_end().Mouse(24, 9, 0, 3);
+    m.front_end().Text("x");
+    bool dragged = false;
+    InputEvent e;
+    for (e = NextEvent(g); !e.is_key(); e = NextEvent(g)) dragged |= e.dragged;
+    EXPECT_EQ(e.key, 'x');
+    const WinRecord& w = g.windows.at(FindWin(g, "[0]Drag"));
+    EXPECT_EQ(dragged, c.x1 != 10) << c.press_row;
+    EXPECT_EQ(w.x1, c.x1) << c.press_row;
+    EXPECT_EQ(w.y1, c.y1) << c.press_row;
+  }
+}
+
+TEST(KeyQueue, KeysPutFirstAreReadFirstAndTheQueueHoldsAtMost255) {
+  Machine m;
+  Start(m);
+  Gui& g = m.gui();
+  QueueKeys(g, "b");
+  QueueKeysFirst(g, std::string("\0\x48", 2) + "a");
+  const InputEvent up = NextEvent(g);
+  EXPECT_TRUE(up.extended());
+  EXPECT_EQ(up.scan, 0x48);
+  EXPECT_EQ(GetKey(g), 'a');
+  EXPECT_EQ(GetKey(g), 'b');
+  QueueKeys(g, std::string(250, 'z'));
+  QueueKeysFirst(g, "0123456789");
+  EXPECT_EQ(g.state.key_queue.size(), 255u);
+  EXPECT_EQ(g.state.key_queue.view().substr(0, 11), "0123456789z");
 }
 
 TEST(KeyPlayback, PlaysRestartsAndStopsOnARealKey) {

@@ -126,15 +126,31 @@ TEST(ControlPanel, PlaybackDelayEscKeepsTheDelay) {
   EXPECT_EQ(g.keys.delay_ms, 5000u);
 }
 
-TEST(ControlPanel, KeysFileEscKeepsTheName) {
-  Machine m;
-  Start(m);
-  Gui& g = m.gui();
-  const std::string before(g.keys.file_name.view());
-  Type(m, {'K', keys::kEnter, '6', keys::kEnter, 'X', keys::kEsc, keys::kEsc, keys::kEsc});
-  WOptions(g, "READESC");
-  ControlPanel(g);
-  EXPECT_EQ(std::string(g.keys.file_name.view()), before);
+// ESC in the keys file field, and a field emptied with Ctrl-Y, both keep the old name: recording
+// chosen afterwards writes to it and does not end the program.
+TEST(ControlPanel, KeysFileEscOrAnEmptyNameKeepsTheName) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> in_field;
+  } cases[] = {
+      {"ESC", {'X', keys::kEsc}},
+      {"empty name", {*keys::Ctrl('y'), keys::kEnter}},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    Start(m);
+    Gui& g = m.gui();
+    const std::string before(g.keys.file_name.view());
+    Type(m, {'K', keys::kEnter, '6', keys::kEnter});
+    for (uint16_t k : c.in_field) Type(m, {k});
+    Type(m, {'3', keys::kEnter, keys::kEsc, keys::kEsc});
+    WOptions(g, "READESC");
+    const auto outcome = m.Run([&] { ControlPanel(g); });
+    EXPECT_EQ(outcome.exit_code, 0) << c.what;
+    EXPECT_EQ(std::string(g.keys.file_name.view()), before) << c.what;
+    EXPECT_TRUE(g.keys.recording) << c.what;
+    StopRecordingAndPlayback(g);
+  }
 }
 
 class HelpViewerTest : public ::testing::Test {
