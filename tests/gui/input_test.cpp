@@ -184,25 +184,6 @@ TEST(KeyReader, HeldClickOnTheTopLeftCellIsF10) {
   EXPECT_EQ(keys, std::string("\0D\0D", 4));
 }
 
-TEST(KeyReader, ClickOnTheTopLeftCellOpensTheHotMenuInTheApplicationReader) {
-  Machine m;
-  Start(m, "NOEXPLODE,MOUSE");
-  Gui& g = m.gui();
-  int f5 = 0;
-  SetHotKey(
-      g, 5, [&] { ++f5; }, "Five");
-  m.front_end().Mouse(40, 12, 0, 1);
-  m.front_end().Click(0, 0);
-  m.front_end().Keys({keys::kEnter});
-  m.front_end().Text("q");
-  // The click is seen either by the reader itself (the hot menu opens) or by WKeyPressed,
-  // which turns it into F10 (the hot menu opens, then 0 and 68 reach the caller).
-  std::string before_q;
-  for (uint8_t k = WReadKey(g); k != 'q'; k = WReadKey(g)) before_q += static_cast<char>(k);
-  EXPECT_EQ(f5, 1);
-  EXPECT_TRUE(before_q.empty() || before_q == std::string("\0D", 2)) << before_q.size();
-}
-
 TEST(KeyReader, HotMenuListsBoundKeysAndResidentPrograms) {
   Machine m;
   Start(m);
@@ -294,7 +275,9 @@ TEST(EventReader, HeldButtonsRepeatThenLetGoAndKeysComeWhole) {
   ASSERT_GE(held.size(), 2u);
   for (size_t i = 0; i < held.size(); ++i) {
     EXPECT_TRUE(held[i].left() && held[i].column == 11 && held[i].row == 11) << i;
-    if (i > 0) EXPECT_GE(held_ms[i] - held_ms[i - 1], 10u) << i;
+    if (i > 0) {
+      EXPECT_GE(held_ms[i] - held_ms[i - 1], 10u) << i;
+    }
   }
   EXPECT_EQ(let_go, 1);
   EXPECT_EQ(f5, 1);
@@ -303,8 +286,8 @@ TEST(EventReader, HeldButtonsRepeatThenLetGoAndKeysComeWhole) {
 }
 
 // A click on the top-left screen cell opens the hot menu wherever the program waits, and the
-// click does nothing else there (before, the library's own key reader took it as Enter, an
-// option field ended on it and a dialog ignored it).
+// click does nothing else there: no F10 reaches the application, the library's own key reader
+// does not take it as Enter, an option field does not end on it, a dialog does not ignore it.
 TEST(EventReader, TopLeftCellOpensTheHotMenuInEveryLoop) {
   const std::vector<std::string> items = {"Red  ", "Green"};
   struct Case {
@@ -312,6 +295,7 @@ TEST(EventReader, TopLeftCellOpensTheHotMenuInEveryLoop) {
     std::function<int(Gui&)> run;  // ended by Enter
     int want;
   } cases[] = {
+      {"application key reader", [](Gui& g) { return static_cast<int>(WReadKey(g)); }, 13},
       {"library key reader", [](Gui& g) { return static_cast<int>(GetKey(g)); }, 13},
       {"dialog", [](Gui& g) { return DoDialog(g, "[0][Q][A|B]"); }, 1},
       {"menu",
