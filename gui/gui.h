@@ -438,6 +438,8 @@ struct EventRules {
 //     control panel) and is not answered.
 //   - With drag_frames, a left press on the current window's frame drags it (DragWin); answered
 //     once the buttons are up, as a mouse event with dragged set.
+//   A press counts on the top-left cell or the frame only where it began: a button held since
+//   it went down elsewhere may cross them.
 InputEvent NextEvent(Gui& g, EventRules rules = {});
 // A key from the key reader of the given rules (WReadKey, GetKey): waits until no button is
 // held, then for a key; a left click stands for the character shown under it on the last screen

@@ -58,13 +58,14 @@ InputEvent NextEvent(Gui& g, EventRules rules) {
     InputEvent e;
     if (g.state.options.mouse) {
       MouseState(g, e.buttons, e.column, e.row);
-      if (e.left() && e.column == 1 && e.row == 1) {
+      // Only a press that begins on the top-left cell or the frame counts there: one held
+      // since it went down elsewhere (scrolling a list, say) may cross them.
+      const bool new_press = e.left() && !memory.left_press_answered;
+      if (new_press && e.column == 1 && e.row == 1) {
         TopLeftCell(g);
         continue;
       }
-      // Only a press that begins on the frame drags: one held since it went down elsewhere
-      // (scrolling a list, say) may cross the frame.
-      if (e.left() && rules.drag_frames && !memory.left_press_answered && OnCurrentFrame(g, e)) {
+      if (new_press && rules.drag_frames && OnCurrentFrame(g, e)) {
         DragWin(g, g.windows.at(g.state.current_slot).name.view());
         MouseRelease(g);
         Remember(g, 0, e.column, e.row);

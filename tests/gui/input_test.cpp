@@ -299,8 +299,7 @@ TEST(EventReader, TopLeftCellOpensTheHotMenuInEveryLoop) {
       {"library key reader", [](Gui& g) { return static_cast<int>(GetKey(g)); }, 13},
       {"dialog", [](Gui& g) { return DoDialog(g, "[0][Q][A|B]"); }, 1},
       {"menu",
-       [&](Gui& g) { return PopMenu(g, items, 2, 1, 5, "", 10, 5, kBlack, kCyan, "[0]Menu"); },
-       1},
+       [&](Gui& g) { return PopMenu(g, items, 2, 1, 5, "", 10, 5, kBlack, kCyan, "[0]Menu"); }, 1},
       {"option field",
        [&](Gui& g) {
          int current = 2;
@@ -326,35 +325,41 @@ TEST(EventReader, TopLeftCellOpensTheHotMenuInEveryLoop) {
   }
 }
 
-// Only a press that begins on the frame drags the window: one that began inside it and slides
-// over the frame does not.
-TEST(EventReader, OnlyAPressBegunOnTheFrameDragsTheWindow) {
+// Only a press that begins on the frame drags the window, and only one that begins on the
+// top-left cell opens the hot menu: a press that began inside the window and slides over them
+// does neither.
+TEST(EventReader, OnlyAPressBegunOnTheFrameOrTheTopLeftCellCountsThere) {
   struct Case {
+    const char* what;
     int press_col, press_row;  // 0-based cell where the left button goes down
+    int over_col, over_row;    // and a cell it slides over while held
     int x1, y1;                // the window's corner afterwards
   } cases[] = {
-      {14, 4, 20, 10},  // on the top frame row: moved by ten columns and five rows
-      {14, 6, 10, 5},   // inside, then over the frame: stays
+      {"begun on the frame", 14, 4, 14, 4, 20, 10},  // moved by ten columns and five rows
+      {"slid over the frame", 14, 6, 14, 4, 10, 5},
+      {"slid over the top-left cell", 14, 6, 0, 0, 10, 5},
   };
   for (const Case& c : cases) {
     Machine m;
     Start(m, "NOEXPLODE,MOUSE,MOVEABLE");
     Gui& g = m.gui();
+    SetHotKey(
+        g, 5, [] {}, "Five");  // the hot menu has an entry, so it would open
     MakeWin(g, 10, 5, 30, 10, kBlack, kCyan, kBlack, kCyan, "[0]Drag");
     m.front_end().Mouse(40, 20, 0, 1);
     m.front_end().Mouse(c.press_col, c.press_row, 1, 10);
-    if (c.press_row != 4) m.front_end().Mouse(14, 4, 1, 10);  // over the top frame row
+    m.front_end().Mouse(c.over_col, c.over_row, 1, 10);
     m.front_end().Mouse(24, 9, 1, 3);
     m.front_end().Mouse(24, 9, 0, 3);
     m.front_end().Text("x");
     bool dragged = false;
     InputEvent e;
     for (e = NextEvent(g); !e.is_key(); e = NextEvent(g)) dragged |= e.dragged;
-    EXPECT_EQ(e.key, 'x');
+    EXPECT_EQ(e.key, 'x') << c.what;  // not taken by a hot menu
     const WinRecord& w = g.windows.at(FindWin(g, "[0]Drag"));
-    EXPECT_EQ(dragged, c.x1 != 10) << c.press_row;
-    EXPECT_EQ(w.x1, c.x1) << c.press_row;
-    EXPECT_EQ(w.y1, c.y1) << c.press_row;
+    EXPECT_EQ(dragged, c.x1 != 10) << c.what;
+    EXPECT_EQ(w.x1, c.x1) << c.what;
+    EXPECT_EQ(w.y1, c.y1) << c.what;
   }
 }
 
