@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -28,6 +29,12 @@ bool SameUser(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
   return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+// Pre: recvmsg has just answered 0, which is an empty packet or the end of the connection.
+bool PeerHungUp(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 }  // namespace
@@ -141,8 +148,11 @@ TapeService::HostTurn TapeService::ServeHost(Host& host, bool wait) {
     n = recvmsg(host.fd, &msg, MSG_CMSG_CLOEXEC | (wait ? 0 : MSG_DONTWAIT));
   } while (n < 0 && errno == EINTR);
   if (n < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK)) return HostTurn::kIdle;
-  if (n <= 0) return HostTurn::kGone;  // the host closed its end (or the socket failed)
+  if (n < 0) return HostTurn::kGone;
+  // An empty packet is malformed, and answered as such; 0 also comes when the host has gone.
+  if (n == 0 && msg.msg_controllen == 0 && PeerHungUp(host.fd)) return HostTurn::kGone;
   const auto received = static_cast<size_t>(n);
+  host.last_active = ++steps_;
 
   // Descriptors that came along are closed here whatever the packet was: the mapping of an
   // accepted buffer keeps it alive, and no other use of them exists.
@@ -177,20 +187,92 @@ TapeService::HostTurn TapeService::ServeHost(Host& host, bool wait) {
     }
   }
 
-  if (before_last_answer_ && finished_ && finished_()) {
+  const bool last = before_last_answer_ && finished_ && finished_();
+  if (answer_data == 0) {
+    answers_.push_back(block);
+    if (!last) return HostTurn::kServed;
+  }
+  if (last) {
     before_last_answer_();
     before_last_answer_ = nullptr;
   }
+  if (!SendQueued(host)) return HostTurn::kGone;
+  if (answer_data == 0) return HostTurn::kServed;
   iovec out[2] = {{block.bytes.data(), block.bytes.size()}, {data_.data(), answer_data}};
   msghdr reply{};
   reply.msg_iov = out;
-  reply.msg_iovlen = answer_data > 0 ? 2 : 1;
+  reply.msg_iovlen = 2;
   do {
     n = sendmsg(host.fd, &reply, MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
   // A host that left before its answer loses only the answer: the request was carried out whole.
   return n == static_cast<ssize_t>(kRequestBytes + answer_data) ? HostTurn::kServed
                                                                 : HostTurn::kGone;
+}
+
+bool TapeService::SendQueued(Host& host) {
+  std::array<mmsghdr, kBurst> messages{};
+  std::array<iovec, kBurst> parts{};
+  size_t sent = 0;
+  bool ok = true;
+  while (ok && sent < answers_.size()) {
+    const size_t count = std::min(answers_.size() - sent, messages.size());
+    for (size_t i = 0; i < count; ++i) {
+      parts[i] = {answers_[sent + i].bytes.data(), kRequestBytes};
+      messages[i] = {};
+      messages[i].msg_hdr.msg_iov = &parts[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int n = sendmmsg(host.fd, messages.data(), static_cast<unsigned>(count), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;  // the host has gone (or stopped reading for the send timeout)
+    if (n > 0) sent += static_cast<size_t>(n);
+  }
+  answers_.clear();
+  return ok;
+}
+
+TapeService::HostTurn TapeService::ServeBurst(Host& host) {
+  HostTurn turn = HostTurn::kServed;
+  for (int i = 0; i < kBurst && turn == HostTurn::kServed; ++i) {
+    turn = ServeHost(host, i == 0);
+    if (finished_()) break;  // the last answer went out: serve nothing more
+  }
+  // A host that went after its last packets still gets their answers if it can take them.
+  if (!SendQueued(host)) turn = HostTurn::kGone;
+  return turn;
+}
+
+void TapeService::Admit(std::vector<Host>& hosts, int fd) {
+  if (!SameUser(fd)) {
+    close(fd);
+    return;
+  }
+  if (static_cast<int>(hosts.size()) >= kMaxHosts) {
+    // The longest idle host with nothing queued gives way.
+    std::vector<pollfd> waiting;
+    for (const Host& h : hosts) waiting.push_back({h.fd, POLLIN, 0});
+    poll(waiting.data(), waiting.size(), 0);
+    auto victim = hosts.end();
+    for (size_t i = 0; i < hosts.size(); ++i) {
+      if (waiting[i].revents != 0) continue;
+      if (victim == hosts.end() || hosts[i].last_active < victim->last_active) {
+        victim = hosts.begin() + static_cast<long>(i);
+      }
+    }
+    if (victim == hosts.end()) {
+      close(fd);
+      return;
+    }
+    close(victim->fd);
+    hosts.erase(victim);
+  }
+  timeval timeout{kSendTimeoutMs / 1000, 0};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  Host host;
+  host.fd = fd;
+  host.last_active = ++steps_;
+  hosts.push_back(std::move(host));
 }
 
 void TapeService::Run(int stop_fd, const std::function<bool()>& finished,
@@ -215,21 +297,17 @@ void TapeService::Run(int stop_fd, const std::function<bool()>& finished,
       break;
     }
     if (fds[0].revents != 0) break;
-    // A few packets per ready host and round (those it queued, up to kBurst, without another
-    // poll), so no host can starve another. fds[i + 2] is the descriptor of hosts[i] (a host
-    // accepted below comes after them).
+    // A few packets per ready host and round, so no host can starve another. fds[i + 2] is the
+    // descriptor of hosts[i] (a host accepted below comes after them).
     std::vector<size_t> gone;
     for (size_t i = 0; i + 2 < fds.size(); ++i) {
       if (fds[i + 2].revents == 0) continue;
-      for (int turn = 0; turn < kBurst; ++turn) {
-        const HostTurn served = ServeHost(hosts[i], turn == 0);
-        if (finished()) {
-          close_all();
-          return;
-        }
-        if (served == HostTurn::kGone) gone.push_back(i);
-        if (served != HostTurn::kServed) break;
+      const HostTurn served = ServeBurst(hosts[i]);
+      if (finished()) {
+        close_all();
+        return;
       }
+      if (served == HostTurn::kGone) gone.push_back(i);
     }
     for (auto i = gone.rbegin(); i != gone.rend(); ++i) {
       close(hosts[*i].fd);
@@ -237,15 +315,7 @@ void TapeService::Run(int stop_fd, const std::function<bool()>& finished,
     }
     if ((fds[1].revents & POLLIN) != 0) {
       const int h = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (h >= 0) {
-        if (!SameUser(h) || static_cast<int>(hosts.size()) >= kMaxHosts) {
-          close(h);
-        } else {
-          timeval timeout{kSendTimeoutMs / 1000, 0};
-          setsockopt(h, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-          hosts.push_back(Host{h, {}});
-        }
-      }
+      if (h >= 0) Admit(hosts, h);
     }
   }
   close_all();

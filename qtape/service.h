@@ -4,8 +4,8 @@
 // A request packet is the 11-byte block, followed for function 4 only by the data to write (the
 // block's byte count of bytes when that is below 64 KB, else none). The answer packet is the
 // block as the module left it, followed for function 3 by exactly the bytes moved (its byte
-// count). A packet of another size is answered here, without reaching the module, with status
-// 8010h and byte count 0; bytes 3-6 of every block travel unchanged.
+// count). A packet of another size (an empty one too) is answered here, without reaching the
+// module, with status 8010h and byte count 0; bytes 3-6 of every block travel unchanged.
 //
 // A host may offer a shared buffer once per connection (see shared_buffer.h); from then on its
 // requests are the block alone, the data of functions 3 and 4 lies in the buffer at the block's
@@ -40,11 +40,17 @@ PacketKind ClassifyPacket(const RequestBlock& block, size_t packet_bytes, bool t
 
 class TapeService {
  public:
+  // Hosts connected at a time. When one more connects, the connection that has been idle
+  // longest (nothing queued, its last packet or its connection furthest back) is closed to make
+  // room, so idle hosts never lock out one that works; when every host has packets waiting, the
+  // newcomer is closed instead.
   static constexpr int kMaxHosts = 32;
   static constexpr int kSendTimeoutMs = 5000;
   // Descriptors taken from one packet; an offer carries one, more are closed unused.
   static constexpr size_t kMaxOfferedFds = 4;
-  // Packets served from one host before the others get their turn.
+  // Packets served from one host before the others get their turn. The answers of a shared
+  // connection's burst go out together once it is served (one wake-up of the host, not one per
+  // answer), each exactly as it would have been alone.
   static constexpr int kBurst = 8;
 
   TapeService(pc::InterruptTable& vectors, uint8_t vector, int listen_fd);
@@ -67,14 +73,21 @@ class TapeService {
  private:
   struct Host {
     int fd = -1;
-    SharedBuffer shared;  // not mapped until the host offers one
-    bool halted = false;  // a shared connection's request failed: serve none until resumed
+    SharedBuffer shared;       // not mapped until the host offers one
+    bool halted = false;       // a shared connection's request failed: serve none until resumed
+    uint64_t last_active = 0;  // when it connected or last sent a packet, in service steps
   };
 
   enum class HostTurn : uint8_t { kServed, kIdle, kGone };
+  // Serves up to kBurst packets the host has queued (at least one is).
+  HostTurn ServeBurst(Host& host);
   // Receives and answers one packet of the host: waits for it when wait is set, else answers
-  // kIdle when none is queued.
+  // kIdle when none is queued. Answers without data are queued in answers_ (sent by
+  // SendQueued); those with data go out at once, behind the queued ones.
   HostTurn ServeHost(Host& host, bool wait);
+  bool SendQueued(Host& host);
+  // Takes a new connection, closing the longest idle one when all places are taken.
+  void Admit(std::vector<Host>& hosts, int fd);
   // Answers a packet without descriptors on a connection with a shared buffer.
   void ServeShared(Host& host, RequestBlock& block, size_t packet_bytes, bool truncated);
   // The answer to a packet that came with descriptors (received holds its first bytes): takes
@@ -90,6 +103,8 @@ class TapeService {
   int listen_fd_;
   // One transfer buffer for every request: the module moves data directly into it.
   std::vector<uint8_t> data_;
+  std::vector<RequestBlock> answers_;  // of the host being served, not sent yet
+  uint64_t steps_ = 0;                 // counts connections and packets, for last_active
 };
 
 }  // namespace qtape

@@ -4,6 +4,7 @@
 #include "qtape/service.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,6 +147,7 @@ TEST_F(ServiceTest, MalformedPacketsAreAnsweredAndTheModuleServesOn) {
   std::vector<uint8_t> short_packet = Packet(fn::kRead, 512);
   short_packet.resize(5);
   const Case cases[] = {
+      {"empty", {}},
       {"short", short_packet},
       {"write without its data", Packet(fn::kWrite, 512)},
       {"write with too little data", Packet(fn::kWrite, 512, 100)},
@@ -211,6 +213,43 @@ TEST_F(ServiceTest, HostsThatLeaveDoNotStopTheModule) {
   Stop();
   ASSERT_EQ(tape.records.size(), 65u);
   EXPECT_TRUE(tape.records.back().mark);
+}
+
+// Waits up to two seconds for the module to close the connection.
+bool ClosedByTheModule(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 2000) != 1) return false;
+  char byte = 0;
+  return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST_F(ServiceTest, IdleConnectionsGiveWayToAWorkingHost) {
+  ASSERT_EQ(Tapehost("7 init").exit_code, 0);
+  std::vector<int> idle;
+  const auto connect_one = [&idle] {
+    auto fd = Connect(kVector);
+    ASSERT_TRUE(fd.ok()) << fd.error;
+    idle.push_back(fd.value);
+  };
+  for (int i = 0; i < TapeService::kMaxHosts; ++i) ASSERT_NO_FATAL_FAILURE(connect_one());
+  // The first one speaks, so the second has been silent longest when the next host comes.
+  EXPECT_EQ(BlockOf(Exchange(idle[0], Packet(fn::kStatus, 0))).status(), 0x8000);
+  ASSERT_NO_FATAL_FAILURE(connect_one());
+  EXPECT_TRUE(ClosedByTheModule(idle[1]));
+  EXPECT_EQ(BlockOf(Exchange(idle[0], Packet(fn::kStatus, 0))).status(), 0x8000);
+  while (idle.size() < 64) ASSERT_NO_FATAL_FAILURE(connect_one());
+
+  // A host that works is served whole, and so is the youngest of the idle ones.
+  const fs::path in = runtime.folder() / "in.bin";
+  const fs::path out = runtime.folder() / "out.bin";
+  std::ofstream(in, std::ios::binary) << std::string(3 * 32768, 'w');
+  EXPECT_EQ(Tapehost("7 rewind").output, "status 8400h\n");
+  EXPECT_EQ(Tapehost("7 write " + in.string()).exit_code, 0);
+  EXPECT_EQ(Tapehost("7 rewind").output, "status 8400h\n");
+  EXPECT_EQ(Tapehost("7 read " + out.string()).output, "status 8001h bytes 98304\n");
+  EXPECT_EQ(ReadFile(out), ReadFile(in));
+  EXPECT_EQ(BlockOf(Exchange(idle.back(), Packet(fn::kStatus, 0))).status(), 0x8000);
+  for (int fd : idle) close(fd);
 }
 
 TEST_F(ServiceTest, AnswersGoToTheHostThatAsked) {

@@ -159,6 +159,7 @@ TEST_F(ServiceTest, RequestsOutsideTheSharedBufferAreRefused) {
   std::vector<uint8_t> inline_write = Request(fn::kWrite, 512, 0, 0);
   inline_write.resize(kRequestBytes + 512, 0x5A);
   const Case cases[] = {
+      {"empty packet", {}, 0x8010},
       {"write running past the end", Request(fn::kWrite, 1024, 0x1FFF, 0x0000), 0x8010},
       {"read running past the end", Request(fn::kRead, 512, 0x1FFF, 0x0F00), 0x8010},
       {"pointer beyond the buffer", Request(fn::kRead, 0, 0xFFFF, 0xFFFF), 0x8010},
