@@ -253,28 +253,30 @@ ScsiResult TapeUnit::WriteRecords(const ScsiCommand& c, uint32_t count, bool fil
       record_index_ >= config_.tape_capacity ? 0 : config_.tape_capacity - record_index_;
   const uint32_t fits = static_cast<uint32_t>(std::min<uint64_t>(count, room));
   const size_t framed = filemarks ? 4 : 8 + block_size_ + (block_size_ & 1);
-  // Every byte of each record is set below, so the buffer is not cleared first.
-  scratch_.resize(framed * fits);
-  for (uint32_t i = 0; i < fits; ++i) {
-    uint8_t* rec = &scratch_[i * framed];
-    if (filemarks) {
-      PutLe32(rec, 0);
-      continue;
+  pieces_.clear();
+  if (filemarks) {
+    scratch_.assign(framed * fits, 0);  // a filemark is a length word of 0
+    pieces_.push_back({scratch_.data(), scratch_.size()});
+  } else {
+    // The records go out in one gathered write, the data straight from the caller's buffer: the
+    // length words before and after each block (and the pad of an odd length) come from frame_.
+    PutLe32(frame_.data(), block_size_);
+    for (uint32_t i = 0; i < fits; ++i) {
+      pieces_.push_back({frame_.data(), 4});
+      pieces_.push_back({c.data + static_cast<size_t>(i) * block_size_, block_size_});
+      if ((block_size_ & 1) != 0) pieces_.push_back({&frame_[4], 1});
+      pieces_.push_back({frame_.data(), 4});
     }
-    PutLe32(rec, block_size_);
-    std::memcpy(rec + 4, c.data + static_cast<size_t>(i) * block_size_, block_size_);
-    if ((block_size_ & 1) != 0) rec[4 + block_size_] = 0;  // pad of an odd length
-    PutLe32(rec + framed - 4, block_size_);
   }
   // Cut off what lay after the position before writing, so a kill at any moment leaves either
   // the old records up to here or the new ones at the end, never old records behind new ones.
   // Appending at the end of data needs no cut.
   if ((data_end_ > position_ && !TruncateAtPosition()) ||
-      !image_.WriteAt(position_, scratch_.data(), scratch_.size())) {
+      !image_.WriteGatherAt(position_, pieces_)) {
     data_end_ = image_.Size();  // a failed write may have left part of the records
     return CheckCondition(Residue(WriteFault(0), count));
   }
-  position_ += scratch_.size();
+  position_ += framed * fits;
   data_end_ = position_;
   record_index_ += fits;
   if (fits < count) {

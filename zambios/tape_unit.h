@@ -15,6 +15,9 @@
 // within `early_warning` records of the end is done and answers NO SENSE with EOM, 00/00/02.
 // A missing image is no cartridge (02/3A/00).
 #pragma once
+#include <sys/uio.h>
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -72,6 +75,9 @@ class TapeUnit : public ScsiUnit {
   // taken once when the medium opens and then followed, not asked of the host on every write.
   uint64_t data_end_ = 0;
   std::vector<uint8_t> scratch_;
+  // A write's pieces, and the length word and zero pad its records are framed with.
+  std::vector<iovec> pieces_;
+  std::array<uint8_t, 5> frame_{};
 };
 
 }  // namespace zambios
