@@ -21,7 +21,7 @@ class HostLink {
  public:
   // Connects to the module on interrupt 60h + digit.
   static Outcome<std::unique_ptr<HostLink>> Open(uint8_t digit);
-  static constexpr int kSlots = 8;
+  static constexpr int kSlots = 16;
   static constexpr uint32_t kSlotBytes = kTransferLimitBytes;
 
   explicit HostLink(int fd)
