@@ -53,7 +53,31 @@ std::string TapeUnit::Describe() const { return "tape " + config_.image.filename
 
 void TapeUnit::Close() {
   medium_checked_ = false;
+  CloseImage();
+}
+
+void TapeUnit::CloseImage() {
+  // The end-of-medium bytes ahead of the data go; the image is the records alone again.
+  if (image_.is_open() && file_end_ > data_end_) image_.Truncate(data_end_);
   image_.Close();
+}
+
+void TapeUnit::PadAhead(uint64_t needed) {
+  if (needed <= file_end_ || needed < kPadFromBytes) return;
+  // Whole pad steps from the start of the image, so the writes of the pad are aligned.
+  const uint64_t target = (needed + kPadStepBytes - 1) / kPadStepBytes * kPadStepBytes;
+  static const std::array<uint8_t, 4096> kMarkers = [] {
+    std::array<uint8_t, 4096> bytes{};
+    bytes.fill(0xFF);
+    return bytes;
+  }();
+  pieces_.clear();
+  for (uint64_t at = file_end_; at < target; at += kMarkers.size()) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kMarkers.size(), target - at));
+    pieces_.push_back({const_cast<uint8_t*>(kMarkers.data()), n});
+  }
+  // A pad that did not go out whole costs only speed: the records are written all the same.
+  file_end_ = image_.WriteGatherAt(file_end_, pieces_) ? target : image_.Size();
 }
 
 std::optional<Failure> TapeUnit::OpenMedium() {
@@ -61,6 +85,7 @@ std::optional<Failure> TapeUnit::OpenMedium() {
     case OpenOutcome::kOpened:
       Rewind();
       data_end_ = image_.Size();
+      file_end_ = data_end_;
       return std::nullopt;
     case OpenOutcome::kMissing:
       return NoMedium();
@@ -78,7 +103,7 @@ std::optional<Failure> TapeUnit::OpenMedium() {
 std::optional<Failure> TapeUnit::RefreshMedium() {
   if (image_.is_open()) {
     if (!image_.Replaced()) return std::nullopt;
-    image_.Close();  // another cartridge (or none) without a load
+    CloseImage();  // another cartridge (or none) without a load
     attention_ = MediumChanged();
   }
   const bool first = !ever_opened_;
@@ -152,6 +177,7 @@ ScsiResult TapeUnit::Execute(const ScsiCommand& c) {
 bool TapeUnit::TruncateAtPosition() {
   if (!image_.Truncate(position_)) return false;
   data_end_ = position_;
+  file_end_ = position_;
   return true;
 }
 
@@ -231,7 +257,14 @@ ScsiResult TapeUnit::Read(const ScsiCommand& c, uint32_t count) {
       r.transferred = static_cast<size_t>(i) * block_size_;
       return r;
     }
-    if (Le32(&scratch_[at + record - 4]) != length) return CheckCondition(ReadError(residue));
+    const uint32_t trailer = Le32(&scratch_[at + record - 4]);
+    if (trailer == kEndOfMediumMarker) {
+      // A record whose writing was cut off over the end-of-medium bytes ahead of the data.
+      ScsiResult r = CheckCondition(Residue(SenseOf(key::kBlankCheck, 0x00, 0x05), residue));
+      r.transferred = static_cast<size_t>(i) * block_size_;
+      return r;
+    }
+    if (trailer != length) return CheckCondition(ReadError(residue));
     std::memcpy(c.data + static_cast<size_t>(i) * block_size_, &scratch_[at + 4], block_size_);
     at += static_cast<size_t>(record);
     position_ += record;
@@ -253,6 +286,15 @@ ScsiResult TapeUnit::WriteRecords(const ScsiCommand& c, uint32_t count, bool fil
       record_index_ >= config_.tape_capacity ? 0 : config_.tape_capacity - record_index_;
   const uint32_t fits = static_cast<uint32_t>(std::min<uint64_t>(count, room));
   const size_t framed = filemarks ? 4 : 8 + block_size_ + (block_size_ & 1);
+  const uint64_t end = position_ + framed * fits;
+  // Cut off what lay after the position before writing, so a kill at any moment leaves either
+  // the old records up to here or the new ones at the end, never old records behind new ones.
+  // Appending at the end of data needs no cut.
+  if (data_end_ > position_ && !TruncateAtPosition()) {
+    data_end_ = file_end_ = image_.Size();
+    return CheckCondition(Residue(WriteFault(0), count));
+  }
+  PadAhead(end + 4);  // the marker behind the new records is in place before they are
   pieces_.clear();
   if (filemarks) {
     scratch_.assign(framed * fits, 0);  // a filemark is a length word of 0
@@ -268,16 +310,13 @@ ScsiResult TapeUnit::WriteRecords(const ScsiCommand& c, uint32_t count, bool fil
       pieces_.push_back({frame_.data(), 4});
     }
   }
-  // Cut off what lay after the position before writing, so a kill at any moment leaves either
-  // the old records up to here or the new ones at the end, never old records behind new ones.
-  // Appending at the end of data needs no cut.
-  if ((data_end_ > position_ && !TruncateAtPosition()) ||
-      !image_.WriteGatherAt(position_, pieces_)) {
-    data_end_ = image_.Size();  // a failed write may have left part of the records
+  if (!image_.WriteGatherAt(position_, pieces_)) {
+    data_end_ = file_end_ = image_.Size();  // a failed write may have left part of the records
     return CheckCondition(Residue(WriteFault(0), count));
   }
-  position_ += framed * fits;
-  data_end_ = position_;
+  position_ = end;
+  data_end_ = end;
+  file_end_ = std::max(file_end_, end);
   record_index_ += fits;
   if (fits < count) {
     Failure f = SenseOf(key::kVolumeOverflow, 0x00, 0x02);

@@ -14,6 +14,13 @@
 // what fits and answers VOLUME OVERFLOW 0D/00/02 with EOM and the residue; a write that ends
 // within `early_warning` records of the end is done and answers NO SENSE with EOM, 00/00/02.
 // A missing image is no cartridge (02/3A/00).
+//
+// Once a tape holds a megabyte, appends write ahead of themselves a pad of end-of-medium bytes
+// (FFh) up to the next 256 KB step of the image, and the records then go over it: the page
+// cache takes a new stretch of file in large aligned pieces (appends of unaligned records, one
+// command at a time, would cost it about twice as much). At every moment the image reads the
+// same (the bytes behind the data are an end-of-medium marker); the pad goes when the image is
+// closed, and a pad left by a killed program is cut by the next write there.
 #pragma once
 #include <sys/uio.h>
 
@@ -32,6 +39,9 @@ namespace zambios {
 
 class TapeUnit : public ScsiUnit {
  public:
+  static constexpr uint64_t kPadFromBytes = 1 << 20;
+  static constexpr uint64_t kPadStepBytes = 256 << 10;
+
   TapeUnit(UnitConfig config, LogLine log);
   ~TapeUnit() override { Close(); }
 
@@ -55,6 +65,10 @@ class TapeUnit : public ScsiUnit {
   ScsiResult ModeSelect(const ScsiCommand& c);
   // Cuts the image off at the position (what lay behind it is gone).
   bool TruncateAtPosition();
+  // Makes sure the image reaches needed bytes, with end-of-medium bytes behind the data.
+  void PadAhead(uint64_t needed);
+  // Drops the pad and closes the image.
+  void CloseImage();
   void Rewind() {
     position_ = 0;
     record_index_ = 0;
@@ -71,9 +85,11 @@ class TapeUnit : public ScsiUnit {
   uint32_t block_size_ = 512;
   uint64_t position_ = 0;      // byte offset in the image, at a record boundary
   uint64_t record_index_ = 0;  // records (blocks and filemarks) before the position
-  // Bytes in the image. Only this unit changes the file while it holds the lock, so the size is
-  // taken once when the medium opens and then followed, not asked of the host on every write.
+  // Where the data ends, and the bytes in the image (more by the pad). Only this unit changes
+  // the file while it holds the lock, so the size is taken once when the medium opens and then
+  // followed, not asked of the host on every write.
   uint64_t data_end_ = 0;
+  uint64_t file_end_ = 0;
   std::vector<uint8_t> scratch_;
   // A write's pieces, and the length word and zero pad its records are framed with.
   std::vector<iovec> pieces_;

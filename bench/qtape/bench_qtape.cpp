@@ -1,7 +1,8 @@
 // Streams a 256 MiB file to a tape image and back through the resident module and tapehost in
 // 32 KB requests, and compares each direction with dd copying the same file with bs=32768.
-// Prints MB/s each way, dd's MB/s and the ratios (ours over dd's; higher is better), each the
-// best of a few rounds.
+// The two sides alternate within each round (dd first in even rounds, last in odd ones), so a
+// change of load on the machine reaches both alike; each round gives a ratio per direction
+// (ours over dd's; higher is better), and the medians are printed with their spread.
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t kFileBytes = 256ull << 20;
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 
 double SecondsOf(const std::string& command) {
   const auto start = std::chrono::steady_clock::now();
@@ -47,20 +48,44 @@ void MakeFile(const fs::path& path) {
   }
 }
 
-// The best of a few rounds: the page cache, the disk and other work on the machine make
-// single runs noisy.
-void Measure(const std::string& dd, const std::string& host, const fs::path& file,
-             const fs::path& back, double& dd_seconds, double& write_seconds,
-             double& read_seconds) {
+// Seconds of each side in each round.
+struct Round {
+  double dd = 0;
+  double write = 0;
+  double read = 0;
+};
+
+std::vector<Round> Measure(const std::string& dd, const std::string& host, const fs::path& file,
+                           const fs::path& back) {
   const std::string quiet = " >/dev/null";
-  for (int round = 0; round < kRounds; ++round) {
-    dd_seconds = std::min(dd_seconds, SecondsOf(dd));
+  std::vector<Round> rounds;
+  for (int i = 0; i < kRounds; ++i) {
+    Round r;
+    if (i % 2 == 0) r.dd = SecondsOf(dd);
     SecondsOf(host + "rewind" + quiet);
-    write_seconds = std::min(write_seconds, SecondsOf(host + "write " + file.string() + quiet));
+    r.write = SecondsOf(host + "write " + file.string() + quiet);
     SecondsOf(host + "rewind" + quiet);
-    read_seconds = std::min(read_seconds, SecondsOf(host + "read " + back.string() + quiet));
+    r.read = SecondsOf(host + "read " + back.string() + quiet);
+    if (i % 2 != 0) r.dd = SecondsOf(dd);
     SecondsOf("cmp -s " + file.string() + " " + back.string());
+    rounds.push_back(r);
   }
+  return rounds;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One figure per round; prints the median and the spread from the lowest to the highest.
+double PrintRatio(const char* name, const std::vector<double>& ratios) {
+  const double median = Median(ratios);
+  const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+  std::printf("%s: %.2f (median of %zu rounds, spread %.2f-%.2f)\n", name, median, ratios.size(),
+              *low, *high);
+  return median;
 }
 
 fs::path BinFolder(const char* argv0) {
@@ -96,14 +121,14 @@ int main(int, char** argv) {
   const std::string quiet = " >/dev/null";
   const std::string dd =
       "dd if=" + file.string() + " of=" + (dir / "copy.bin").string() + " bs=32768 status=none";
-  double dd_seconds = 1e9, write_seconds = 1e9, read_seconds = 1e9;
+  std::vector<Round> rounds;
   bool installed = false;
   try {
     SecondsOf(dd);  // warms the page cache for everyone alike
     SecondsOf(qtape + " 9");
     installed = true;
     SecondsOf(host + "init" + quiet);
-    Measure(dd, host, file, back, dd_seconds, write_seconds, read_seconds);
+    rounds = Measure(dd, host, file, back);
     installed = false;
     SecondsOf(host + "unload" + quiet);
   } catch (const std::exception& e) {
@@ -114,15 +139,20 @@ int main(int, char** argv) {
     return 1;
   }
   const double mb = static_cast<double>(kFileBytes) / 1e6;
-  const double write_rate = mb / write_seconds;
-  const double read_rate = mb / read_seconds;
-  const double dd_rate = mb / dd_seconds;
-  std::printf("qtape write: %.1f MB/s\n", write_rate);
-  std::printf("qtape read: %.1f MB/s\n", read_rate);
-  std::printf("dd bs=32768: %.1f MB/s\n", dd_rate);
-  std::printf("qtape write ratio: %.2f\n", write_rate / dd_rate);
-  std::printf("qtape read ratio: %.2f\n", read_rate / dd_rate);
-  std::printf("qtape ratio: %.2f\n", std::min(write_rate, read_rate) / dd_rate);
+  std::vector<double> write_rates, read_rates, dd_rates, write_ratios, read_ratios;
+  for (const Round& r : rounds) {
+    write_rates.push_back(mb / r.write);
+    read_rates.push_back(mb / r.read);
+    dd_rates.push_back(mb / r.dd);
+    write_ratios.push_back(r.dd / r.write);
+    read_ratios.push_back(r.dd / r.read);
+  }
+  std::printf("qtape write: %.1f MB/s (median)\n", Median(write_rates));
+  std::printf("qtape read: %.1f MB/s (median)\n", Median(read_rates));
+  std::printf("dd bs=32768: %.1f MB/s (median)\n", Median(dd_rates));
+  const double write_ratio = PrintRatio("qtape write ratio", write_ratios);
+  const double read_ratio = PrintRatio("qtape read ratio", read_ratios);
+  std::printf("qtape ratio: %.2f\n", std::min(write_ratio, read_ratio));
   std::error_code ec;
   fs::remove_all(dir, ec);
   return 0;

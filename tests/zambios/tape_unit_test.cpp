@@ -2,6 +2,7 @@
 // check, early warning, end of medium, write protect, no cartridge and the CL counts.
 #include "zambios/tape_unit.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "tests/zambios/unit_rig.h"
@@ -114,6 +115,52 @@ TEST_F(TapeDrive, WriteCutsOffWhatLayBehind) {
   ASSERT_EQ(Read(1), "ok");
   ASSERT_EQ(Result(Call(fn::kWriteFilemarks, 1)), "ok");
   EXPECT_EQ(TapeBytes(), 520u + 4);
+}
+
+// Past the first megabyte, appends run over end-of-medium bytes written ahead of them in
+// steps of 256 KB; the tape reads as if they were not there, and they go when the image closes.
+TEST_F(TapeDrive, LongAppendsGoOverAPadThatGoesWhenTheImageCloses) {
+  UnitConfig u = TapeConfig(folder_ / "t.tap");
+  u.tape_capacity = 100000;
+  Start(u);
+  constexpr int kWrites = 40;  // 40 x 60 records of 520 bytes: 1,248,000 bytes
+  for (int i = 0; i < kWrites; ++i) ASSERT_EQ(Write(60, static_cast<uint8_t>(i)), "ok");
+  const uint64_t data_bytes = kWrites * 60u * 520;
+  ASSERT_EQ(TapeBytes(), 5u * 256 * 1024);
+  {
+    std::ifstream in(folder_ / "t.tap", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(std::all_of(bytes.begin() + static_cast<long>(data_bytes), bytes.end(),
+                            [](uint8_t b) { return b == 0xFF; }));
+  }
+  ASSERT_EQ(Result(Call(fn::kRewind)), "ok");
+  std::vector<uint8_t> data;
+  for (int i = 0; i < kWrites; ++i) {
+    ASSERT_EQ(Read(60, &data), "ok") << i;
+    ASSERT_EQ(data[60 * 512 - 1], i) << i;
+  }
+  EXPECT_EQ(Read(1), "08h CL=1");
+  ASSERT_EQ(Write(1), "ok");
+  driver_->Shutdown();
+  EXPECT_EQ(TapeBytes(), data_bytes + 520);
+}
+
+// A program killed while it wrote over the pad leaves the records it finished, one cut short
+// and the rest of the pad: the tape reads up to the cut record, and a write there cuts it off.
+TEST_F(TapeDrive, ARecordCutShortOverThePadEndsTheData) {
+  ASSERT_EQ(Write(3), "ok");
+  driver_->Shutdown();
+  {
+    std::ofstream out(folder_ / "t.tap", std::ios::binary | std::ios::app);
+    out << std::string("\x00\x02\x00\x00", 4) << std::string(100, 'w');  // the cut record
+    out << std::string(8192, '\xFF');
+  }
+  Start(TapeConfig(folder_ / "t.tap"));
+  ASSERT_EQ(Result(Call(fn::kRewind)), "ok");
+  EXPECT_EQ(Read(5), "08h CL=2");
+  ASSERT_EQ(Write(1), "ok");
+  driver_->Shutdown();
+  EXPECT_EQ(TapeBytes(), 4u * 520);
 }
 
 // The end of the data is known from the image itself: on a cartridge that holds records when
