@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -85,31 +83,6 @@ bool ImageFile::WriteAt(uint64_t offset, const void* data, size_t bytes) {
     done += static_cast<size_t>(n);
   }
   return true;
-}
-
-bool ImageFile::WriteGatherAt(uint64_t offset, std::span<iovec> pieces) {
-  if (read_only_) return false;
-  size_t written = 0;
-  size_t first = 0;  // the pieces before it are written whole
-  for (;;) {
-    while (first < pieces.size() && pieces[first].iov_len == 0) ++first;
-    if (first == pieces.size()) return true;
-    const size_t count = std::min<size_t>(pieces.size() - first, IOV_MAX);
-    const ssize_t n = ::pwritev(fd_, &pieces[first], static_cast<int>(count),
-                                static_cast<off_t>(offset + written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<size_t>(n);
-    // Steps over what went out; a piece written in part goes on from where it stopped.
-    for (size_t left = static_cast<size_t>(n); left > 0;) {
-      iovec& piece = pieces[first];
-      const size_t step = std::min(left, piece.iov_len);
-      piece.iov_base = static_cast<uint8_t*>(piece.iov_base) + step;
-      piece.iov_len -= step;
-      left -= step;
-      if (piece.iov_len == 0) ++first;
-    }
-  }
 }
 
 uint64_t ImageFile::Size() const {

@@ -2,12 +2,10 @@
 // lock, so two programs never write one image), moved with positioned reads and writes.
 #pragma once
 #include <sys/types.h>
-#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <string>
 
 namespace zambios {
@@ -38,9 +36,6 @@ class ImageFile {
   // I/O error). Interrupted calls are resumed.
   bool ReadAt(uint64_t offset, void* data, size_t bytes);
   bool WriteAt(uint64_t offset, const void* data, size_t bytes);
-  // Writes the pieces one behind the other from offset, as WriteAt would write their bytes
-  // copied together (the pieces are used up on the way).
-  bool WriteGatherAt(uint64_t offset, std::span<iovec> pieces);
   // Reads what is there, up to bytes; answers the count (0 at the end), -1 on an error.
   ssize_t ReadSome(uint64_t offset, void* data, size_t bytes);
   uint64_t Size() const;

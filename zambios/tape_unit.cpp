@@ -66,18 +66,14 @@ void TapeUnit::PadAhead(uint64_t needed) {
   if (needed <= file_end_ || needed < kPadFromBytes) return;
   // Whole pad steps from the start of the image, so the writes of the pad are aligned.
   const uint64_t target = (needed + kPadStepBytes - 1) / kPadStepBytes * kPadStepBytes;
-  static const std::array<uint8_t, 4096> kMarkers = [] {
-    std::array<uint8_t, 4096> bytes{};
-    bytes.fill(0xFF);
-    return bytes;
-  }();
-  pieces_.clear();
-  for (uint64_t at = file_end_; at < target; at += kMarkers.size()) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(kMarkers.size(), target - at));
-    pieces_.push_back({const_cast<uint8_t*>(kMarkers.data()), n});
+  if (markers_.empty()) markers_.assign(kPadStepBytes, 0xFF);
+  bool written = true;
+  for (uint64_t at = file_end_; written && at < target; at += markers_.size()) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(markers_.size(), target - at));
+    written = image_.WriteAt(at, markers_.data(), n);
   }
   // A pad that did not go out whole costs only speed: the records are written all the same.
-  file_end_ = image_.WriteGatherAt(file_end_, pieces_) ? target : image_.Size();
+  file_end_ = written ? target : image_.Size();
 }
 
 std::optional<Failure> TapeUnit::OpenMedium() {
@@ -295,22 +291,22 @@ ScsiResult TapeUnit::WriteRecords(const ScsiCommand& c, uint32_t count, bool fil
     return CheckCondition(Residue(WriteFault(0), count));
   }
   PadAhead(end + 4);  // the marker behind the new records is in place before they are
-  pieces_.clear();
-  if (filemarks) {
-    scratch_.assign(framed * fits, 0);  // a filemark is a length word of 0
-    pieces_.push_back({scratch_.data(), scratch_.size()});
-  } else {
-    // The records go out in one gathered write, the data straight from the caller's buffer: the
-    // length words before and after each block (and the pad of an odd length) come from frame_.
-    PutLe32(frame_.data(), block_size_);
-    for (uint32_t i = 0; i < fits; ++i) {
-      pieces_.push_back({frame_.data(), 4});
-      pieces_.push_back({c.data + static_cast<size_t>(i) * block_size_, block_size_});
-      if ((block_size_ & 1) != 0) pieces_.push_back({&frame_[4], 1});
-      pieces_.push_back({frame_.data(), 4});
+  // Every byte of each record is set below, so the buffer is not cleared first. (Copied here,
+  // the records go out in one piece: a gathered write of the frame words and the caller's
+  // blocks costs the host more than this copy does.)
+  scratch_.resize(framed * fits);
+  for (uint32_t i = 0; i < fits; ++i) {
+    uint8_t* rec = &scratch_[i * framed];
+    if (filemarks) {
+      PutLe32(rec, 0);
+      continue;
     }
+    PutLe32(rec, block_size_);
+    std::memcpy(rec + 4, c.data + static_cast<size_t>(i) * block_size_, block_size_);
+    if ((block_size_ & 1) != 0) rec[4 + block_size_] = 0;  // pad of an odd length
+    PutLe32(rec + framed - 4, block_size_);
   }
-  if (!image_.WriteGatherAt(position_, pieces_)) {
+  if (!image_.WriteAt(position_, scratch_.data(), scratch_.size())) {
     data_end_ = file_end_ = image_.Size();  // a failed write may have left part of the records
     return CheckCondition(Residue(WriteFault(0), count));
   }

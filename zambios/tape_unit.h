@@ -22,9 +22,6 @@
 // same (the bytes behind the data are an end-of-medium marker); the pad goes when the image is
 // closed, and a pad left by a killed program is cut by the next write there.
 #pragma once
-#include <sys/uio.h>
-
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -91,9 +88,7 @@ class TapeUnit : public ScsiUnit {
   uint64_t data_end_ = 0;
   uint64_t file_end_ = 0;
   std::vector<uint8_t> scratch_;
-  // A write's pieces, and the length word and zero pad its records are framed with.
-  std::vector<iovec> pieces_;
-  std::array<uint8_t, 5> frame_{};
+  std::vector<uint8_t> markers_;  // end-of-medium bytes of one pad step, once padding starts
 };
 
 }  // namespace zambios
