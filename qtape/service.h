@@ -48,8 +48,8 @@ class TapeService {
   static constexpr int kSendTimeoutMs = 5000;
   // Descriptors taken from one packet; an offer carries one, more are closed unused.
   static constexpr size_t kMaxOfferedFds = 4;
-  // Packets served from one host before the others get their turn. The answers of a shared
-  // connection's burst go out together once it is served (one wake-up of the host, not one per
+  // Packets served from one host before the others get their turn. The answers of a burst that
+  // carry no data go out together once it is served (one wake-up of the host, not one per
   // answer), each exactly as it would have been alone.
   static constexpr int kBurst = 8;
 
