@@ -27,14 +27,6 @@ enum MenuItem : int {
   kLeave = 6,
 };
 
-// The resource file lies beside the program: its name is the program's own folder and DWELLSET.MNU,
-// wherever the program was started from.
-std::string MenuFileName(const std::string& program_path) {
-  const size_t slash = program_path.rfind('\\');
-  return (slash == std::string::npos ? std::string() : program_path.substr(0, slash + 1)) +
-         "DWELLSET.MNU";
-}
-
 void ShowNotice(Session& s) {
   gui::Gui& g = s.g;
   const int mc = gui::MidCol(g), mr = gui::MidRow(g);
@@ -115,7 +107,8 @@ void Run(pc::Pc& machine) {
   gui::InitGui(g, std::string(1, static_cast<char>(kDeskChar)), gui::kBlack, gui::kBlue,
                command.start_options);
   if (!command.screen_image.empty()) gui::ShowScreenImage(g, command.screen_image);
-  gui::LoadMenuFile(g, MenuFileName(machine.dos().program_path()));
+  // The resource file lies beside the program, wherever the program was started from.
+  gui::LoadMenuFile(g, machine.dos().BesideProgram("DWELLSET.MNU"));
   gui::TitleLine(g, gui::GetText(g, "program name message"), gui::kBlue, gui::kCyan);
   gui::ShowClock(g);
 

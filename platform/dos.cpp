@@ -74,6 +74,11 @@ void Dos::SetProgram(const ProgramInfo& info) {
   if (program_path_.empty()) program_path_ = paths_.Absolute(UpperName(info.name));
 }
 
+std::string Dos::BesideProgram(const std::string& name) const {
+  const size_t slash = program_path_.rfind('\\');
+  return (slash == std::string::npos ? std::string() : program_path_.substr(0, slash + 1)) + name;
+}
+
 std::vector<std::string> Dos::Arguments() const {
   std::vector<std::string> words;
   std::string word;

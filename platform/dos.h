@@ -51,6 +51,8 @@ class Dos {
   void SetProgram(const ProgramInfo& info);
   // The program's own path as a DOS path ("P:\ZAMPREP.EXE").
   const std::string& program_path() const { return program_path_; }
+  // A file beside the program: its folder (up to the last "\\") and the name.
+  std::string BesideProgram(const std::string& name) const;
   // The command tail (PSP offset 80h) and the words of it, split at blanks.
   const std::string& command_tail() const { return command_tail_; }
   std::vector<std::string> Arguments() const;

@@ -1,0 +1,176 @@
+// The three option menus of the current drive. Commands built in files of their own join the
+// build with their file (prep/CMakeLists.txt defines ZAMPREP_HAS_<FILE>); until then their
+// menu item does nothing.
+#include "prep/option_menus.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/dialogs/dialogs.h"
+#include "gui/menus/menus.h"
+#include "gui/resource/resource.h"
+#include "gui/resource/text_utils.h"
+#include "prep/parameter_sets.h"
+
+#if ZAMPREP_HAS_CONFIG_TABLE
+#include "prep/config_table.h"
+#endif
+#if ZAMPREP_HAS_DEFECT_VIEWS
+#include "prep/defect_views.h"
+#endif
+#if ZAMPREP_HAS_ERASE
+#include "prep/erase.h"
+#endif
+#if ZAMPREP_HAS_FORMAT
+#include "prep/format.h"
+#endif
+#if ZAMPREP_HAS_SCAN
+#include "prep/scan.h"
+#endif
+
+namespace prep {
+namespace {
+
+constexpr int kMaxMenuRows = 10;
+constexpr int kOddBlocksHelp = 22;
+constexpr int kRestoreSavedWithMoHelp = 25;
+
+struct OptionMenu {
+  const char* key;
+  int help_page;
+  int x, y;
+  int fore, back;
+  const char* title;
+};
+
+constexpr OptionMenu kFormatOptions{"Format Options",   2, 8, 6, gui::kCyan, gui::kBlue,
+                                    "[2]Format Options"};
+constexpr OptionMenu kConfigurationOptions{
+    "Configuration Options", 26, 12, 10, gui::kBlue, gui::kCyan, "[2]Configuration Options"};
+constexpr OptionMenu kScanOptions{"Scan Options",   27, 12, 10, gui::kBlue, gui::kCyan,
+                                  "[2]Scan Options"};
+
+enum FormatItem : int { kConfiguration = 1, kScans = 2, kErase = 3, kFormat = 4 };
+enum ConfigurationItem : int { kTable = 1, kRestoreDefault = 2, kRestoreSaved = 3 };
+enum ScanItem : int { kSurfaceScan = 1, kCompScan = 2, kVerifyScan = 3, kDefects = 4 };
+
+// One option menu until ESC: its message with "$drive" on the status line, its items from the
+// resource file at the menu's place, the choice carried out while the window stays open.
+void Run(Session& s, const OptionMenu& menu, const std::function<void(int)>& carry_out) {
+  gui::Gui& g = s.g;
+  std::vector<std::string> items;
+  std::string keys, message;
+  int count = 0, rows = 0, cols = 0, fore = menu.fore, back = menu.back;
+  gui::GetMenu(g, menu.key, items, keys, count, rows, cols, fore, back, message);
+  for (;;) {
+    s.no_block_size = s.unit().block_size == 0;
+    SetHelpPage(s, menu.help_page);
+    gui::StatusLine(g, gui::ReplaceAll(message, "$drive", DriveText(s)), gui::kWhite, gui::kBlue);
+    const int choice = gui::ShowMenu(g, items, count, cols, std::min(rows, kMaxMenuRows), keys,
+                                     menu.x, menu.y, menu.fore, menu.back, menu.title);
+    if (choice != -1) carry_out(choice);
+    gui::KillWin(g, menu.title);
+    if (choice == -1) return;
+  }
+}
+
+}  // namespace
+
+bool OddBlocks(const drive::UnitInfo& unit, const drive::FormatConfig& fc_new) {
+  return drive::OddBlocksCheck(unit, unit.block_size, unit.blocks) || fc_new.blocks <= 0 ||
+         (unit.reported_block_size != 0 && fc_new.block_size != unit.reported_block_size);
+}
+
+bool OddBlocksRefused(Session& s) {
+  if (!OddBlocks(s.unit(), s.sets.fc_new)) return false;
+  SetHelpPage(s, kOddBlocksHelp);
+  gui::DoDialog(s.g, gui::GetDialog(s.g, "odd num blocks"));
+  return true;
+}
+
+void FormatOptionsMenu(Session& s) {
+  LoadDriveSettings(s);
+  Run(s, kFormatOptions, [&s](int choice) {
+    switch (choice) {
+      case kConfiguration:
+        ConfigurationOptionsMenu(s);
+        break;
+      case kScans:
+        ScanOptionsMenu(s);
+        break;
+      case kErase:
+        if (!OddBlocksRefused(s)) {
+#if ZAMPREP_HAS_ERASE
+          EraseUnit(s);
+#endif
+        }
+        break;
+      case kFormat:
+#if ZAMPREP_HAS_FORMAT
+        FormatDrive(s, false);
+#endif
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+void ConfigurationOptionsMenu(Session& s) {
+  Run(s, kConfigurationOptions, [&s](int choice) {
+    switch (choice) {
+      case kTable:
+#if ZAMPREP_HAS_CONFIG_TABLE
+        ConfigTable(s);
+#endif
+        break;
+      case kRestoreDefault:
+#if ZAMPREP_HAS_CONFIG_TABLE
+        RestoreSettings(s, RestoreSource::kDefault);
+#endif
+        break;
+      case kRestoreSaved:
+        if (s.mo_kind == drive::MoKind::kNone) {
+#if ZAMPREP_HAS_CONFIG_TABLE
+          RestoreSettings(s, RestoreSource::kSaved);
+#endif
+        } else {
+          // Optical drives keep no saved settings apart from the current ones.
+          SetHelpPage(s, kRestoreSavedWithMoHelp);
+          gui::DoDialog(s.g, gui::GetDialog(s.g, "restore sav w/ MO"));
+        }
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+void ScanOptionsMenu(Session& s) {
+  Run(s, kScanOptions, [&s](int choice) {
+    switch (choice) {
+      case kSurfaceScan:
+      case kCompScan:
+      case kVerifyScan:
+        if (!OddBlocksRefused(s)) {
+#if ZAMPREP_HAS_SCAN
+          RunScan(s, choice == kSurfaceScan ? ScanKind::kSurface
+                     : choice == kCompScan  ? ScanKind::kComp
+                                            : ScanKind::kVerify);
+#endif
+        }
+        break;
+      case kDefects:
+#if ZAMPREP_HAS_DEFECT_VIEWS
+        ViewDefects(s);
+#endif
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+}  // namespace prep
