@@ -1,7 +1,8 @@
 // ZAMPREP.EXE: the drive preparation program on the emulated PC.
+#include "boot/boot.h"
 #include "prep/prep.h"
-#include "zambios/boot.h"
 
 int main(int argc, char** argv) {
-  return zambios::RunMain(argc, argv, "ZAMPREP.EXE", [](pc::Pc& machine) { prep::Run(machine); });
+  return boot::RunMain(argc, argv, "ZAMPREP.EXE",
+                       [](pc::Pc& machine) { prep::Run(machine); });
 }
