@@ -18,6 +18,15 @@ namespace {
 constexpr uint64_t kSystemDiskBlocks = 131072;  // 64 MiB of 512-byte blocks
 constexpr uint64_t kBadDiskBlocks = 65536;
 constexpr uint64_t kMoBlocks = 262144;
+constexpr uint64_t kSmallMoBlocks = 65536;
+
+// One partition of a demo disk: its size in 16-block groups and its description.
+struct Part {
+  uint32_t groups;
+  const char* system;
+  const char* name;
+  const char* size;
+};
 
 void Check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error("cannot create the demo machine: " + what);
@@ -68,20 +77,23 @@ vendor = "ZAMSIM  "
 product = "DEMO DISK 64MB  "
 revision = "1.00"
 
+; Two partitions, blocks 64-16447 and 16448-24639; bad blocks inside both and outside.
 [unit 0.1]
 type = disk
 image = disk1.img
 blocks = 65536
 product = "DEMO DISK BAD   "
-bad = 1000, 5000-5003, 20000
+bad = 1000, 5000-5003, 20000, 40000
 bad_write = 30000
 spares = 64
 
+; Two magneto-optical drives of the kinds that ZAMPREP.MO names (S and M).
 [unit 0.2]
 type = mo
 image = mo0.img
 blocks = 262144
-product = "DEMO MO DRIVE   "
+product = "DEMO MO 650 S   "
+mo_kind = S
 
 [unit 0.3]
 type = tape
@@ -90,22 +102,23 @@ block_size = 512
 capacity = 100000
 early_warning = 20
 product = "DEMO TAPE       "
+
+[unit 0.4]
+type = mo
+image = mo1.img
+blocks = 65536
+product = "DEMO MO 230 M   "
+mo_kind = M
 )";
 }
 
-void WriteDemoPartitions(const std::filesystem::path& image, uint64_t blocks) {
+namespace {
+
+void WritePartitions(const std::filesystem::path& image, uint64_t blocks,
+                     const std::vector<Part>& parts) {
   const int fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
   Check(fd >= 0, image.string() + ": " + std::strerror(errno));
   std::vector<uint8_t> block0(512, 0);
-  struct Part {
-    uint32_t groups;
-    const char* system;
-    const char* name;
-    const char* size;
-  };
-  const Part parts[] = {{2048, "DOS  Boot", "SYSTEM  ", "16 MB"},
-                        {2048, "DOS  Data", "DATA    ", "16 MB"},
-                        {3000, "ZAM  Archive", "ARCHIVE ", "23 MB"}};
   drive::PartitionTable table =
       drive::ReadPartitionTable(block0.data(), block0.size(), drive::TableEnd::kKindByteZero);
   int slot = 0;
@@ -126,6 +139,15 @@ void WriteDemoPartitions(const std::filesystem::path& image, uint64_t blocks) {
   WriteBlock(fd, 0, block0);
   ::fsync(fd);
   ::close(fd);
+}
+
+}  // namespace
+
+void WriteDemoPartitions(const std::filesystem::path& image, uint64_t blocks) {
+  WritePartitions(image, blocks,
+                  {{2048, "DOS  Boot", "SYSTEM  ", "16 MB"},
+                   {2048, "DOS  Data", "DATA    ", "16 MB"},
+                   {3000, "ZAM  Archive", "ARCHIVE ", "23 MB"}});
 }
 
 void CreateDemoMachine(const std::filesystem::path& folder) {
@@ -154,12 +176,22 @@ void CreateDemoMachine(const std::filesystem::path& folder) {
   }
   const auto disk1 = folder / "disk1.img";
   if (!std::filesystem::exists(disk1, ec)) {
-    Check(zambios::CreateSparseFile(disk1, kBadDiskBlocks * 512, &why),
-          disk1.string() + ": " + why);
+    auto temp = disk1;
+    temp += ".new";
+    std::filesystem::remove(temp, ec);
+    Check(zambios::CreateSparseFile(temp, kBadDiskBlocks * 512, &why), temp.string() + ": " + why);
+    WritePartitions(
+        temp, kBadDiskBlocks,
+        {{1024, "DOS  Data", "WORK    ", "8 MB"}, {512, "ZAM  Backup", "BACKUP  ", "4 MB"}});
+    std::filesystem::rename(temp, disk1, ec);
+    Check(!ec, disk1.string() + ": " + ec.message());
   }
-  const auto mo = folder / "mo0.img";
-  if (!std::filesystem::exists(mo, ec)) {
-    Check(zambios::CreateSparseFile(mo, kMoBlocks * 512, &why), mo.string() + ": " + why);
+  for (const auto& [name, blocks] :
+       {std::pair{"mo0.img", kMoBlocks}, std::pair{"mo1.img", kSmallMoBlocks}}) {
+    const auto mo = folder / name;
+    if (!std::filesystem::exists(mo, ec)) {
+      Check(zambios::CreateSparseFile(mo, blocks * 512, &why), mo.string() + ": " + why);
+    }
   }
   const auto tape = folder / "tape0.tap";
   if (!std::filesystem::exists(tape, ec)) {

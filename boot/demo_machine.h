@@ -1,7 +1,7 @@
 // The demo machine: made in pc::ZamHome() the first time a program starts without a
 // configuration of its own. Channel 0 holds a 64 MiB disk with a partition table of three
-// described partitions, a disk with a few bad blocks, a magneto-optical drive with a medium
-// and a tape drive. Every image is sparse, so the demo costs almost no disk.
+// described partitions, a partitioned disk with a few bad blocks inside and outside its
+// partitions, two magneto-optical drives (kinds S and M) with media and a tape drive. Every image is sparse, so the demo costs almost no disk.
 #pragma once
 #include <filesystem>
 #include <string>

@@ -50,8 +50,8 @@ class DemoHome : public ::testing::Test {
 
 TEST_F(DemoHome, FirstBootMakesTheDemoMachineSparse) {
   auto machine = BootDemo();
-  for (const char* name :
-       {"zam.ini", "drive_c/ZAMBIO.SYS", "disk0.img", "disk1.img", "mo0.img", "tape0.tap"}) {
+  for (const char* name : {"zam.ini", "drive_c/ZAMBIO.SYS", "disk0.img", "disk1.img", "mo0.img",
+                           "mo1.img", "tape0.tap"}) {
     EXPECT_TRUE(std::filesystem::exists(home() / name)) << name;
   }
   EXPECT_EQ(std::filesystem::file_size(home() / "disk0.img"), 64u << 20);
