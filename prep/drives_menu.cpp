@@ -27,7 +27,7 @@ void NoDrives(Session& s) {
   const int width = static_cast<int>(text.size());
   gui::MakeWin(g, kMenuX, kMenuY, kMenuX + width + 1, kMenuY + 2, gui::kBlue, gui::kCyan,
                gui::kBlue, gui::kCyan, kDrivesTitle);
-  gui::WriteText(g, text);
+  gui::WriteAt(g, 1, 1, gui::kBlue, gui::kCyan, text);
   while (gui::WReadKey(g) != gui::kEsc) {
   }
 }

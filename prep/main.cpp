@@ -3,6 +3,5 @@
 #include "prep/prep.h"
 
 int main(int argc, char** argv) {
-  return boot::RunMain(argc, argv, "ZAMPREP.EXE",
-                       [](pc::Pc& machine) { prep::Run(machine); });
+  return boot::RunMain(argc, argv, "ZAMPREP.EXE", [](pc::Pc& machine) { prep::Run(machine); });
 }

@@ -1,4 +1,6 @@
 // Start-up, the about box and the end of the program.
+#include "prep/program.h"
+
 #include <string>
 
 #include "gui/dialogs/dialogs.h"
@@ -61,6 +63,20 @@ std::string FindMoFile(pc::Dos& dos) {
   return gui::FileExists(dos, beside) ? beside : std::string();
 }
 
+// The restart after a format or a write-and-compare scan of a partitioned drive: the new
+// layout is only seen by the driver when it starts again.
+[[noreturn]] void RestartAfterChanges(Session& s) {
+  gui::Gui& g = s.g;
+  gui::WOptions(g, "READESC");
+  SetHelpPage(s, s.drive_formatted ? kFormattedExitHelp : kCompScanExitHelp);
+  gui::DoDialog(g,
+                gui::GetDialog(g, s.drive_formatted ? "drive formatted exit" : "drive comp exit"));
+  gui::WOptions(g, "NOREADESC");
+  s.pc.WarmRestart();
+}
+
+}  // namespace
+
 void StartUp(Session& s, const CommandLine& command) {
   gui::Gui& g = s.g;
   gui::InitGui(g, kDeskPattern, gui::kBlack, gui::kBlue, command.start_options);
@@ -79,19 +95,11 @@ void StartUp(Session& s, const CommandLine& command) {
   SetDialogColours(g);
 }
 
-// The restart after a format or a write-and-compare scan of a partitioned drive: the new
-// layout is only seen by the driver when it starts again.
-[[noreturn]] void RestartAfterChanges(Session& s) {
-  gui::Gui& g = s.g;
-  gui::WOptions(g, "READESC");
-  SetHelpPage(s, s.drive_formatted ? kFormattedExitHelp : kCompScanExitHelp);
-  gui::DoDialog(g,
-                gui::GetDialog(g, s.drive_formatted ? "drive formatted exit" : "drive comp exit"));
-  gui::WOptions(g, "NOREADESC");
-  s.pc.WarmRestart();
+void EndProgram(Session& s) {
+  if (s.drive_formatted || s.comp_scan_done) RestartAfterChanges(s);
+  gui::CloseGui(s.g);
+  gui::CursorOn(s.g);
 }
-
-}  // namespace
 
 void Run(pc::Pc& machine) {
   StackMonitor monitor(machine);
@@ -113,10 +121,8 @@ void Run(pc::Pc& machine) {
     if (!s.mo_file_exists) gui::DoAlert(g, gui::ReplaceAll(kMoFileAlert, "$file", kMoFileName));
     if (s.debug_level == 1) AddStackShow(s, monitor);
     DrivesMenu(s);
-    if (s.drive_formatted || s.comp_scan_done) RestartAfterChanges(s);
   }
-  gui::CloseGui(g);
-  gui::CursorOn(g);
+  EndProgram(s);
 }
 
 }  // namespace prep
