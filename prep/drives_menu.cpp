@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "gui/input/scan_codes.h"
 #include "gui/menus/menus.h"
 #include "gui/resource/resource.h"
+#include "platform/keys.h"
 #include "prep/option_menus.h"
 #include "prep/removable_media.h"
 
@@ -28,7 +28,7 @@ void NoDrives(Session& s) {
   gui::MakeWin(g, kMenuX, kMenuY, kMenuX + width + 1, kMenuY + 2, gui::kBlue, gui::kCyan,
                gui::kBlue, gui::kCyan, kDrivesTitle);
   gui::WriteAt(g, 1, 1, gui::kBlue, gui::kCyan, text);
-  while (gui::WReadKey(g) != gui::kEsc) {
+  while (gui::WReadKey(g) != pc::keys::ascii::kEsc) {
   }
 }
 

@@ -1,8 +1,8 @@
 #include "prep/prompts.h"
 
 #include "gui/dialogs/dialogs.h"
-#include "gui/input/scan_codes.h"
 #include "gui/resource/resource.h"
+#include "platform/keys.h"
 
 namespace prep {
 namespace {
@@ -37,7 +37,7 @@ bool ConfirmAbort(Session& s) {
     gui::GetKey(g);  // the scan code of the extended key
     return false;
   }
-  if (key != gui::kEsc) return false;
+  if (key != pc::keys::ascii::kEsc) return false;
   return gui::DoDialog(g, gui::GetDialog(g, "confirm abort")) == kAbortButton;
 }
 
