@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "scsi/bytes.h"
+
 namespace drive {
 namespace {
 
@@ -22,11 +24,6 @@ std::span<const uint8_t> MaskFor(uint8_t page, const ModeSelectInputs& inputs) {
 }
 
 bool PageIsMasked(uint8_t page) { return page == 0x01 || page == 0x03 || page == 0x20; }
-
-void PutBigEndian16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
 
 }  // namespace
 
@@ -115,8 +112,8 @@ CommandResult ModeSelect(pc::Pc& machine, UnitAddress unit, Cdb6& cdb, std::span
 
   for (size_t i = 0; i < mask.size() && i < *full; ++i) buffer[i] &= mask[i];
   buffer[b + 4] &= kPageCodeBits;  // a set PS bit is not sent back
-  if (b == 8) PutBigEndian16(&buffer[10], inputs.edit_block_size);
-  if (page == 0x03) PutBigEndian16(&buffer[b + 16], inputs.edit_block_size);
+  if (b == 8) scsi::PutBe16(&buffer[10], inputs.edit_block_size);
+  if (page == 0x03) scsi::PutBe16(&buffer[b + 16], inputs.edit_block_size);
   const size_t n = cdb[5] != 0 ? b + 4 : *full;
   cdb[4] = static_cast<uint8_t>(n);
   cdb[5] = 0;

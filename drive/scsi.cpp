@@ -3,6 +3,7 @@
 #include <array>
 
 #include "drive/sense_texts.h"
+#include "scsi/commands.h"
 
 namespace drive {
 namespace {
@@ -34,7 +35,7 @@ CommandResult PassThrough(pc::Pc& machine, UnitAddress unit, bool data_out,
 CommandResult RequestSense(pc::Pc& machine, UnitAddress unit,
                            std::array<uint8_t, kSenseBytes>& sense) {
   sense.fill(0);
-  const std::array<uint8_t, 6> cdb = {0x03, LunByte(unit), 0, 0, kSenseBytes, 0};
+  const scsi::Cdb6 cdb = scsi::RequestSense(LunOf(unit), kSenseBytes);
   return ScsiCommandIn(machine, unit, cdb, sense, sense.size());
 }
 

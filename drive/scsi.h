@@ -8,6 +8,7 @@
 
 #include "drive/driver.h"
 #include "platform/pc.h"
+#include "scsi/commands.h"
 
 namespace drive {
 
@@ -35,7 +36,7 @@ CommandResult ScsiCommandOut(pc::Pc& machine, UnitAddress unit, std::span<const 
                              std::span<const uint8_t> buffer, size_t transfer_bytes);
 
 // Byte 1 of a group-0 or group-1 CDB: the LUN in bits 7-5.
-constexpr uint8_t LunByte(UnitAddress unit) { return static_cast<uint8_t>(LunOf(unit) << 5); }
+constexpr uint8_t LunByte(UnitAddress unit) { return scsi::LunBits(LunOf(unit)); }
 
 // The driver delivers fixed-format sense: the key is the low four bits of byte 2 (its upper
 // bits carry FILEMARK, EOM and ILI), the additional sense code is byte 12 and its qualifier

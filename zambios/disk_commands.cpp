@@ -119,7 +119,7 @@ ScsiResult DiskUnit::FormatUnit(const ScsiCommand& c) {
   const bool fmt_data = (cdb[1] & 0x10) != 0;
   const bool complete_list = (cdb[1] & 0x08) != 0;
   if (fmt_data && (cdb[1] & 0x07) != 0) return CheckCondition(InvalidCdbField(1, 0));
-  const uint32_t interleave = Be16(cdb + 3);
+  const uint32_t interleave = scsi::GetBe16(cdb + 3);
   if (write_protected()) return CheckCondition(WriteProtected());
 
   const uint32_t new_length = pending_length_.value_or(block_length_);
@@ -128,11 +128,11 @@ ScsiResult DiskUnit::FormatUnit(const ScsiCommand& c) {
   if (fmt_data) {
     // Defect list header, then 4-byte blocks; all checked before anything changes.
     if (c.data_capacity < 4 || c.data == nullptr) return Overrun();
-    const size_t list_bytes = Be16(c.data + 2);
+    const size_t list_bytes = scsi::GetBe16(c.data + 2);
     if (4 + list_bytes > c.data_capacity) return Overrun();
     if (list_bytes % 4 != 0) return CheckCondition(InvalidListField(2));
     for (size_t at = 4; at < 4 + list_bytes; at += 4) {
-      const uint32_t block = Be32(c.data + at);
+      const uint32_t block = scsi::GetBe32(c.data + at);
       if (block >= new_blocks) return CheckCondition(InvalidListField(static_cast<uint16_t>(at)));
       list.push_back(block);
     }
@@ -152,7 +152,7 @@ ScsiResult DiskUnit::FormatUnit(const ScsiCommand& c) {
     if (!complete_list) grown.insert(state_.grown.begin(), state_.grown.end());
     state_.grown.assign(grown.begin(), grown.end());
   }
-  if (interleave != 0 && mode_.Has(0x03)) PutBe16(&mode_.Current(0x03)[14], interleave);
+  if (interleave != 0 && mode_.Has(0x03)) scsi::PutBe16(&mode_.Current(0x03)[14], interleave);
   state_.block_length = block_length_;
   state_.blocks = blocks_;
   RebuildFailingSets();
@@ -164,13 +164,13 @@ ScsiResult DiskUnit::FormatUnit(const ScsiCommand& c) {
 
 ScsiResult DiskUnit::ReassignBlocks(const ScsiCommand& c) {
   if (c.data_capacity < 4 || c.data == nullptr) return Overrun();
-  const size_t list_bytes = Be16(c.data + 2);
+  const size_t list_bytes = scsi::GetBe16(c.data + 2);
   if (4 + list_bytes > c.data_capacity) return Overrun();
   if (list_bytes % 4 != 0) return CheckCondition(InvalidListField(2));
   if (write_protected()) return CheckCondition(WriteProtected());
   std::set<uint32_t> blocks;  // a block listed twice uses one spare
   for (size_t at = 4; at < 4 + list_bytes; at += 4) {
-    const uint32_t block = Be32(c.data + at);
+    const uint32_t block = scsi::GetBe32(c.data + at);
     if (block >= blocks_) return CheckCondition(OutOfRange(block));
     blocks.insert(block);
   }

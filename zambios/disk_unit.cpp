@@ -6,23 +6,21 @@
 namespace zambios {
 namespace {
 
-constexpr uint8_t kTestUnitReady = 0x00;
-constexpr uint8_t kRequestSense = 0x03;
-constexpr uint8_t kFormatUnit = 0x04;
-constexpr uint8_t kReassignBlocks = 0x07;
-constexpr uint8_t kRead6 = 0x08;
-constexpr uint8_t kWrite6 = 0x0A;
-constexpr uint8_t kInquiry = 0x12;
-constexpr uint8_t kModeSelect6 = 0x15;
-constexpr uint8_t kModeSense6 = 0x1A;
-constexpr uint8_t kStartStop = 0x1B;
-constexpr uint8_t kPreventAllow = 0x1E;
-constexpr uint8_t kReadCapacity = 0x25;
-constexpr uint8_t kRead10 = 0x28;
-constexpr uint8_t kWrite10 = 0x2A;
-constexpr uint8_t kVerify10 = 0x2F;
-
-size_t CdbLength(uint8_t opcode) { return opcode < 0x20 ? 6 : opcode < 0x60 ? 10 : 12; }
+using scsi::op::kFormatUnit;
+using scsi::op::kInquiry;
+using scsi::op::kModeSelect6;
+using scsi::op::kModeSense6;
+using scsi::op::kPreventAllowMediumRemoval;
+using scsi::op::kRead10;
+using scsi::op::kRead6;
+using scsi::op::kReadCapacity10;
+using scsi::op::kReassignBlocks;
+using scsi::op::kRequestSense;
+using scsi::op::kStartStopUnit;
+using scsi::op::kTestUnitReady;
+using scsi::op::kVerify10;
+using scsi::op::kWrite10;
+using scsi::op::kWrite6;
 
 }  // namespace
 
@@ -138,7 +136,8 @@ std::optional<Failure> DiskUnit::RefreshMedium() {
 ScsiResult DiskUnit::Execute(const ScsiCommand& c) {
   if (c.cdb.empty()) return CheckCondition(InvalidOpcode());
   const uint8_t op = c.cdb[0];
-  if (c.cdb.size() < CdbLength(op)) return CheckCondition(InvalidOpcode());
+  if (c.cdb.size() < static_cast<size_t>(scsi::CdbLengthOf(op)))
+    return CheckCondition(InvalidOpcode());
   if (c.origin == Origin::kPassThrough && config_.refuse.opcodes.count(op)) {
     return CheckCondition(InvalidOpcode());
   }
@@ -153,7 +152,7 @@ ScsiResult DiskUnit::Execute(const ScsiCommand& c) {
     default:
       break;
   }
-  if (op == kStartStop && (c.cdb[4] & 0x03) == 0x03) return StartStop(c);  // load: consumes
+  if (op == kStartStopUnit && (c.cdb[4] & 0x03) == 0x03) return StartStop(c);  // load: consumes
   const auto medium = RefreshMedium();
   if (attention_) {
     // Reported once, to the first command other than INQUIRY and REQUEST SENSE.
@@ -162,23 +161,23 @@ ScsiResult DiskUnit::Execute(const ScsiCommand& c) {
     return CheckCondition(f);
   }
   switch (op) {
-    case kStartStop:
+    case kStartStopUnit:
       return StartStop(c);
-    case kPreventAllow:
+    case kPreventAllowMediumRemoval:
       return PreventAllow(c);
     default:
       break;
   }
   const bool known = op == kTestUnitReady || op == kFormatUnit || op == kReassignBlocks ||
                      op == kRead6 || op == kWrite6 || op == kModeSelect6 || op == kModeSense6 ||
-                     op == kReadCapacity || op == kRead10 || op == kWrite10 || op == kVerify10;
+                     op == kReadCapacity10 || op == kRead10 || op == kWrite10 || op == kVerify10;
   if (!known) return CheckCondition(InvalidOpcode());
   if (medium) return CheckCondition(*medium);
   const uint8_t* cdb = c.cdb.data();
   switch (op) {
     case kTestUnitReady:
       return Good();
-    case kReadCapacity:
+    case kReadCapacity10:
       return ReadCapacity(c);
     case kModeSense6:
       return ModeSense(c);
@@ -190,7 +189,7 @@ ScsiResult DiskUnit::Execute(const ScsiCommand& c) {
       return ReassignBlocks(c);
     case kRead6:
     case kWrite6: {
-      const uint32_t lba = ((cdb[1] & 0x1Fu) << 16) | Be16(cdb + 2);
+      const uint32_t lba = ((cdb[1] & 0x1Fu) << 16) | scsi::GetBe16(cdb + 2);
       const uint32_t count = cdb[4] == 0 ? 256 : cdb[4];
       return Move(c, op == kRead6 ? Transfer::kRead : Transfer::kWrite, lba, count);
     }
@@ -198,7 +197,7 @@ ScsiResult DiskUnit::Execute(const ScsiCommand& c) {
       const Transfer kind = op == kRead10    ? Transfer::kRead
                             : op == kWrite10 ? Transfer::kWrite
                                              : Transfer::kVerify;
-      return Move(c, kind, Be32(cdb + 2), Be16(cdb + 7));
+      return Move(c, kind, scsi::GetBe32(cdb + 2), scsi::GetBe16(cdb + 7));
     }
   }
 }
@@ -234,7 +233,7 @@ ScsiResult DiskUnit::RequestSense(const ScsiCommand& c) {
 ScsiResult DiskUnit::ReadCapacity(const ScsiCommand& c) {
   // A block address is only meaningful with PMI (the last block before a delay): without it,
   // the address must be 0.
-  if ((c.cdb[8] & 0x01) == 0 && Be32(c.cdb.data() + 2) != 0) {
+  if ((c.cdb[8] & 0x01) == 0 && scsi::GetBe32(c.cdb.data() + 2) != 0) {
     return CheckCondition(InvalidCdbField(2));
   }
   uint8_t data[8] = {};
@@ -244,8 +243,8 @@ ScsiResult DiskUnit::ReadCapacity(const ScsiCommand& c) {
   const uint32_t last = model_answer
                             ? *config_.read_capacity
                             : static_cast<uint32_t>(std::min<uint64_t>(blocks_ - 1, 0xFFFFFFFF));
-  PutBe32(data, last);
-  PutBe32(data + 4, block_length_);
+  scsi::PutBe32(data, last);
+  scsi::PutBe32(data + 4, block_length_);
   return DataIn(c, data, sizeof(data), sizeof(data));
 }
 

@@ -100,8 +100,8 @@ HostAdapterDriver::Slot* HostAdapterDriver::Prepare(uint8_t address, DriverReque
   if (slot->scanned) return slot;
   // The bus scan a real driver runs at start, done when a unit is first used: INQUIRY for the
   // device type, TEST UNIT READY to take the power-on unit attention.
-  uint8_t inquiry[36] = {};
-  const uint8_t cdb[6] = {0x12, 0, 0, 0, sizeof(inquiry), 0};
+  uint8_t inquiry[scsi::kInquiryLength] = {};
+  const scsi::Cdb6 cdb = scsi::Inquiry();
   ScsiCommand c{cdb, inquiry, sizeof(inquiry), DataDirection::kFromDevice, Origin::kDriverFunction};
   const ScsiResult answer = slot->unit->Execute(c);
   if (!answer.good()) {
@@ -117,33 +117,33 @@ HostAdapterDriver::Slot* HostAdapterDriver::Prepare(uint8_t address, DriverReque
     Fail(r, ErrorCode(answer, false));
     return nullptr;
   }
-  const uint8_t type = inquiry[0] & 0x1F;
-  slot->tape = type == 0x01;
+  namespace peripheral = scsi::peripheral;
+  const uint8_t type = inquiry[0] & peripheral::kTypeBits;
+  slot->tape = type == peripheral::kSequentialAccess;
   // 80h only for a disk or an optical memory device with a removable medium: a tape stays 01h
   // and other types (a CD-ROM drive, 05h) keep their own, whatever their removable bit says.
-  const bool removable = (inquiry[1] & 0x80) != 0 && (type == 0 || type == 7);
-  slot->device_type = slot->tape  ? devtype::kTape
-                      : removable ? devtype::kRemovable
-                      : type == 0 ? devtype::kDisk
-                                  : type;
-  const uint8_t tur[6] = {};
+  const bool removable = (inquiry[1] & scsi::kRemovableMedium) != 0 &&
+                         (type == peripheral::kDirectAccess || type == peripheral::kOpticalMemory);
+  slot->device_type = slot->tape                          ? devtype::kTape
+                      : removable                         ? devtype::kRemovable
+                      : type == peripheral::kDirectAccess ? devtype::kDisk
+                                                          : type;
+  const scsi::Cdb6 tur = scsi::TestUnitReady();
+  // Its answer is the power-on report being taken; nothing to act on.
   slot->unit->Execute(ScsiCommand{tur, nullptr, 0, DataDirection::kNone, Origin::kDriverFunction});
   slot->scanned = true;
   return slot;
 }
 
-ScsiResult HostAdapterDriver::Run(Slot& slot, std::initializer_list<uint8_t> cdb, uint8_t* data,
+ScsiResult HostAdapterDriver::Run(Slot& slot, std::span<const uint8_t> cdb, uint8_t* data,
                                   size_t capacity, DataDirection direction, Origin origin,
                                   bool continues_call) {
-  uint8_t bytes[12] = {};
-  std::copy(cdb.begin(), cdb.end(), bytes);
-  const std::span<const uint8_t> span(bytes, cdb.size());
   if (log_.enabled()) {
-    trace_.cdb = HexBytes(span);
+    trace_.cdb = HexBytes(cdb);
     trace_.length = capacity;
   }
   ScsiResult r =
-      slot.unit->Execute(ScsiCommand{span, data, capacity, direction, origin, continues_call});
+      slot.unit->Execute(ScsiCommand{cdb, data, capacity, direction, origin, continues_call});
   slot.pending_sense.reset();  // the driver's own calls fetch their sense themselves
   if (log_.enabled() && r.status == kStatusCheckCondition) trace_.sense = SenseText(r.sense);
   return r;
@@ -263,8 +263,8 @@ void HostAdapterDriver::Dispatch(DriverRequest& r, uint8_t function) {
 std::optional<HostAdapterDriver::Figures> HostAdapterDriver::ReadFigures(Slot& slot,
                                                                          ScsiResult* failure) {
   uint8_t mode[12] = {};
-  ScsiResult r =
-      Run(slot, {0x1A, 0, 0, 0, sizeof(mode), 0}, mode, sizeof(mode), DataDirection::kFromDevice);
+  ScsiResult r = Run(slot, scsi::ModeSense6(0, scsi::PageControl::kCurrent, sizeof(mode)), mode,
+                     sizeof(mode), DataDirection::kFromDevice);
   // A real disk without MODE SENSE(6) (common behind USB bridges) still has READ CAPACITY.
   const bool no_mode_sense =
       !slot.tape && r.status == kStatusCheckCondition && r.sense_key() == key::kIllegalRequest;
@@ -274,21 +274,22 @@ std::optional<HostAdapterDriver::Figures> HostAdapterDriver::ReadFigures(Slot& s
     *failure = r;
     return std::nullopt;
   }
-  const uint32_t bd_blocks = mode[3] == 8 ? Be24(mode + 5) : 0;
+  const uint32_t bd_blocks = mode[3] == 8 ? scsi::GetBe24(mode + 5) : 0;
   if (mode[3] == 8 && bd_blocks > 0 && bd_blocks < 0xFFFFFF) {
-    return Figures{static_cast<uint16_t>(Be24(mode + 9)), bd_blocks - 1};
+    return Figures{static_cast<uint16_t>(scsi::GetBe24(mode + 9)), bd_blocks - 1};
   }
   if (slot.tape) {
     // A real tape drive leaves the block count at 0: the block length comes from the
     // descriptor, or from READ BLOCK LIMITS when its limits are equal (fixed blocks only).
     // A count of FFFFFFh (a tape that long or longer) is the capped last block.
     if (mode[3] == 8 && (bd_blocks == 0 || bd_blocks == 0xFFFFFF)) {
-      uint32_t length = Be24(mode + 9);
+      uint32_t length = scsi::GetBe24(mode + 9);
       if (length == 0) {
         uint8_t limits[6] = {};
-        const ScsiResult l =
-            Run(slot, {0x05, 0, 0, 0, 0, 0}, limits, sizeof(limits), DataDirection::kFromDevice);
-        if (l.good() && Be24(limits + 1) == Be16(limits + 4)) length = Be16(limits + 4);
+        const ScsiResult l = Run(slot, scsi::tape::ReadBlockLimits(), limits, sizeof(limits),
+                                 DataDirection::kFromDevice);
+        if (l.good() && scsi::GetBe24(limits + 1) == scsi::GetBe16(limits + 4))
+          length = scsi::GetBe16(limits + 4);
       }
       if (length > 0 && length <= 0xFFFF) {
         return Figures{static_cast<uint16_t>(length), bd_blocks};
@@ -298,17 +299,16 @@ std::optional<HostAdapterDriver::Figures> HostAdapterDriver::ReadFigures(Slot& s
     return std::nullopt;
   }
   uint8_t capacity[8] = {};
-  r = Run(slot, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, capacity, sizeof(capacity),
-          DataDirection::kFromDevice);
+  r = Run(slot, scsi::ReadCapacity10(), capacity, sizeof(capacity), DataDirection::kFromDevice);
   if (!r.good()) {
     *failure = r;
     return std::nullopt;
   }
-  return Figures{static_cast<uint16_t>(Be32(capacity + 4)),
-                 std::min<uint32_t>(Be32(capacity), 0xFFFFFF)};
+  return Figures{static_cast<uint16_t>(scsi::GetBe32(capacity + 4)),
+                 std::min<uint32_t>(scsi::GetBe32(capacity), 0xFFFFFF)};
 }
 
-ScsiResult HostAdapterDriver::RunPastAttention(Slot& slot, std::initializer_list<uint8_t> cdb) {
+ScsiResult HostAdapterDriver::RunPastAttention(Slot& slot, std::span<const uint8_t> cdb) {
   ScsiResult t = Run(slot, cdb, nullptr, 0, DataDirection::kNone);
   if (IsAttention(t)) {
     slot.held_attention = t.sense;
@@ -331,19 +331,17 @@ void HostAdapterDriver::BlockTransfer(DriverRequest& r, bool write) {
   if (slot->tape) {
     const uint32_t count = r.cx;
     uint8_t mode[12] = {};
-    ScsiResult m = Run(*slot, {0x1A, 0, 0, 0, sizeof(mode), 0}, mode, sizeof(mode),
-                       DataDirection::kFromDevice);
+    ScsiResult m = Run(*slot, scsi::ModeSense6(0, scsi::PageControl::kCurrent, sizeof(mode)), mode,
+                       sizeof(mode), DataDirection::kFromDevice);
     if (!m.good()) {
       Fail(r, ErrorCode(m, true));
       r.set_cl(0);
       return;
     }
-    const size_t bytes = static_cast<size_t>(count) * Be24(mode + 9);
+    const size_t bytes = static_cast<size_t>(count) * scsi::GetBe24(mode + 9);
+    const scsi::Cdb6 cdb = write ? scsi::tape::Write6(count, true) : scsi::tape::Read6(count, true);
     const ScsiResult t =
-        Run(*slot,
-            {static_cast<uint8_t>(write ? 0x0A : 0x08), 0x01, static_cast<uint8_t>(count >> 16),
-             static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count), 0},
-            buffer, buffer ? bytes : 0, direction, Origin::kDriverFunction, true);
+        Run(*slot, cdb, buffer, buffer ? bytes : 0, direction, Origin::kDriverFunction, true);
     Finish(r, t, true);
     const uint32_t residue = t.info_valid() ? std::min(t.information(), count) : count;
     uint8_t cl = 0;
@@ -365,12 +363,9 @@ void HostAdapterDriver::BlockTransfer(DriverRequest& r, bool write) {
     r.set_cl(0);
     return;
   }
+  const scsi::Cdb10 cdb = write ? scsi::Write10(first, count) : scsi::Read10(first, count);
   const ScsiResult t =
-      Run(*slot,
-          {static_cast<uint8_t>(write ? 0x2A : 0x28), 0, static_cast<uint8_t>(first >> 24),
-           static_cast<uint8_t>(first >> 16), static_cast<uint8_t>(first >> 8),
-           static_cast<uint8_t>(first), 0, 0, count, 0},
-          buffer, buffer ? size_t{count} * figures->block_size : 0, direction);
+      Run(*slot, cdb, buffer, buffer ? size_t{count} * figures->block_size : 0, direction);
   Finish(r, t, false);
   uint8_t done = 0;
   if (r.carry && t.info_valid() && t.information() >= first && t.information() - first < count) {
@@ -402,39 +397,32 @@ void HostAdapterDriver::UnitInfo(DriverRequest& r) {
 void HostAdapterDriver::Control(DriverRequest& r) {
   Slot* slot = Prepare(r.al(), r);
   if (!slot) return;
-  if (slot->tape) {
-    return Finish(r, RunPastAttention(*slot, {0, 0, 0, 0, 0, 0}), true);
-  }
-  uint8_t start_stop = 0;
+  if (slot->tape) return Finish(r, RunPastAttention(*slot, scsi::TestUnitReady()), true);
   switch (r.bl()) {
-    case 0:
-      start_stop = 0x03;  // load
-      break;
-    case 6:
-      start_stop = 0x02;  // eject
-      break;
+    case 0: {
+      slot->held_attention.reset();  // the load takes the report
+      return Finish(r, Run(*slot, scsi::StartStopUnit(true, true)), false);
+    }
+    case 6: {
+      const ScsiResult t = Run(*slot, scsi::StartStopUnit(false, true));
+      return t.good() ? Succeed(r) : Fail(r, err::kGeneralFailure);
+    }
     case 9:
-      return Finish(r, Run(*slot, {0, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone), false);
+      return Finish(r, Run(*slot, scsi::TestUnitReady()), false);
     case 12:
-      start_stop = 0x00;  // stop
-      break;
+      return Finish(r, RunPastAttention(*slot, scsi::StartStopUnit(false, false)), false);
     default:
       return Fail(r, err::kInvalidCommand);
   }
-  if (r.bl() == 0) slot->held_attention.reset();  // the load takes the report
-  const ScsiResult t =
-      r.bl() == 12 ? RunPastAttention(*slot, {0x1B, 0, 0, 0, start_stop, 0})
-                   : Run(*slot, {0x1B, 0, 0, 0, start_stop, 0}, nullptr, 0, DataDirection::kNone);
-  if (!t.good() && r.bl() == 6) return Fail(r, err::kGeneralFailure);
-  Finish(r, t, false);
 }
 
 void HostAdapterDriver::Format(DriverRequest& r) {
   Slot* slot = Prepare(r.al(), r);
   if (!slot) return;
   if (slot->tape) return Fail(r, err::kInvalidCommand);
-  const ScsiResult t = Run(*slot, {0x04, 0, 0, 0, r.cl(), 0}, nullptr, 0, DataDirection::kNone,
-                           Origin::kDriverFormat);
+  // FORMAT UNIT without a defect list, CL as the interleave.
+  const ScsiResult t = Run(*slot, scsi::FormatUnit(false, false, r.cl()), nullptr, 0,
+                           DataDirection::kNone, Origin::kDriverFormat);
   if (!t.good() && t.status == kStatusCheckCondition && t.sense_key() == key::kIllegalRequest) {
     return Fail(r, err::kGeneralFailure);  // the drive has no such format
   }
@@ -444,11 +432,10 @@ void HostAdapterDriver::Format(DriverRequest& r) {
 void HostAdapterDriver::Lock(DriverRequest& r) {
   Slot* slot = Prepare(r.al(), r);
   if (!slot) return;
-  const uint8_t prevent = r.cl() == 1 ? 1 : 0;
+  const bool prevent = r.cl() == 1;
   // Unlocking always succeeds: a medium-change report on the way is kept for later.
-  const ScsiResult t =
-      prevent ? Run(*slot, {0x1E, 0, 0, 0, prevent, 0}, nullptr, 0, DataDirection::kNone)
-              : RunPastAttention(*slot, {0x1E, 0, 0, 0, prevent, 0});
+  const scsi::Cdb6 cdb = scsi::PreventAllowMediumRemoval(prevent);
+  const ScsiResult t = prevent ? Run(*slot, cdb) : RunPastAttention(*slot, cdb);
   if (!t.good() && !prevent) return Fail(r, err::kGeneralFailure);
   Finish(r, t, slot->tape);
 }
@@ -460,28 +447,28 @@ void HostAdapterDriver::TapeFunction(DriverRequest& r, uint8_t function) {
   ScsiResult t;
   switch (function) {
     case fn::kRewind:
-      t = Run(*slot, {0x01, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
+      t = Run(*slot, scsi::tape::Rewind());
       break;
     case fn::kErase:
-      t = Run(*slot, {0x01, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
-      if (t.good()) t = Run(*slot, {0x19, 0x01, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
-      if (t.good()) t = Run(*slot, {0x01, 0, 0, 0, 0, 0}, nullptr, 0, DataDirection::kNone);
+      t = Run(*slot, scsi::tape::Rewind());
+      if (t.good()) t = Run(*slot, scsi::tape::Erase(true));
+      if (t.good()) t = Run(*slot, scsi::tape::Rewind());
       break;
     case fn::kWriteFilemarks: {
       const uint8_t count = r.cl();
-      t = Run(*slot, {0x10, 0, 0, 0, count, 0}, nullptr, 0, DataDirection::kNone);
+      t = Run(*slot, scsi::tape::WriteFilemarks(count));
       Finish(r, t, true);
       const uint32_t residue = t.info_valid() ? std::min<uint32_t>(t.information(), count) : 0;
       r.set_cl(r.carry && r.al() == err::kEndOfMedium ? static_cast<uint8_t>(count - residue) : 0);
       return;
     }
     case fn::kRetension:
-      t = Run(*slot, {0x1B, 0, 0, 0, 0x03, 0}, nullptr, 0, DataDirection::kNone);
+      t = Run(*slot, scsi::tape::LoadUnload(true, true));
       break;
-    default: {  // block size
+    default: {  // block size: a list of the header and a block descriptor with the length
       uint8_t list[12] = {0, 0, 0, 8};
-      PutBe24(list + 9, r.bx);
-      t = Run(*slot, {0x15, 0x10, 0, 0, sizeof(list), 0}, list, sizeof(list),
+      scsi::PutBe24(list + 9, r.bx);
+      t = Run(*slot, scsi::ModeSelect6(sizeof(list), false), list, sizeof(list),
               DataDirection::kToDevice);
       break;
     }
@@ -501,8 +488,8 @@ void HostAdapterDriver::PassThrough(DriverRequest& r) {
   // The sense of a failed bus scan is answered without scanning again: a target out of reach
   // would cost the REQUEST SENSE another full wait and lose the sense.
   Slot* slot = Find(address);
-  const bool kept_sense =
-      slot && !slot->scanned && slot->pending_sense && cdb && cdb_length == 6 && cdb[0] == 0x03;
+  const bool kept_sense = slot && !slot->scanned && slot->pending_sense && cdb && cdb_length == 6 &&
+                          cdb[0] == scsi::op::kRequestSense;
   if (!kept_sense) slot = Prepare(address, r);
   if (!slot) return;
   if (!cdb || (cdb_length != 6 && cdb_length != 10 && cdb_length != 12)) {
@@ -515,7 +502,7 @@ void HostAdapterDriver::PassThrough(DriverRequest& r) {
     trace_.cdb = HexBytes(span);
     trace_.length = capacity;
   }
-  if (cdb[0] == 0x03 && slot->pending_sense) {
+  if (cdb[0] == scsi::op::kRequestSense && slot->pending_sense) {
     // REQUEST SENSE after a CHECK CONDITION: the sense kept for this unit, then cleared.
     const SenseData sense = *slot->pending_sense;
     slot->pending_sense.reset();
@@ -526,7 +513,7 @@ void HostAdapterDriver::PassThrough(DriverRequest& r) {
     return Succeed(r);
   }
   slot->pending_sense.reset();
-  if (slot->held_attention && cdb[0] != 0x12 && cdb[0] != 0x03) {
+  if (slot->held_attention && cdb[0] != scsi::op::kInquiry && cdb[0] != scsi::op::kRequestSense) {
     slot->pending_sense = slot->held_attention;
     slot->held_attention.reset();
     return Fail(r, err::kNotReady);  // 02h: the unit attention's sense is waiting

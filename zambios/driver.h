@@ -62,6 +62,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/interrupts.h"
@@ -119,13 +120,17 @@ class HostAdapterDriver : public pc::Resident {
   // Runs the bus scan on first use; fails r (FFh for an empty address) when there is no unit
   // to use.
   Slot* Prepare(uint8_t address, DriverRequest& r);
-  ScsiResult Run(Slot& slot, std::initializer_list<uint8_t> cdb, uint8_t* data, size_t capacity,
+  ScsiResult Run(Slot& slot, std::span<const uint8_t> cdb, uint8_t* data, size_t capacity,
                  DataDirection direction, Origin origin = Origin::kDriverFunction,
                  bool continues_call = false);
+  // A command without data.
+  ScsiResult Run(Slot& slot, std::span<const uint8_t> cdb) {
+    return Run(slot, cdb, nullptr, 0, DataDirection::kNone);
+  }
   static uint8_t ErrorCode(const ScsiResult& r, bool tape);
   std::optional<Figures> ReadFigures(Slot& slot, ScsiResult* failure);
   // Runs a command again after a unit attention, keeping the attention for later.
-  ScsiResult RunPastAttention(Slot& slot, std::initializer_list<uint8_t> cdb);
+  ScsiResult RunPastAttention(Slot& slot, std::span<const uint8_t> cdb);
 
   void Dispatch(DriverRequest& r, uint8_t function);
   void BlockTransfer(DriverRequest& r, bool write);

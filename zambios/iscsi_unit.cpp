@@ -132,7 +132,7 @@ bool IscsiUnit::Connect(TransportFailure* failure) {
   // A new session starts with the target's power-on/reset report; it is no news to the
   // driver, which took it at its own bus scan.
   for (int i = 0; i < 3 && context_; ++i) {
-    const uint8_t tur[6] = {};
+    const scsi::Cdb6 tur = scsi::TestUnitReady();
     const ScsiResult r =
         Send(ScsiCommand{tur, nullptr, 0, DataDirection::kNone, Origin::kDriverFunction});
     if (!IsResetReport(r)) break;
@@ -218,7 +218,7 @@ ScsiResult IscsiUnit::Send(const ScsiCommand& command) {
     // The response carries the sense with a two-byte length in front.
     std::span<const uint8_t> raw;
     if (task->datain.data != nullptr && task->datain.size >= 2) {
-      const size_t n = std::min<size_t>(Be16(task->datain.data), task->datain.size - 2);
+      const size_t n = std::min<size_t>(scsi::GetBe16(task->datain.data), task->datain.size - 2);
       raw = std::span<const uint8_t>(task->datain.data + 2, n);
     }
     result.sense = FixedSense(raw);

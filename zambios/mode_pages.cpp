@@ -47,32 +47,32 @@ void AddDrivePages(const UnitConfig& config, uint32_t block_length, uint64_t blo
   }
   {  // 03h format device
     auto d = Page(0x03, 0x16), c = Page(0x03, 0x16);
-    PutBe16(&d[2], kHeads);                      // tracks per zone
+    scsi::PutBe16(&d[2], kHeads);                // tracks per zone
     if (config.mo_kind == MoKind::kR) d[2] = 1;  // the format mode those drives report here
-    PutBe16(&d[10], kSectorsPerTrack);
-    PutBe16(&d[12], block_length);             // data bytes per physical sector
-    PutBe16(&d[14], 1);                        // interleave
+    scsi::PutBe16(&d[10], kSectorsPerTrack);
+    scsi::PutBe16(&d[12], block_length);       // data bytes per physical sector
+    scsi::PutBe16(&d[14], 1);                  // interleave
     d[20] = config.removable() ? 0x60 : 0x40;  // HSEC, RMB
     for (int i = 10; i <= 15; ++i) c[i] = 0xFF;
     add(d, c);
   }
   {  // 04h rigid disk geometry
     auto d = Page(0x04, 0x12), c = Page(0x04, 0x12);
-    PutBe24(&d[2], cylinders);
+    scsi::PutBe24(&d[2], cylinders);
     d[5] = kHeads;
-    PutBe24(&d[6], cylinders);  // write precompensation from the last cylinder: none
-    PutBe24(&d[9], cylinders);
-    PutBe16(&d[12], 1);
-    PutBe24(&d[14], cylinders);
+    scsi::PutBe24(&d[6], cylinders);  // write precompensation from the last cylinder: none
+    scsi::PutBe24(&d[9], cylinders);
+    scsi::PutBe16(&d[12], 1);
+    scsi::PutBe24(&d[14], cylinders);
     add(d, c);
   }
   {  // 05h flexible disk (transfer rate, heads, sectors, bytes per sector, cylinders)
     auto d = Page(0x05, 0x16), c = Page(0x05, 0x16);
-    PutBe16(&d[2], 5000);
+    scsi::PutBe16(&d[2], 5000);
     d[4] = kHeads;
     d[5] = kSectorsPerTrack;
-    PutBe16(&d[6], block_length);
-    PutBe16(&d[8], std::min<uint32_t>(cylinders, 0xFFFF));
+    scsi::PutBe16(&d[6], block_length);
+    scsi::PutBe16(&d[8], std::min<uint32_t>(cylinders, 0xFFFF));
     add(d, c);
   }
   {  // 06h optical memory: RUBR
@@ -85,9 +85,9 @@ void AddDrivePages(const UnitConfig& config, uint32_t block_length, uint64_t blo
     auto d = Page(0x20, 0x0A), c = Page(0x20, 0x0A);
     d[2] = 3;
     d[3] = 0;
-    PutBe32(&d[4], static_cast<uint32_t>(std::min<uint64_t>(blocks, 0xFFFFFFFF)));
-    PutBe16(&d[8], static_cast<uint32_t>(config.spares));
-    PutBe16(&d[10], 1);
+    scsi::PutBe32(&d[4], static_cast<uint32_t>(std::min<uint64_t>(blocks, 0xFFFFFFFF)));
+    scsi::PutBe16(&d[8], static_cast<uint32_t>(config.spares));
+    scsi::PutBe16(&d[10], 1);
     c[3] = 0xFF;
     add(d, c);
   }

@@ -50,7 +50,7 @@ void ModeParameters::SetMediumField(uint8_t code, size_t offset, uint32_t value)
   if (it == pages_.end() || offset + 2 > it->second.defaults.size()) return;
   Page& page = it->second;
   for (std::vector<uint8_t>* form : {&page.defaults, &page.current, &page.saved}) {
-    PutBe16(form->data() + offset, value);
+    scsi::PutBe16(form->data() + offset, value);
   }
 }
 
@@ -79,8 +79,8 @@ ScsiResult ModeParameters::Sense(const ScsiCommand& command, const BlockDescript
       blocks = bd.default_blocks;
       length = bd.default_length;
     }
-    PutBe24(d + 1, static_cast<uint32_t>(std::min<uint64_t>(blocks, 0xFFFFFF)));
-    PutBe24(d + 5, length);
+    scsi::PutBe24(d + 1, static_cast<uint32_t>(std::min<uint64_t>(blocks, 0xFFFFFF)));
+    scsi::PutBe24(d + 5, length);
     out.insert(out.end(), d, d + 8);
   }
   auto append = [&](const Page& p) {
@@ -132,7 +132,7 @@ SelectOutcome ModeParameters::Select(const ScsiCommand& command, const SelectRul
     return outcome;
   }
   if (bd_length == 8) {
-    const uint32_t block_length = Be24(list + 9);
+    const uint32_t block_length = scsi::GetBe24(list + 9);
     if (rules.valid_block_length && !rules.valid_block_length(block_length)) {
       outcome.result = CheckCondition(InvalidListField(9));
       return outcome;

@@ -7,35 +7,32 @@
 namespace zambios {
 namespace {
 
-constexpr uint8_t kInquiry = 0x12;
-constexpr uint8_t kModeSense6 = 0x1A;
-constexpr uint8_t kModeSelect6 = 0x15;
-constexpr uint8_t kReadCapacity10 = 0x25;
+namespace op = scsi::op;
 
 }  // namespace
 
 void TargetFacts::Learn(std::span<const uint8_t> cdb, const uint8_t* data, size_t transferred) {
   if (cdb.empty()) return;
-  if (cdb[0] == 0x04) {  // FORMAT UNIT may have changed the block length
+  if (cdb[0] == op::kFormatUnit) {  // the block length may have changed
     block_length_ = 0;
     return;
   }
   if (data == nullptr) return;
   switch (cdb[0]) {
-    case kInquiry:
+    case op::kInquiry:
       if (cdb.size() >= 2 && (cdb[1] & 0x01) == 0 && transferred >= 1) {
-        tape_ = (data[0] & 0x1F) == 0x01;
+        tape_ = (data[0] & scsi::peripheral::kTypeBits) == scsi::peripheral::kSequentialAccess;
       }
       break;
-    case kReadCapacity10:
-      if (transferred >= 8 && Be32(data + 4) != 0) block_length_ = Be32(data + 4);
+    case op::kReadCapacity10:
+      if (transferred >= 8 && scsi::GetBe32(data + 4) != 0) block_length_ = scsi::GetBe32(data + 4);
       break;
-    case kModeSense6:
-    case kModeSelect6:
+    case op::kModeSense6:
+    case op::kModeSelect6:
       // Header of 4 bytes, then an 8-byte block descriptor with the length in bytes 5-7. A
       // tape may report 0 there (variable blocks), which leaves the length unknown.
-      if (transferred >= 12 && data[3] >= 8 && Be24(data + 9) != 0) {
-        block_length_ = Be24(data + 9);
+      if (transferred >= 12 && data[3] >= 8 && scsi::GetBe24(data + 9) != 0) {
+        block_length_ = scsi::GetBe24(data + 9);
       }
       break;
     default:
@@ -48,21 +45,21 @@ namespace {
 // Commands after which the figures of a unit stay what they were.
 bool KeepsAnswers(uint8_t opcode) {
   switch (opcode) {
-    case 0x00:  // TEST UNIT READY
-    case 0x03:  // REQUEST SENSE
-    case 0x08:  // READ(6)
-    case 0x0A:  // WRITE(6)
-    case 0x12:  // INQUIRY
-    case 0x1A:  // MODE SENSE(6)
-    case 0x25:  // READ CAPACITY(10)
-    case 0x28:  // READ(10)
-    case 0x2A:  // WRITE(10)
-    case 0x2B:  // SEEK(10)
-    case 0x2E:  // WRITE AND VERIFY(10)
-    case 0x2F:  // VERIFY(10)
-    case 0x5A:  // MODE SENSE(10)
-    case 0xA8:  // READ(12)
-    case 0xAA:  // WRITE(12)
+    case op::kTestUnitReady:
+    case op::kRequestSense:
+    case op::kRead6:
+    case op::kWrite6:
+    case op::kInquiry:
+    case op::kModeSense6:
+    case op::kReadCapacity10:
+    case op::kRead10:
+    case op::kWrite10:
+    case op::kSeek10:
+    case op::kWriteAndVerify10:
+    case op::kVerify10:
+    case op::kModeSense10:
+    case op::kRead12:
+    case op::kWrite12:
       return true;
     default:
       return false;
@@ -74,7 +71,7 @@ bool KeepsAnswers(uint8_t opcode) {
 bool AnswerCache::Cacheable(const ScsiCommand& command) {
   return command.origin == Origin::kDriverFunction &&
          command.direction == DataDirection::kFromDevice && !command.cdb.empty() &&
-         (command.cdb[0] == kModeSense6 || command.cdb[0] == kReadCapacity10);
+         (command.cdb[0] == op::kModeSense6 || command.cdb[0] == op::kReadCapacity10);
 }
 
 bool AnswerCache::Answer(const ScsiCommand& command, ScsiResult* result) const {
@@ -119,50 +116,50 @@ std::optional<size_t> DataOutLength(std::span<const uint8_t> cdb, const uint8_t*
     return static_cast<size_t>(count * facts.block_length());
   };
   switch (c[0]) {
-    case 0x04:  // FORMAT UNIT: a defect list only with FmtData; its header gives its length
-      if ((c[1] & 0x10) == 0) return 0;
+    case op::kFormatUnit:  // a defect list only with FmtData; its header gives its length
+      if ((c[1] & scsi::kFmtData) == 0) return 0;
       if (capacity < 4 || data == nullptr) return std::nullopt;
-      return 4 + size_t{Be16(data + 2)};
-    case 0x07:  // REASSIGN BLOCKS: the list header gives the length
+      return 4 + size_t{scsi::GetBe16(data + 2)};
+    case op::kReassignBlocks:  // the list header gives the length
       if (capacity < 4 || data == nullptr) return std::nullopt;
-      return 4 + size_t{Be16(data + 2)};
-    case 0x0A:  // WRITE(6)
+      return 4 + size_t{scsi::GetBe16(data + 2)};
+    case op::kWrite6:
       if (facts.tape()) {
-        const uint32_t count = Be24(c + 2);
-        if ((c[1] & 0x01) == 0) return count;  // variable block: the length in bytes
+        const uint32_t count = scsi::GetBe24(c + 2);
+        if ((c[1] & scsi::tape::kFixed) == 0) return count;  // variable block: the length in bytes
         return blocks(count);
       }
       return blocks(c[4] == 0 ? 256 : c[4]);
-    case 0x10:  // WRITE FILEMARKS
-    case 0x19:  // ERASE
-    case 0x01:  // REWIND
-    case 0x11:  // SPACE
-    case 0x1B:  // START STOP UNIT / LOAD UNLOAD
-    case 0x1E:  // PREVENT ALLOW MEDIUM REMOVAL
-    case 0x00:  // TEST UNIT READY
-    case 0x2B:  // SEEK(10)
+    case op::kWriteFilemarks:
+    case op::kErase:
+    case op::kRewind:
+    case op::kSpace:
+    case op::kStartStopUnit:
+    case op::kPreventAllowMediumRemoval:
+    case op::kTestUnitReady:
+    case op::kSeek10:
       return 0;
-    case kModeSelect6:
+    case op::kModeSelect6:
       return c[4];
-    case 0x1D:  // SEND DIAGNOSTIC
-      return Be16(c + 3);
-    case 0x2A:  // WRITE(10)
-    case 0x2E:  // WRITE AND VERIFY(10)
+    case op::kSendDiagnostic:
+      return scsi::GetBe16(c + 3);
+    case op::kWrite10:
+    case op::kWriteAndVerify10:
       if (n < 10) return std::nullopt;
-      return blocks(Be16(c + 7));
-    case 0x2F:  // VERIFY(10): data only with BYTCHK
+      return blocks(scsi::GetBe16(c + 7));
+    case op::kVerify10:  // data only with BYTCHK
       if (n < 10) return std::nullopt;
       if ((c[1] & 0x02) == 0) return 0;
-      return blocks(Be16(c + 7));
-    case 0x3B:  // WRITE BUFFER
+      return blocks(scsi::GetBe16(c + 7));
+    case op::kWriteBuffer:
       if (n < 10) return std::nullopt;
-      return Be24(c + 6);
-    case 0x55:  // MODE SELECT(10)
+      return scsi::GetBe24(c + 6);
+    case op::kModeSelect10:
       if (n < 10) return std::nullopt;
-      return Be16(c + 7);
-    case 0xAA:  // WRITE(12)
+      return scsi::GetBe16(c + 7);
+    case op::kWrite12:
       if (n < 12) return std::nullopt;
-      return blocks(Be32(c + 6));
+      return blocks(scsi::GetBe32(c + 6));
     default:
       return std::nullopt;
   }
@@ -184,7 +181,7 @@ DataPhase PlanDataPhase(const ScsiCommand& command, const TargetFacts& facts) {
 }
 
 bool IsLongCommand(std::span<const uint8_t> cdb) {
-  return !cdb.empty() && (cdb[0] == 0x04 || cdb[0] == 0x19);
+  return !cdb.empty() && (cdb[0] == op::kFormatUnit || cdb[0] == op::kErase);
 }
 
 SenseData FixedSense(std::span<const uint8_t> raw) {

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "scsi/commands.h"
+
 namespace zambios {
 
 // Who asked for the command: a program's pass-through (function FFh) or one of the driver's
@@ -56,10 +58,7 @@ struct ScsiResult {
   bool end_of_medium() const { return (sense[2] & 0x40) != 0; }
   bool incorrect_length() const { return (sense[2] & 0x20) != 0; }
   bool info_valid() const { return (sense[0] & 0x80) != 0; }
-  uint32_t information() const {
-    return (uint32_t{sense[3]} << 24) | (uint32_t{sense[4]} << 16) | (uint32_t{sense[5]} << 8) |
-           sense[6];
-  }
+  uint32_t information() const { return scsi::GetBe32(&sense[3]); }
 };
 
 class ScsiUnit {

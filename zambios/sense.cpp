@@ -7,7 +7,7 @@ SenseData BuildSense(const Failure& f) {
   s[0] = 0x70;
   if (f.information) {
     s[0] |= 0x80;
-    PutBe32(&s[3], *f.information);
+    scsi::PutBe32(&s[3], *f.information);
   }
   s[2] = static_cast<uint8_t>((f.key & 0x0F) | (f.filemark ? 0x80 : 0) |
                               (f.end_of_medium ? 0x40 : 0) | (f.incorrect_length ? 0x20 : 0));
@@ -18,7 +18,7 @@ SenseData BuildSense(const Failure& f) {
     // SKSV, C/D (set when the field is in the CDB), BPV with the bit number.
     s[15] = static_cast<uint8_t>(0x80 | (f.field_in_cdb ? 0x40 : 0) |
                                  (f.field_bit ? (0x08 | (*f.field_bit & 0x07)) : 0));
-    PutBe16(&s[16], *f.field_byte);
+    scsi::PutBe16(&s[16], *f.field_byte);
   }
   return s;
 }

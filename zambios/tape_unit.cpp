@@ -8,19 +8,19 @@
 namespace zambios {
 namespace {
 
-constexpr uint8_t kTestUnitReady = 0x00;
-constexpr uint8_t kRewind = 0x01;
-constexpr uint8_t kRequestSense = 0x03;
-constexpr uint8_t kReadBlockLimits = 0x05;
-constexpr uint8_t kRead6 = 0x08;
-constexpr uint8_t kWrite6 = 0x0A;
-constexpr uint8_t kWriteFilemarks = 0x10;
-constexpr uint8_t kInquiry = 0x12;
-constexpr uint8_t kModeSelect6 = 0x15;
-constexpr uint8_t kErase = 0x19;
-constexpr uint8_t kModeSense6 = 0x1A;
-constexpr uint8_t kLoadUnload = 0x1B;
-constexpr uint8_t kPreventAllow = 0x1E;
+using scsi::op::kErase;
+using scsi::op::kInquiry;
+using scsi::op::kLoadUnload;
+using scsi::op::kModeSelect6;
+using scsi::op::kModeSense6;
+using scsi::op::kPreventAllowMediumRemoval;
+using scsi::op::kRead6;
+using scsi::op::kReadBlockLimits;
+using scsi::op::kRequestSense;
+using scsi::op::kRewind;
+using scsi::op::kTestUnitReady;
+using scsi::op::kWrite6;
+using scsi::op::kWriteFilemarks;
 
 constexpr uint32_t kEndOfMediumMarker = 0xFFFFFFFF;
 
@@ -125,8 +125,8 @@ ScsiResult TapeUnit::Execute(const ScsiCommand& c) {
   if (op == kRequestSense) return RequestSense(c);
   if (op == kReadBlockLimits) {
     uint8_t data[6] = {};
-    PutBe24(data + 1, 0xFFFF);
-    PutBe16(data + 4, 1);
+    scsi::PutBe24(data + 1, 0xFFFF);
+    scsi::PutBe16(data + 4, 1);
     return DataIn(c, data, sizeof(data), sizeof(data));
   }
   const auto medium = checked ? std::nullopt : RefreshMedium();
@@ -136,15 +136,15 @@ ScsiResult TapeUnit::Execute(const ScsiCommand& c) {
     return CheckCondition(f);
   }
   medium_checked_ = !checked && !medium && image_.is_open();  // a look of its own only
-  if (op == kPreventAllow && (cdb[4] & 0x01) == 0) return Good();
+  if (op == kPreventAllowMediumRemoval && (cdb[4] & 0x01) == 0) return Good();
   const bool known = op == kTestUnitReady || op == kRewind || op == kRead6 || op == kWrite6 ||
                      op == kWriteFilemarks || op == kModeSelect6 || op == kErase ||
-                     op == kModeSense6 || op == kLoadUnload || op == kPreventAllow;
+                     op == kModeSense6 || op == kLoadUnload || op == kPreventAllowMediumRemoval;
   if (!known) return CheckCondition(InvalidOpcode());
   if (medium) return CheckCondition(*medium);
   switch (op) {
     case kTestUnitReady:
-    case kPreventAllow:
+    case kPreventAllowMediumRemoval:
       return Good();
     case kRewind:
     case kLoadUnload:  // retension, load and unload all end at the beginning of the tape
@@ -153,11 +153,11 @@ ScsiResult TapeUnit::Execute(const ScsiCommand& c) {
     case kRead6:
     case kWrite6: {
       if ((cdb[1] & 0x01) == 0) return CheckCondition(InvalidCdbField(1, 0));  // fixed only
-      const uint32_t count = Be24(cdb + 2);
+      const uint32_t count = scsi::GetBe24(cdb + 2);
       return op == kRead6 ? Read(c, count) : WriteRecords(c, count, false);
     }
     case kWriteFilemarks:
-      return WriteRecords(c, Be24(cdb + 2), true);
+      return WriteRecords(c, scsi::GetBe24(cdb + 2), true);
     case kErase:
       // Erases from the position to the end of the tape.
       if (write_protected()) return CheckCondition(WriteProtected());
@@ -340,10 +340,10 @@ ScsiResult TapeUnit::ModeSense(const ScsiCommand& c) {
   data[2] = static_cast<uint8_t>((write_protected() ? 0x80 : 0) | 0x10);  // buffered mode 1
   data[3] = 8;
   // The number of blocks carries the capacity, so the driver's unit information can tell it.
-  PutBe24(
+  scsi::PutBe24(
       data + 5,
       form == 1 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(config_.tape_capacity, 0xFFFFFF)));
-  PutBe24(data + 9, form == 1 ? 0xFFFF : form == 2 ? config_.block_size : block_size_);
+  scsi::PutBe24(data + 9, form == 1 ? 0xFFFF : form == 2 ? config_.block_size : block_size_);
   size_t length = sizeof(data);
   if (c.cdb[1] & 0x08) {  // DBD
     data[0] = 3;
@@ -363,7 +363,7 @@ ScsiResult TapeUnit::ModeSelect(const ScsiCommand& c) {
   if (length < 4u + bd) return CheckCondition(ListLengthError());
   if (length > 4u + bd) return CheckCondition(InvalidListField(static_cast<uint16_t>(4 + bd)));
   if (bd == 8) {
-    const uint32_t size = Be24(c.data + 9);
+    const uint32_t size = scsi::GetBe24(c.data + 9);
     if (size == 0 || size > 0xFFFF) return CheckCondition(InvalidListField(9));
     block_size_ = size;
   }

@@ -117,37 +117,6 @@ UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
 
 }  // namespace
 
-std::optional<uint8_t> OpcodeForName(const std::string& name) {
-  static const std::map<std::string, uint8_t> kNames = {
-      {"TEST UNIT READY", 0x00},
-      {"REWIND", 0x01},
-      {"REQUEST SENSE", 0x03},
-      {"FORMAT UNIT", 0x04},
-      {"READ BLOCK LIMITS", 0x05},
-      {"REASSIGN BLOCKS", 0x07},
-      {"READ(6)", 0x08},
-      {"WRITE(6)", 0x0A},
-      {"WRITE FILEMARKS", 0x10},
-      {"INQUIRY", 0x12},
-      {"MODE SELECT", 0x15},
-      {"MODE SELECT(6)", 0x15},
-      {"ERASE", 0x19},
-      {"MODE SENSE", 0x1A},
-      {"MODE SENSE(6)", 0x1A},
-      {"START STOP UNIT", 0x1B},
-      {"LOAD UNLOAD", 0x1B},
-      {"PREVENT ALLOW MEDIUM REMOVAL", 0x1E},
-      {"READ CAPACITY", 0x25},
-      {"READ(10)", 0x28},
-      {"WRITE(10)", 0x2A},
-      {"VERIFY", 0x2F},
-      {"VERIFY(10)", 0x2F},
-  };
-  const auto it = kNames.find(NormalName(name));
-  if (it == kNames.end()) return std::nullopt;
-  return it->second;
-}
-
 DriverConfig ReadDriverConfig(const pc::MachineConfig& machine) {
   const pc::IniFile& ini = machine.ini;
   DriverConfig config;

@@ -19,6 +19,7 @@
 
 #include "platform/machine_config.h"
 #include "zambios/block_ranges.h"
+#include "zambios/command_names.h"
 #include "zambios/real_unit_config.h"
 
 namespace zambios {
@@ -76,8 +77,5 @@ struct DriverConfig {
 // for one address, or two units on one image), sizes against existing images, that existing
 // images and state files can be read. Throws pc::ConfigError naming the line; touches no file.
 DriverConfig ReadDriverConfig(const pc::MachineConfig& machine);
-
-// "FORMAT UNIT" -> 04h; nullopt for an unknown name.
-std::optional<uint8_t> OpcodeForName(const std::string& name);
 
 }  // namespace zambios

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "scsi/commands.h"
 #include "zamutil/items.h"
 #include "zamutil/scsi_commands.h"
 
@@ -10,7 +11,9 @@ namespace zamutil {
 
 namespace {
 
-constexpr uint16_t kTransferBytes = 36;
+constexpr uint8_t kTransferBytes = 36;
+constexpr uint8_t kFormatDevicePage = 0x03;
+constexpr uint8_t kRigidGeometryPage = 0x04;
 
 struct Field {
   int first = 0;  // page byte, counted from the page code byte
@@ -69,8 +72,7 @@ void ShowDeviceInfo(Session& s) {
   con.Clear(Region::kMessages);
   con.SetCursor(5, 0);
 
-  const std::array<uint8_t, 6> inquiry = {0x12, 0x00, 0x00, 0x00, kTransferBytes, 0x00};
-  std::array<uint8_t, 6> sense = {0x1A, 0x00, 0x03, 0x00, kTransferBytes, 0x00};
+  const scsi::Cdb6 inquiry = scsi::Inquiry(0, kTransferBytes);
   const uint16_t inquiry_result = CommandIn(s, inquiry, kTransferBytes);
   if (inquiry_result != 0) con.ShowDriverError(static_cast<uint8_t>(inquiry_result & 0xFF));
   con.PrintText("Vendor Identification: ");
@@ -85,18 +87,18 @@ void ShowDeviceInfo(Session& s) {
   con.Rule(80, kRuleAttr);
   con.CrLf();
 
-  if (CommandIn(s, sense, kTransferBytes) != 0) {
+  if (CommandIn(s, scsi::ModeSense6(kFormatDevicePage, scsi::PageControl::kCurrent, kTransferBytes),
+                kTransferBytes) != 0) {
     con.TextAt(9, 16, "Error - Device Does Not Support This Function");
     con.WaitForEsc();
     return;
   }
   ShowPage(s, kPage3, 8, 0);
 
-  sense[2] = 0x04;
-  CommandIn(s, sense,
-            kTransferBytes);  // a failure leaves the zeroed buffer: the fields show 0
+  // A failure leaves the zeroed buffer: the fields show 0.
+  CommandIn(s, scsi::ModeSense6(kRigidGeometryPage, scsi::PageControl::kCurrent, kTransferBytes),
+            kTransferBytes);
   ShowPage(s, kPage4, 9, 45);
-  sense[2] = 0x03;
 
   con.SetCursor(17, 0);
   con.Rule(80, kRuleAttr);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "scsi/commands.h"
+
 namespace zamutil {
 
 uint64_t FreeMegabytes(uint32_t last_block, uint32_t end_group, uint16_t block_size) {
@@ -43,25 +45,12 @@ std::string DumpRow(uint32_t offset, std::span<const uint8_t> row) {
 }
 
 std::vector<uint8_t> BlockCdb(bool write, uint32_t block, uint8_t lun) {
-  const uint8_t lun_bits = static_cast<uint8_t>((lun & 0x07) << 5);
   if (block < kSixByteLimit) {
-    return {static_cast<uint8_t>(write ? 0x0A : 0x08),
-            static_cast<uint8_t>(lun_bits | ((block >> 16) & 0x1F)),
-            static_cast<uint8_t>(block >> 8),
-            static_cast<uint8_t>(block),
-            0x01,
-            0x00};
+    const scsi::Cdb6 c = write ? scsi::Write6(block, 1, lun) : scsi::Read6(block, 1, lun);
+    return {c.begin(), c.end()};
   }
-  return {static_cast<uint8_t>(write ? 0x2A : 0x28),
-          lun_bits,
-          static_cast<uint8_t>(block >> 24),
-          static_cast<uint8_t>(block >> 16),
-          static_cast<uint8_t>(block >> 8),
-          static_cast<uint8_t>(block),
-          0x00,
-          0x00,
-          0x01,
-          0x00};
+  const scsi::Cdb10 c = write ? scsi::Write10(block, 1, lun) : scsi::Read10(block, 1, lun);
+  return {c.begin(), c.end()};
 }
 
 std::string DriverErrorText(uint8_t code) {

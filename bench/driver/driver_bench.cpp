@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/pc.h"
 #include "boot/boot.h"
+#include "scsi/commands.h"
 #include "zambios/driver_request.h"
 
 namespace {
@@ -43,20 +44,15 @@ double TimeCommand(const std::string& command) {
 // One pass of 10-byte commands over the whole image through the pass-through.
 double DriverPass(pc::Pc& machine, uint8_t opcode, std::vector<uint8_t>& buffer) {
   const uint32_t total_blocks = static_cast<uint32_t>(kImageBytes / kBlockBytes);
-  uint8_t cdb[10] = {opcode, 0, 0, 0, 0, 0, 0, 0, kBlocksPerCommand, 0};
-  const bool write = opcode == 0x2A;
+  const bool write = opcode == scsi::op::kWrite10;
   const auto start = std::chrono::steady_clock::now();
   for (uint32_t lba = 0; lba < total_blocks; lba += kBlocksPerCommand) {
     const uint32_t n = std::min(kBlocksPerCommand, total_blocks - lba);
-    cdb[2] = static_cast<uint8_t>(lba >> 24);
-    cdb[3] = static_cast<uint8_t>(lba >> 16);
-    cdb[4] = static_cast<uint8_t>(lba >> 8);
-    cdb[5] = static_cast<uint8_t>(lba);
-    cdb[8] = static_cast<uint8_t>(n);
+    const scsi::Cdb10 cdb = scsi::Transfer10(opcode, lba, static_cast<uint16_t>(n));
     zambios::DriverRequest r;
     r.si = zambios::kSignature;
     r.ax = static_cast<uint16_t>(zambios::fn::kPassThrough << 8 | (write ? 0x80 : 0x00));
-    r.ds_di = cdb;
+    r.ds_di = cdb.data();
     r.dx = 10;
     r.es_bx = buffer.data();
     r.cx = write ? static_cast<uint16_t>(kCommandBytes) : kBlocksPerCommand;
@@ -106,11 +102,11 @@ int main() {
       const std::string dd_write =
           "dd if=/dev/zero of=" + image.string() + " bs=57344 count=37449 conv=notrunc status=none";
       TimeCommand(dd_read);  // warm the cache
-      DriverPass(*machine, 0x2F, buffer);
+      DriverPass(*machine, scsi::op::kVerify10, buffer);
       const double peer_read = TimeCommand(dd_read);
-      const double verify = DriverPass(*machine, 0x2F, buffer);
+      const double verify = DriverPass(*machine, scsi::op::kVerify10, buffer);
       const double peer_write = TimeCommand(dd_write);
-      const double write = DriverPass(*machine, 0x2A, buffer);
+      const double write = DriverPass(*machine, scsi::op::kWrite10, buffer);
       if (peer_read > 0 && verify > 0 && peer_write > 0 && write > 0) {
         Report("driver verify10 112 blocks", verify, "dd read bs=57344", peer_read);
         Report("driver write10 112 blocks", write, "dd write bs=57344 conv=notrunc", peer_write);

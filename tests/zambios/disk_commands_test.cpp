@@ -104,8 +104,8 @@ TEST_F(DiskCommands, InquiryAndCapacityAnswers) {
   EXPECT_EQ(std::string(inq.begin() + 8, inq.begin() + 36), "ZAMSIM  VIRTUAL DISK    1.00");
   std::vector<uint8_t> cap(8);
   ASSERT_TRUE(Exec(*unit_, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, &cap).good());
-  EXPECT_EQ(Be32(cap.data()), 1023u);
-  EXPECT_EQ(Be32(cap.data() + 4), 512u);
+  EXPECT_EQ(scsi::GetBe32(cap.data()), 1023u);
+  EXPECT_EQ(scsi::GetBe32(cap.data() + 4), 512u);
 }
 
 // VERIFY with BytChk compares the medium with the buffer: equal is good, the first differing
@@ -135,7 +135,7 @@ TEST(DiskUnitConfigured, WriteProtectReadCapacityAndRefusals) {
   EXPECT_EQ(Outcome(Exec(unit, {0x07, 0, 0, 0, 0, 0}, &block)), "7/27/00");
   std::vector<uint8_t> cap(8);
   ASSERT_TRUE(Exec(unit, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, &cap).good());
-  EXPECT_EQ(Be32(cap.data()), 99999u);
+  EXPECT_EQ(scsi::GetBe32(cap.data()), 99999u);
   // Refused by name on the pass-through; the driver's own format is another matter.
   EXPECT_EQ(Outcome(Exec(unit, {0x04, 0, 0, 0, 0, 0})), "5/20/00");
   EXPECT_EQ(Outcome(Exec(unit, {0x04, 0, 0, 0, 0, 0}, nullptr, Origin::kDriverFormat)), "7/27/00");

@@ -161,7 +161,7 @@ TEST_F(DriverCalls, CheckConditionKeepsSenseForTheNextRequestSense) {
   ASSERT_FALSE(Pass(0x00, {0x03, 0, 0, 0, 18, 0}, sense.data(), 18).carry);
   EXPECT_EQ(sense[0], 0xF0);  // fixed format, information valid
   EXPECT_EQ(sense[2], 0x03);
-  EXPECT_EQ(Be32(&sense[3]), 100u);
+  EXPECT_EQ(scsi::GetBe32(&sense[3]), 100u);
   EXPECT_EQ(sense[12], 0x11);
   ASSERT_FALSE(Pass(0x00, {0x03, 0, 0, 0, 18, 0}, sense.data(), 18).carry);
   EXPECT_EQ(sense[2], 0x00);  // read once, then cleared
@@ -254,7 +254,7 @@ TEST(LargeUnit, LastBlockIsCappedAtFFFFFFhWhileReadCapacityTellsAll) {
   r.cx = 8;
   CallDriver(rig.machine(), r);
   ASSERT_FALSE(r.carry);
-  EXPECT_EQ(Be32(cap.data()), 16777299u);
+  EXPECT_EQ(scsi::GetBe32(cap.data()), 16777299u);
 }
 
 // A drive that sends no block descriptor: function 05h falls back to READ CAPACITY, and must
@@ -276,7 +276,7 @@ TEST(LargeUnit, ConfiguredReadCapacityIsForProgramsOnly) {
   r.cx = 8;
   CallDriver(rig.machine(), r);
   ASSERT_FALSE(r.carry);
-  EXPECT_EQ(Be32(cap.data()), 99999u);
+  EXPECT_EQ(scsi::GetBe32(cap.data()), 99999u);
 }
 
 TEST(DriverAbsent, PresenceLeavesDiAndOtherCallsFail) {

@@ -12,10 +12,10 @@ namespace {
 
 std::vector<uint8_t> BlockList(std::initializer_list<uint32_t> blocks) {
   std::vector<uint8_t> list(4 + 4 * blocks.size(), 0);
-  PutBe16(&list[2], static_cast<uint32_t>(4 * blocks.size()));
+  scsi::PutBe16(&list[2], static_cast<uint32_t>(4 * blocks.size()));
   size_t at = 4;
   for (uint32_t b : blocks) {
-    PutBe32(&list[at], b);
+    scsi::PutBe32(&list[at], b);
     at += 4;
   }
   return list;

@@ -45,8 +45,8 @@ TEST_F(ModePages, PageLengthsOfTheDrivesOfThatTime) {
     EXPECT_EQ(data[3], 8);
     EXPECT_EQ(data[12], 0x80 | page);  // parameters savable
     EXPECT_EQ(data[13], length);
-    EXPECT_EQ(Be24(&data[5]), 4096u);
-    EXPECT_EQ(Be24(&data[9]), 512u);
+    EXPECT_EQ(scsi::GetBe24(&data[5]), 4096u);
+    EXPECT_EQ(scsi::GetBe24(&data[9]), 512u);
   }
 }
 
@@ -58,7 +58,7 @@ TEST_F(ModePages, HeaderLengthIsWholeEvenWhenCut) {
 
 TEST_F(ModePages, ChangeableFormShowsMaskAndBlockLength) {
   const auto data = Sense(*unit_, 1, 0x01);
-  EXPECT_EQ(Be24(&data[9]), 0xFFFFFFu);
+  EXPECT_EQ(scsi::GetBe24(&data[9]), 0xFFFFFFu);
   EXPECT_EQ(data[14], 0xFF);  // AWRE/ARRE and the flags
   EXPECT_EQ(data[15], 0xFF);  // retry count
 }
@@ -190,23 +190,23 @@ TEST_F(ModePages, NewBlockLengthPendsUntilFormatThenCapacityFollows) {
   ASSERT_EQ(Select(*unit_, bd), "good");
   std::vector<uint8_t> cap(8);
   ASSERT_TRUE(Exec(*unit_, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, &cap).good());
-  EXPECT_EQ(Be32(cap.data() + 4), 512u);  // pending
+  EXPECT_EQ(scsi::GetBe32(cap.data() + 4), 512u);  // pending
   ASSERT_EQ(Outcome(Exec(*unit_, {0x04, 0, 0, 0, 1, 0})), "good");
   ASSERT_TRUE(Exec(*unit_, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, &cap).good());
-  EXPECT_EQ(Be32(cap.data()), 2047u);
-  EXPECT_EQ(Be32(cap.data() + 4), 1024u);
+  EXPECT_EQ(scsi::GetBe32(cap.data()), 2047u);
+  EXPECT_EQ(scsi::GetBe32(cap.data() + 4), 1024u);
   // The sector size in the format page (bytes 12-13) and the flexible disk page (6-7) follows.
   for (uint8_t form : {0, 2, 3}) {
     SCOPED_TRACE(form);
-    EXPECT_EQ(Be16(&Sense(*unit_, form, 0x03)[12 + 12]), 1024u);
-    EXPECT_EQ(Be16(&Sense(*unit_, form, 0x05)[12 + 6]), 1024u);
+    EXPECT_EQ(scsi::GetBe16(&Sense(*unit_, form, 0x03)[12 + 12]), 1024u);
+    EXPECT_EQ(scsi::GetBe16(&Sense(*unit_, form, 0x05)[12 + 6]), 1024u);
   }
   unit_.reset();
   Open(DiskConfig(folder_ / "d.img", 4096));
   ASSERT_TRUE(Exec(*unit_, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, &cap).good());
-  EXPECT_EQ(Be32(cap.data() + 4), 1024u);  // kept across power cycles
-  EXPECT_EQ(Be24(&Sense(*unit_, 0, 0x01)[9]), 1024u);
-  EXPECT_EQ(Be16(&Sense(*unit_, 0, 0x03)[12 + 12]), 1024u);
+  EXPECT_EQ(scsi::GetBe32(cap.data() + 4), 1024u);  // kept across power cycles
+  EXPECT_EQ(scsi::GetBe24(&Sense(*unit_, 0, 0x01)[9]), 1024u);
+  EXPECT_EQ(scsi::GetBe16(&Sense(*unit_, 0, 0x03)[12 + 12]), 1024u);
 }
 
 }  // namespace
