@@ -18,17 +18,24 @@ constexpr uint16_t KindNumber(MoKind kind) { return static_cast<uint16_t>(kind);
 // The kind a letter of the device-kind file stands for; kNone for any other character.
 constexpr MoKind MoKindOfLetter(char letter) {
   switch (letter) {
-    case 'R': return MoKind::kR;
-    case 'M': return MoKind::kM;
-    case 'S': return MoKind::kS;
-    case 'H': return MoKind::kH;
-    default: return MoKind::kNone;
+    case 'R':
+      return MoKind::kR;
+    case 'M':
+      return MoKind::kM;
+    case 'S':
+      return MoKind::kS;
+    case 'H':
+      return MoKind::kH;
+    default:
+      return MoKind::kNone;
   }
 }
 
 // Kinds S and H answer MODE SENSE without a block descriptor and use page 20h as their format
 // page.
-constexpr bool KindHasNoBlockDescriptor(MoKind kind) { return kind == MoKind::kS || kind == MoKind::kH; }
+constexpr bool KindHasNoBlockDescriptor(MoKind kind) {
+  return kind == MoKind::kS || kind == MoKind::kH;
+}
 constexpr uint8_t FormatPageOf(MoKind kind) { return KindHasNoBlockDescriptor(kind) ? 0x20 : 0x03; }
 
 }  // namespace drive

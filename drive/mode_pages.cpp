@@ -27,8 +27,8 @@ bool PageIsMasked(uint8_t page) { return page == 0x01 || page == 0x03 || page ==
 
 }  // namespace
 
-int ModeSenseAllocationLength(const Cdb6& cdb, uint16_t mo_kind) {
-  const int d = cdb[5] == 0 && !KindHasNoBlockDescriptor(mo_kind) ? 8 : 0;
+int ModeSenseAllocationLength(const Cdb6& cdb, MoKind kind) {
+  const int d = cdb[5] == 0 && !KindHasNoBlockDescriptor(kind) ? 8 : 0;
   switch (cdb[2] & kPageCodeBits) {
     case 0x01:
       return 12 + d;
@@ -91,8 +91,8 @@ std::optional<size_t> ModeSelectLength(std::span<const uint8_t> buffer) {
 }
 
 CommandResult ModeSense(pc::Pc& machine, UnitAddress unit, Cdb6& cdb, std::span<uint8_t> buffer,
-                        uint16_t mo_kind) {
-  const int length = ModeSenseAllocationLength(cdb, mo_kind);
+                        MoKind kind) {
+  const int length = ModeSenseAllocationLength(cdb, kind);
   if (length > 0xFF || static_cast<size_t>(length) > buffer.size()) return kCommandRefused;
   cdb[4] = static_cast<uint8_t>(length);
   cdb[5] = 0;

@@ -11,12 +11,13 @@
 #include <span>
 #include <string>
 
+#include "drive/mo_kind.h"
 #include "drive/scsi.h"
 #include "platform/pc.h"
 
 namespace drive {
 
-using Cdb6 = std::array<uint8_t, 6>;
+using Cdb6 = scsi::Cdb6;
 
 // The digest of one form of a drive's settings (current, saved, default, changeable, edited).
 struct FormatConfig {
@@ -37,13 +38,10 @@ struct FormatConfigSet {
   FormatConfig fc_chg;
 };
 
-// Device kinds 3 and 4 answer without a block descriptor.
-constexpr bool KindHasNoBlockDescriptor(uint16_t mo_kind) { return mo_kind == 3 || mo_kind == 4; }
-
 // The allocation length MODE SENSE asks for: by the page code in CDB byte 2, plus 8 for the
 // block descriptor when CDB byte 5 is 0 and the kind has one (page 6 adds CDB byte 5; page
 // 2Ah never adds the descriptor). 0 for a page without a length.
-int ModeSenseAllocationLength(const Cdb6& cdb, uint16_t mo_kind);
+int ModeSenseAllocationLength(const Cdb6& cdb, MoKind kind);
 
 // The parameter list length MODE SELECT sends for `buffer` before the header-only cut, or
 // nothing when the buffer cannot be sent: a block descriptor length other than 0 or 8, a page
@@ -55,7 +53,7 @@ std::optional<size_t> ModeSelectLength(std::span<const uint8_t> buffer);
 // length byte. An answer whose block descriptor length is not 0 or 8 fails with
 // kCommandRefused, as the offsets the callers read from it would be wrong.
 CommandResult ModeSense(pc::Pc& machine, UnitAddress unit, Cdb6& cdb, std::span<uint8_t> buffer,
-                        uint16_t mo_kind);
+                        MoKind kind);
 
 struct ModeSelectInputs {
   uint16_t edit_block_size = 0;  // the block size being edited, put into the block descriptor

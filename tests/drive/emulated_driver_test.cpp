@@ -60,7 +60,7 @@ class EmulatedDriverTest : public ::testing::Test {
   std::vector<uint8_t> Sense(UnitAddress unit, uint8_t control, uint8_t page) {
     std::vector<uint8_t> buffer(36, 0);
     Cdb6 cdb = {0x1A, 0, static_cast<uint8_t>(control << 6 | page), 0, 0x24, 0};
-    EXPECT_EQ(ModeSense(*machine_, unit, cdb, buffer, 0), 0) << "page " << int{page};
+    EXPECT_EQ(ModeSense(*machine_, unit, cdb, buffer, MoKind::kNone), 0) << "page " << int{page};
     return buffer;
   }
 
@@ -165,21 +165,21 @@ TEST_F(EmulatedDriverTest, ModeCommandsReachTheDriveWithTheirLengthsOnTheUnitsCh
   std::vector<uint8_t> buffer(36, 0xEE);
   NewLogLines();
   struct Case {
-    uint16_t mo_kind;
+    MoKind mo_kind;
     const char* sent;
     uint8_t byte12;  // the page code byte, or the fill when the answer stops before it
   } cases[] = {
-      {0, "FFh 2.1.0 cdb 1A 00 01 00 14 00 len 20 -> ok", 0x81},
-      {3, "FFh 2.1.0 cdb 1A 00 01 00 0C 00 len 12 -> ok", 0xEE},
-      {4, "FFh 2.1.0 cdb 1A 00 01 00 0C 00 len 12 -> ok", 0xEE},
+      {MoKind::kNone, "FFh 2.1.0 cdb 1A 00 01 00 14 00 len 20 -> ok", 0x81},
+      {MoKind::kS, "FFh 2.1.0 cdb 1A 00 01 00 0C 00 len 12 -> ok", 0xEE},
+      {MoKind::kH, "FFh 2.1.0 cdb 1A 00 01 00 0C 00 len 12 -> ok", 0xEE},
   };
   for (const Case& c : cases) {
     std::fill(buffer.begin(), buffer.end(), 0xEE);
     Cdb6 cdb = {0x1A, 0, 0x01, 0, 0x24, 0};
-    ASSERT_EQ(ModeSense(*machine_, kChannel2, cdb, buffer, c.mo_kind), 0) << c.mo_kind;
+    ASSERT_EQ(ModeSense(*machine_, kChannel2, cdb, buffer, c.mo_kind), 0) << KindNumber(c.mo_kind);
     EXPECT_EQ(NewLogLines(), (std::vector<std::string>{"FEh channel 2", c.sent, "FEh channel 0"}))
-        << "kind " << c.mo_kind;
-    EXPECT_EQ(buffer[12], c.byte12) << "kind " << c.mo_kind;
+        << "kind " << KindNumber(c.mo_kind);
+    EXPECT_EQ(buffer[12], c.byte12) << "kind " << KindNumber(c.mo_kind);
   }
 
   // The header-only MODE SELECT sends 12 bytes (header and block descriptor).

@@ -44,19 +44,23 @@ TEST(ModeSenseLengthTest, AllocationLengthByPageKindAndByte5) {
   struct Case {
     uint8_t page_byte;
     uint8_t byte5;
-    uint16_t kind;
+    MoKind kind;
     int length;
   } cases[] = {
-      {0x01, 0, 0, 20}, {0x01, 0, 1, 20}, {0x01, 0, 2, 20}, {0x01, 0, 3, 12},  {0x01, 0, 4, 12},
-      {0x41, 0, 0, 20}, {0xC1, 0, 0, 20}, {0x02, 0, 0, 24}, {0x03, 0, 0, 36},  {0x03, 0, 3, 28},
-      {0x04, 0, 0, 32}, {0x05, 0, 0, 36}, {0x06, 0, 0, 8},  {0x06, 12, 0, 12}, {0x06, 12, 3, 12},
-      {0x20, 0, 0, 24}, {0x20, 0, 4, 16}, {0x2A, 0, 0, 25}, {0x2A, 0, 3, 25},  {0x01, 1, 0, 12},
-      {0x00, 0, 0, 0},  {0x3F, 0, 0, 0},
+      {0x01, 0, MoKind::kNone, 20}, {0x01, 0, MoKind::kR, 20},     {0x01, 0, MoKind::kM, 20},
+      {0x01, 0, MoKind::kS, 12},    {0x01, 0, MoKind::kH, 12},     {0x41, 0, MoKind::kNone, 20},
+      {0xC1, 0, MoKind::kNone, 20}, {0x02, 0, MoKind::kNone, 24},  {0x03, 0, MoKind::kNone, 36},
+      {0x03, 0, MoKind::kS, 28},    {0x04, 0, MoKind::kNone, 32},  {0x05, 0, MoKind::kNone, 36},
+      {0x06, 0, MoKind::kNone, 8},  {0x06, 12, MoKind::kNone, 12}, {0x06, 12, MoKind::kS, 12},
+      {0x20, 0, MoKind::kNone, 24}, {0x20, 0, MoKind::kH, 16},     {0x2A, 0, MoKind::kNone, 25},
+      {0x2A, 0, MoKind::kS, 25},    {0x01, 1, MoKind::kNone, 12},  {0x00, 0, MoKind::kNone, 0},
+      {0x3F, 0, MoKind::kNone, 0},
   };
   for (const Case& c : cases) {
     const Cdb6 cdb = {0x1A, 0, c.page_byte, 0, 0, c.byte5};
     EXPECT_EQ(ModeSenseAllocationLength(cdb, c.kind), c.length)
-        << "page byte " << int{c.page_byte} << " byte 5 " << int{c.byte5} << " kind " << c.kind;
+        << "page byte " << int{c.page_byte} << " byte 5 " << int{c.byte5} << " kind "
+        << KindNumber(c.kind);
   }
 }
 
@@ -64,32 +68,32 @@ TEST_F(ModePagesTest, ModeSenseSetsLengthAndChecksTheAnswer) {
   driver.mode_answer = Page1Answer();
   std::vector<uint8_t> buffer(36);
   Cdb6 cdb = {0x1A, 0x00, 0x01, 0x00, 0x14, 0x00};
-  EXPECT_EQ(ModeSense(*machine, MakeUnitAddress(2, 1, 0), cdb, buffer, 0), 0);
+  EXPECT_EQ(ModeSense(*machine, MakeUnitAddress(2, 1, 0), cdb, buffer, MoKind::kNone), 0);
   EXPECT_EQ(SentCdb(), (std::vector<uint8_t>{0x1A, 0x00, 0x01, 0x00, 20, 0x00}));
   EXPECT_EQ(driver.CallsOf(0xFF).back().in.cx, 20);
   EXPECT_EQ(driver.CallsOf(0xFF).back().channel, 2);
   EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 20), Page1Answer());
 
   cdb = {0x1A, 0x00, 0x01, 0x00, 0x14, 0x00};
-  ModeSense(*machine, 0, cdb, buffer, 3);
+  ModeSense(*machine, 0, cdb, buffer, MoKind::kS);
   EXPECT_EQ(driver.CallsOf(0xFF).back().in.cx, 12);
 
   // An answer whose block descriptor length is neither 0 nor 8 fails.
   driver.mode_answer[3] = 0x10;
   cdb = {0x1A, 0x00, 0x01, 0x00, 0x14, 0x00};
-  EXPECT_EQ(ModeSense(*machine, 0, cdb, buffer, 0), kCommandRefused);
+  EXPECT_EQ(ModeSense(*machine, 0, cdb, buffer, MoKind::kNone), kCommandRefused);
 
   // An allocation length past the buffer is not sent.
   driver.calls.clear();
   std::vector<uint8_t> small(19);
   cdb = {0x1A, 0x00, 0x01, 0x00, 0x14, 0x00};
-  EXPECT_EQ(ModeSense(*machine, 0, cdb, small, 0), kCommandRefused);
+  EXPECT_EQ(ModeSense(*machine, 0, cdb, small, MoKind::kNone), kCommandRefused);
   cdb = {0x1A, 0x00, 0x06, 0x00, 0x00, 0xFA};  // 250 + 0, fits the length byte
   std::vector<uint8_t> large(300);
-  EXPECT_EQ(ModeSense(*machine, 0, cdb, small, 0), kCommandRefused);
+  EXPECT_EQ(ModeSense(*machine, 0, cdb, small, MoKind::kNone), kCommandRefused);
   EXPECT_TRUE(driver.calls.empty());
   driver.mode_answer = Page1Answer();
-  EXPECT_EQ(ModeSense(*machine, 0, cdb, large, 0), 0);
+  EXPECT_EQ(ModeSense(*machine, 0, cdb, large, MoKind::kNone), 0);
   EXPECT_EQ(driver.CallsOf(0xFF).back().in.cx, 250);
 }
 
