@@ -30,7 +30,7 @@ constexpr uint32_t kBlockNumberLimit = 1u << 24;
 constexpr uint8_t kRefusedCode = zambios::err::kInvalidCommand;
 
 // A carry with AL = 0 would read as success; it is reported as a general failure instead.
-uint8_t ErrorCodeOf(const zambios::DriverRequest& r);
+[[nodiscard]] uint8_t ErrorCodeOf(const zambios::DriverRequest& r);
 
 struct DriverPresence {
   bool present = false;      // DI came back 6A6Ah
@@ -38,7 +38,7 @@ struct DriverPresence {
   uint8_t ah = 0;            // 34h from the driver
   bool al_was_zero = false;  // AL on return
 };
-DriverPresence DriverPresent(pc::Pc& machine);
+[[nodiscard]] DriverPresence DriverPresent(pc::Pc& machine);
 
 struct BlockCallResult {
   uint8_t error = 0;  // driver error code, or kRefusedCode for a request not sent
@@ -49,10 +49,11 @@ struct BlockCallResult {
 // Reads / writes `count` blocks from `first_block`. The buffer must hold count blocks of the
 // unit's block size. A count outside 1..128 or a range reaching block 2^24 is refused and
 // nothing is sent: the 24-bit block field would otherwise wrap to a different block.
-BlockCallResult DriverReadBlocks(pc::Pc& machine, UnitAddress unit, void* buffer, int count,
-                                 uint32_t first_block);
-BlockCallResult DriverWriteBlocks(pc::Pc& machine, UnitAddress unit, const void* buffer, int count,
-                                  uint32_t first_block);
+[[nodiscard]] BlockCallResult DriverReadBlocks(pc::Pc& machine, UnitAddress unit, void* buffer,
+                                               int count, uint32_t first_block);
+[[nodiscard]] BlockCallResult DriverWriteBlocks(pc::Pc& machine, UnitAddress unit,
+                                                const void* buffer, int count,
+                                                uint32_t first_block);
 
 // Whether count blocks from first_block may be sent in one block call.
 constexpr bool BlockRangeAllowed(int count, uint32_t first_block) {
@@ -67,12 +68,12 @@ struct UnitInfoResult {
   uint8_t device_type = 0;  // BL (zambios::devtype)
 };
 // selector 0, 1 or 2 in BL.
-UnitInfoResult DriverUnitInfo(pc::Pc& machine, UnitAddress unit, uint8_t selector);
+[[nodiscard]] UnitInfoResult DriverUnitInfo(pc::Pc& machine, UnitAddress unit, uint8_t selector);
 
 // Codes 0, 6, 12: medium handling; 9: ready check.
-uint8_t DriverControl(pc::Pc& machine, UnitAddress unit, uint8_t code);
-uint8_t DriverFormat(pc::Pc& machine, UnitAddress unit, uint8_t parameter);
-uint8_t DriverLockMedium(pc::Pc& machine, UnitAddress unit, bool lock);
+[[nodiscard]] uint8_t DriverControl(pc::Pc& machine, UnitAddress unit, uint8_t code);
+[[nodiscard]] uint8_t DriverFormat(pc::Pc& machine, UnitAddress unit, uint8_t parameter);
+[[nodiscard]] uint8_t DriverLockMedium(pc::Pc& machine, UnitAddress unit, bool lock);
 // Selects the channel (0..3) that the following pass-throughs reach.
 void DriverSelectAdapter(pc::Pc& machine, uint8_t channel);
 

@@ -46,14 +46,14 @@ int ModeSenseAllocationLength(const Cdb6& cdb, MoKind kind);
 // The parameter list length MODE SELECT sends for `buffer` before the header-only cut, or
 // nothing when the buffer cannot be sent: a block descriptor length other than 0 or 8, a page
 // without a length, or a length past the buffer.
-std::optional<size_t> ModeSelectLength(std::span<const uint8_t> buffer);
+[[nodiscard]] std::optional<size_t> ModeSelectLength(std::span<const uint8_t> buffer);
 
 // MODE SENSE: sets CDB byte 4 to the allocation length and byte 5 to 0 and sends the CDB.
 // Refused without a call when the allocation length does not fit the buffer or the CDB's
 // length byte. An answer whose block descriptor length is not 0 or 8 fails with
 // kCommandRefused, as the offsets the callers read from it would be wrong.
-CommandResult ModeSense(pc::Pc& machine, UnitAddress unit, Cdb6& cdb, std::span<uint8_t> buffer,
-                        MoKind kind);
+[[nodiscard]] CommandResult ModeSense(pc::Pc& machine, UnitAddress unit, Cdb6& cdb,
+                                      std::span<uint8_t> buffer, MoKind kind);
 
 struct ModeSelectInputs {
   uint16_t edit_block_size = 0;  // the block size being edited, put into the block descriptor
@@ -72,8 +72,8 @@ struct ModeSelectInputs {
 // block descriptor only. CDB byte 4 becomes the length sent, byte 5 becomes 0.
 // Refused without a call and without touching the buffer: see ModeSelectLength, and a mask
 // copy shorter than n.
-CommandResult ModeSelect(pc::Pc& machine, UnitAddress unit, Cdb6& cdb, std::span<uint8_t> buffer,
-                         const ModeSelectInputs& inputs);
+[[nodiscard]] CommandResult ModeSelect(pc::Pc& machine, UnitAddress unit, Cdb6& cdb,
+                                       std::span<uint8_t> buffer, const ModeSelectInputs& inputs);
 
 // The command dump: an empty line, "CDB:", the six CDB bytes, "BUFFER:", the buffer bytes on
 // one line, an empty line. Lines end with CR LF.

@@ -30,10 +30,12 @@ constexpr size_t kSenseBytes = 18;
 // The unit's channel is selected before the call and channel 0 after it, whatever the
 // outcome. Refused without a call (kCommandRefused): a CDB length other than 6 or 10, a
 // transfer longer than the buffer, or one that CX cannot hold.
-CommandResult ScsiCommandIn(pc::Pc& machine, UnitAddress unit, std::span<const uint8_t> cdb,
-                            std::span<uint8_t> buffer, size_t transfer_bytes);
-CommandResult ScsiCommandOut(pc::Pc& machine, UnitAddress unit, std::span<const uint8_t> cdb,
-                             std::span<const uint8_t> buffer, size_t transfer_bytes);
+[[nodiscard]] CommandResult ScsiCommandIn(pc::Pc& machine, UnitAddress unit,
+                                          std::span<const uint8_t> cdb, std::span<uint8_t> buffer,
+                                          size_t transfer_bytes);
+[[nodiscard]] CommandResult ScsiCommandOut(pc::Pc& machine, UnitAddress unit,
+                                           std::span<const uint8_t> cdb,
+                                           std::span<const uint8_t> buffer, size_t transfer_bytes);
 
 // Byte 1 of a group-0 or group-1 CDB: the LUN in bits 7-5.
 constexpr uint8_t LunByte(UnitAddress unit) { return scsi::LunBits(LunOf(unit)); }
@@ -51,11 +53,11 @@ struct SenseCodes {
 };
 
 // REQUEST SENSE to `unit`; both codes 0 when the command fails.
-SenseCodes RequestSenseCodes(pc::Pc& machine, UnitAddress unit);
+[[nodiscard]] SenseCodes RequestSenseCodes(pc::Pc& machine, UnitAddress unit);
 
 // REQUEST SENSE to `unit`, putting the key's text and, for a key other than 0, the text of
 // the additional sense code (byte 12) into words. Both texts are empty when the command fails.
-CommandResult RequestSenseTexts(pc::Pc& machine, UnitAddress unit, std::string& key_text,
-                                std::string& code_text);
+[[nodiscard]] CommandResult RequestSenseTexts(pc::Pc& machine, UnitAddress unit,
+                                              std::string& key_text, std::string& code_text);
 
 }  // namespace drive

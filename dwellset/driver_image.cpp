@@ -61,12 +61,12 @@ std::optional<DriverImage::Failure> DriverImage::Read(pc::Dos& dos, const std::s
   const uint16_t h = opened.value;
   const auto size = dos.FileSize(h);
   if (!size.ok()) {
-    dos.Close(h);
+    static_cast<void>(dos.Close(h));  // read only: nothing to lose
     return Failure{gui::FileOp::kRead, size.error};
   }
   if (size.value > kMaxFileBytes) {
     length_ = kTooBigLength;
-    dos.Close(h);
+    static_cast<void>(dos.Close(h));  // read only: nothing to lose
     return std::nullopt;
   }
   // The length is what was read: a file that shrank meanwhile is taken as it now is, so the image
@@ -75,13 +75,13 @@ std::optional<DriverImage::Failure> DriverImage::Read(pc::Dos& dos, const std::s
   while (got < size.value) {
     const auto r = dos.Read(h, bytes_ + got, static_cast<uint16_t>(size.value - got));
     if (!r.ok()) {
-      dos.Close(h);
+      static_cast<void>(dos.Close(h));  // read only: nothing to lose
       return Failure{gui::FileOp::kRead, r.error};
     }
     if (r.value == 0) break;
     got += r.value;
   }
-  dos.Close(h);
+  static_cast<void>(dos.Close(h));  // read only: nothing to lose
   length_ = got;
   positions_ = FindBusTimes({bytes_, kImageBytes}, length_);
   return std::nullopt;

@@ -107,8 +107,9 @@ void Dos::SetEnv(const std::string& name, const std::string& value) {
 void Dos::Exit(uint8_t code) { throw ProgramExit{code}; }
 
 void Dos::StayResident(uint8_t code, uint16_t paragraphs) {
-  // The resident part keeps the first paragraphs of the program's block.
-  Resize(psp_segment_, paragraphs);
+  // The resident part keeps the first paragraphs of the program's block; a block that cannot
+  // take that size stays as it is, and the program stays resident either way, as on DOS.
+  static_cast<void>(Resize(psp_segment_, paragraphs));
   throw ProgramResident{code, paragraphs};
 }
 

@@ -21,7 +21,7 @@ class Pc;
 
 // The outcome of a DOS call: error 0 and a value, or a DOS error code.
 template <class T>
-struct DosResult {
+struct [[nodiscard]] DosResult {
   uint16_t error = 0;
   T value{};
   bool ok() const { return error == 0; }
@@ -70,17 +70,17 @@ class Dos {
   DosResult<uint16_t> Open(const std::string& name, OpenMode mode);
   DosResult<uint16_t> Read(uint16_t handle, void* buffer, uint16_t count);
   DosResult<uint16_t> Write(uint16_t handle, const void* data, uint16_t count);
-  uint16_t Close(uint16_t handle);
+  [[nodiscard]] uint16_t Close(uint16_t handle);
   DosResult<uint32_t> Seek(uint16_t handle, SeekOrigin origin, int32_t offset);
-  uint16_t Delete(const std::string& name);
-  uint16_t Rename(const std::string& from, const std::string& to);
+  [[nodiscard]] uint16_t Delete(const std::string& name);
+  [[nodiscard]] uint16_t Rename(const std::string& from, const std::string& to);
   DosResult<uint32_t> FileSize(uint16_t handle);
   bool Exists(const std::string& name) const;
 
   // Replaces a file in one step: writes a temporary file beside it, flushes it to the disk and
   // renames it over the name (the existing entry that the case-insensitive lookup resolved, or a
   // new one). On any failure the old file is untouched and the temporary removed.
-  uint16_t ReplaceFile(const std::string& name, std::span<const uint8_t> contents);
+  [[nodiscard]] uint16_t ReplaceFile(const std::string& name, std::span<const uint8_t> contents);
   // The same, filled by a writer callback that writes through the returned handle;
   // the callback answers false (or a DOS error occurs) to abandon the replacement.
   class Replacement;
@@ -90,7 +90,7 @@ class Dos {
   // program's own block starts at its PSP segment and holds all free memory, as DOS gives
   // an EXE. A failed allocation answers 08h and the largest available block in paragraphs.
   DosResult<uint16_t> Allocate(uint16_t paragraphs);
-  uint16_t FreeBlock(uint16_t segment);
+  [[nodiscard]] uint16_t FreeBlock(uint16_t segment);
   DosResult<uint16_t> Resize(uint16_t segment, uint16_t paragraphs);
   uint8_t* BlockMemory(uint16_t segment);  // host memory of an allocated block; nullptr if none
   uint16_t psp_segment() const { return psp_segment_; }
@@ -136,7 +136,7 @@ class Dos::Replacement {
   virtual ~Replacement() = default;  // abandons (removes the temporary) unless committed
   virtual uint16_t handle() const = 0;
   // Flushes, closes and renames over the target; answers a DOS error code or 0.
-  virtual uint16_t Commit() = 0;
+  [[nodiscard]] virtual uint16_t Commit() = 0;
 };
 
 }  // namespace pc

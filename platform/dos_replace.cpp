@@ -71,7 +71,8 @@ class DosReplacement : public Dos::Replacement {
     return file != nullptr && file->serial == serial_ ? file : nullptr;
   }
   void CloseOurHandle() {
-    if (OurFile() != nullptr) dos_.Close(handle_);
+    // After the flush, or when the temporary is thrown away: a close error changes nothing.
+    if (OurFile() != nullptr) static_cast<void>(dos_.Close(handle_));
   }
 
   Dos& dos_;

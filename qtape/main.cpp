@@ -136,7 +136,8 @@ int Serve(const qtape::CommandLine& line, const std::string& tail, const char* a
     if (ended) return;
     ended = true;
     if (module.unloaded()) {
-      pc.dos().FreeBlock(module.psp_segment());
+      // The machine shuts down right after: a block that cannot be freed goes with it.
+      static_cast<void>(pc.dos().FreeBlock(module.psp_segment()));
     } else {
       module.Uninstall();
     }

@@ -83,7 +83,8 @@ void WriteBeside(Gui& g, const std::string& name, const std::string& text) {
     dos_text += c;
   }
   const std::vector<uint8_t> bytes(dos_text.begin(), dos_text.end());
-  g.pc.dos().ReplaceFile(name, bytes);
+  // A file that cannot be written is reported by the library when it is loaded next.
+  static_cast<void>(g.pc.dos().ReplaceFile(name, bytes));
 }
 
 void Icons(Gui& g) {

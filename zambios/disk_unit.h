@@ -46,12 +46,12 @@ class DiskUnit : public ScsiUnit {
 
  private:
   // Opens the medium if needed and notices a replaced file; the failure to report, if any.
-  std::optional<Failure> RefreshMedium();
-  std::optional<Failure> OpenMedium();
+  [[nodiscard]] std::optional<Failure> RefreshMedium();
+  [[nodiscard]] std::optional<Failure> OpenMedium();
   void CloseMedium();
   bool write_protected() const { return config_.write_protect || image_.read_only(); }
   void RebuildFailingSets();
-  bool PersistState();
+  [[nodiscard]] bool PersistState();
 
   ScsiResult Inquiry(const ScsiCommand& c);
   ScsiResult RequestSense(const ScsiCommand& c);

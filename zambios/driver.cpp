@@ -130,7 +130,8 @@ HostAdapterDriver::Slot* HostAdapterDriver::Prepare(uint8_t address, DriverReque
                                                           : type;
   const scsi::Cdb6 tur = scsi::TestUnitReady();
   // Its answer is the power-on report being taken; nothing to act on.
-  slot->unit->Execute(ScsiCommand{tur, nullptr, 0, DataDirection::kNone, Origin::kDriverFunction});
+  static_cast<void>(slot->unit->Execute(
+      ScsiCommand{tur, nullptr, 0, DataDirection::kNone, Origin::kDriverFunction}));
   slot->scanned = true;
   return slot;
 }

@@ -127,8 +127,8 @@ class HostAdapterDriver : public pc::Resident {
   ScsiResult Run(Slot& slot, std::span<const uint8_t> cdb) {
     return Run(slot, cdb, nullptr, 0, DataDirection::kNone);
   }
-  static uint8_t ErrorCode(const ScsiResult& r, bool tape);
-  std::optional<Figures> ReadFigures(Slot& slot, ScsiResult* failure);
+  [[nodiscard]] static uint8_t ErrorCode(const ScsiResult& r, bool tape);
+  [[nodiscard]] std::optional<Figures> ReadFigures(Slot& slot, ScsiResult* failure);
   // Runs a command again after a unit attention, keeping the attention for later.
   ScsiResult RunPastAttention(Slot& slot, std::span<const uint8_t> cdb);
 

@@ -31,7 +31,7 @@ struct SelectRules {
   std::function<bool(uint32_t)> valid_block_length;
 };
 
-struct SelectOutcome {
+struct [[nodiscard]] SelectOutcome {
   ScsiResult result;
   bool saved = false;                    // SP was set and pages were taken
   std::optional<uint32_t> block_length;  // sent in the block descriptor

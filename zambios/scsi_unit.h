@@ -44,7 +44,7 @@ constexpr uint8_t kStatusCheckCondition = 0x02;
 
 using SenseData = std::array<uint8_t, 18>;
 
-struct ScsiResult {
+struct [[nodiscard]] ScsiResult {
   HostStatus host = HostStatus::kOk;
   uint8_t status = kStatusGood;
   size_t transferred = 0;  // bytes of the data phase actually moved

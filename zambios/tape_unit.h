@@ -49,8 +49,8 @@ class TapeUnit : public ScsiUnit {
   uint64_t record_index() const { return record_index_; }
 
  private:
-  std::optional<Failure> RefreshMedium();
-  std::optional<Failure> OpenMedium();
+  [[nodiscard]] std::optional<Failure> RefreshMedium();
+  [[nodiscard]] std::optional<Failure> OpenMedium();
   bool write_protected() const { return config_.write_protect || image_.read_only(); }
 
   ScsiResult Inquiry(const ScsiCommand& c);
@@ -61,7 +61,7 @@ class TapeUnit : public ScsiUnit {
   ScsiResult ModeSense(const ScsiCommand& c);
   ScsiResult ModeSelect(const ScsiCommand& c);
   // Cuts the image off at the position (what lay behind it is gone).
-  bool TruncateAtPosition();
+  [[nodiscard]] bool TruncateAtPosition();
   // Makes sure the image reaches needed bytes, with end-of-medium bytes behind the data.
   void PadAhead(uint64_t needed);
   // Drops the pad and closes the image.

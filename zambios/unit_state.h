@@ -31,8 +31,10 @@ std::optional<UnitState> ParseState(const std::string& text, std::string* error)
 
 // Reads the state file of an image; a missing file is the empty state. nullopt (with *error)
 // for an unreadable or damaged file.
-std::optional<UnitState> LoadState(const std::filesystem::path& image, std::string* error);
-bool SaveState(const std::filesystem::path& image, const UnitState& state, std::string* error);
+[[nodiscard]] std::optional<UnitState> LoadState(const std::filesystem::path& image,
+                                                 std::string* error);
+[[nodiscard]] bool SaveState(const std::filesystem::path& image, const UnitState& state,
+                             std::string* error);
 
 // Writes a file so that it is replaced in one step: a temporary file beside it, written and
 // synced, renamed over the old one, then the folder synced.

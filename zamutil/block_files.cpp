@@ -53,7 +53,7 @@ class SaveTarget {
     }
     const bool ok = dos_.Close(handle_) == 0;
     handle_ = 0;
-    if (!ok) dos_.Delete(name_);
+    if (!ok) static_cast<void>(dos_.Delete(name_));  // the failure is reported; no file is left
     return ok;
   }
   // Removes what was written: a new file is deleted, a replacement dropped.
@@ -61,8 +61,9 @@ class SaveTarget {
     if (replacement_) {
       replacement_.reset();
     } else if (handle_ != 0) {
-      dos_.Close(handle_);
-      dos_.Delete(name_);
+      // Best effort: what was written is of no use; the failure that led here is reported.
+      static_cast<void>(dos_.Close(handle_));
+      static_cast<void>(dos_.Delete(name_));
     }
     handle_ = 0;
   }
@@ -261,7 +262,7 @@ Next BlockFiles::Load() {
     std::optional<BlockFileHeader> header;
     if (got.ok() && got.value == 2) header = DecodeHeader(bytes);
     if (!header) {
-      dos_.Close(handle);
+      static_cast<void>(dos_.Close(handle));  // read only: nothing to lose
       con_.TextAt(11, 19, "This File Was Not Saved by ZAM Utility.");
       con_.WaitForEsc();
       con_.Clear(Region::kMessages);
@@ -280,26 +281,26 @@ Next BlockFiles::Load() {
     // The count byte comes from the file: only 1 to 127 blocks fit the format.
     if (!header_whole || header->count == 0 || header->count > kMaxFileBlocks) {
       con_.TextAt(13, 14, "Bad Block Count in File - Nothing Written to the Unit.");
-      dos_.Close(handle);
+      static_cast<void>(dos_.Close(handle));  // read only: nothing to lose
       con_.WaitForEsc();
       return Next::kMainMenu;
     }
     if (header->first_block > s_.last_block) {
       con_.TextAt(13, 20, "Starting Block Number to Big for This Unit.");
-      dos_.Close(handle);
+      static_cast<void>(dos_.Close(handle));  // read only: nothing to lose
       con_.WaitForEsc();
       return Next::kMainMenu;
     }
     s_.current_block = header->first_block;
     con_.TextAt(23, 26, "Continue to Load (Y/N) ");
     if (!con_.AskYesNo()) {
-      dos_.Close(handle);
+      static_cast<void>(dos_.Close(handle));  // read only: nothing to lose
       return Next::kMainMenu;
     }
     con_.Clear(Region::kMessages);
     const uint16_t data_bytes = static_cast<uint16_t>(header->count * kTableBlockSize);
     const pc::DosResult<uint16_t> data = dos_.Read(handle, s_.buffer.data(), data_bytes);
-    dos_.Close(handle);
+    static_cast<void>(dos_.Close(handle));  // read only: nothing to lose
     if (!data.ok() || data.value != data_bytes) {
       // Never write the missing part from what the buffer held before.
       con_.TextAt(13, 14, "File Shorter Than Its Header - Nothing Written to the Unit.");

@@ -96,8 +96,9 @@ void ShowDeviceInfo(Session& s) {
   ShowPage(s, kPage3, 8, 0);
 
   // A failure leaves the zeroed buffer: the fields show 0.
-  CommandIn(s, scsi::ModeSense6(kRigidGeometryPage, scsi::PageControl::kCurrent, kTransferBytes),
-            kTransferBytes);
+  static_cast<void>(CommandIn(
+      s, scsi::ModeSense6(kRigidGeometryPage, scsi::PageControl::kCurrent, kTransferBytes),
+      kTransferBytes));
   ShowPage(s, kPage4, 9, 45);
 
   con.SetCursor(17, 0);

@@ -38,7 +38,7 @@ constexpr int kExitError = 1;
   drive::DriverSelectAdapter(s.pc, 0);
   s.con.Cursor(CursorShape::kNormal);
   if (s.buffer_segment != 0) {
-    s.pc.dos().FreeBlock(s.buffer_segment);
+    static_cast<void>(s.pc.dos().FreeBlock(s.buffer_segment));  // the program ends next
     s.buffer_segment = 0;
     s.buffer = {};
   }

@@ -86,7 +86,8 @@ void PartitionCopy::ShowDescription(uint8_t unit, int number) {
   // An unreadable description shows empty, not as the block read before it, which the user would
   // confirm as this partition's.
   std::fill_n(s_.buffer.begin(), drive::kDescriptionBytes, uint8_t{0});
-  ReadBufferBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1, static_cast<uint32_t>(number));
+  static_cast<void>(
+      ReadBufferBlocks(s_.pc, unit, s_.buffer, kTableBlockSize, 1, static_cast<uint32_t>(number)));
   con_.CrLf();
   con_.Blanks(25);
   con_.PrintBytes(s_.buffer.first(drive::kDescriptionBytes));

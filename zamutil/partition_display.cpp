@@ -74,7 +74,7 @@ void ShowPartitions(Session& s) {
   // read does not deliver show empty, not as what an earlier function left there.
   std::fill(s.buffer.begin() + kTableBlockSize, s.buffer.begin() + kBlocksRead * kTableBlockSize,
             uint8_t{0});
-  ReadBufferBlocks(s.pc, s.unit, s.buffer, kTableBlockSize, kBlocksRead, 0);
+  static_cast<void>(ReadBufferBlocks(s.pc, s.unit, s.buffer, kTableBlockSize, kBlocksRead, 0));
   const drive::PartitionTable table =
       drive::ReadPartitionTable(s.buffer.data(), kTableBlockSize, drive::TableEnd::kKindByteZero);
   const int count = std::min<int>(s.partition_count, table.count());

@@ -10,10 +10,10 @@
 namespace zamutil {
 
 // Reads the current block of the current unit into the buffer, which is zeroed first.
-uint16_t ReadCurrentBlock(Session& s);
+[[nodiscard]] uint16_t ReadCurrentBlock(Session& s);
 // Writes the first block-size bytes of the buffer as the current block.
-uint16_t WriteCurrentBlock(Session& s);
+[[nodiscard]] uint16_t WriteCurrentBlock(Session& s);
 // A 6-byte command that brings length bytes into the start of the buffer (zeroed first).
-uint16_t CommandIn(Session& s, std::span<const uint8_t> cdb, uint16_t length);
+[[nodiscard]] uint16_t CommandIn(Session& s, std::span<const uint8_t> cdb, uint16_t length);
 
 }  // namespace zamutil

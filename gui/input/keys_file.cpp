@@ -52,7 +52,9 @@ void WriteKeysFile(Gui& g, uint8_t ch) {
 }
 
 void CloseKeysFile(Gui& g) {
-  if (g.keys.handle >= 0) g.pc.dos().Close(Handle(g));
+  // Every key was written as it came (WriteKeysFile stops at a failed write); closing the
+  // emulated DOS handle releases it and has no buffered data left to lose.
+  if (g.keys.handle >= 0) static_cast<void>(g.pc.dos().Close(Handle(g)));
   g.keys.handle = -1;
 }
 

@@ -107,7 +107,7 @@ void ShowScreenImage(Gui& g, std::string_view file_name) {
     std::array<uint8_t, kHeader + kImage> buf{};
     got = dos.Read(h, buf.data(), static_cast<uint16_t>(buf.size()));
     if (!got.ok() || got.value != buf.size()) {
-      dos.Close(h);
+      static_cast<void>(dos.Close(h));  // read only; the error below ends the program
       FileIoError(g, "Screen image file", name, FileOp::kRead, got.error);
     }
     MouseHide(g);
@@ -117,7 +117,7 @@ void ShowScreenImage(Gui& g, std::string_view file_name) {
     g.pc.video_memory().Touch();
     MouseShow(g);
   }
-  dos.Close(h);
+  static_cast<void>(dos.Close(h));  // read only: nothing to lose
 }
 
 void LoadColorMap(Gui& g, std::string_view file_name) {
@@ -127,7 +127,7 @@ void LoadColorMap(Gui& g, std::string_view file_name) {
   if (!opened.ok()) FileIoError(g, "Colour map file", name, FileOp::kOpen, opened.error);
   AttrMap map{};
   const auto got = dos.Read(opened.value, map.data(), static_cast<uint16_t>(map.size()));
-  dos.Close(opened.value);
+  static_cast<void>(dos.Close(opened.value));  // read only: nothing to lose
   // Every read is tested: a short or unreadable map ends the program, never half-applied.
   if (!got.ok() || got.value != map.size()) {
     FileIoError(g, "Colour map file", name, FileOp::kRead, got.error);

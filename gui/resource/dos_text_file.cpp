@@ -21,7 +21,7 @@ uint16_t DosTextFile::Open(const std::string& name) {
 }
 
 void DosTextFile::Close() {
-  if (open_) dos_.Close(handle_);
+  if (open_) static_cast<void>(dos_.Close(handle_));  // read only: nothing to lose
   open_ = false;
 }
 

@@ -37,7 +37,7 @@ std::string HexWord(uint16_t w) {
 bool FileExists(pc::Dos& dos, const std::string& file_name) {
   const auto opened = dos.Open(file_name, pc::OpenMode::Read);
   if (!opened.ok()) return false;
-  dos.Close(opened.value);
+  static_cast<void>(dos.Close(opened.value));  // only opened to see that it exists
   return true;
 }
 

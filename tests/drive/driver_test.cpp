@@ -73,7 +73,7 @@ TEST_F(DriverTest, BlockCallsPlaceCountAndBlockAndRefuseBadRanges) {
     EXPECT_EQ(in.dx, c.first & 0xFFFF);
     EXPECT_EQ(in.es_bx, buffer.data());
   }
-  DriverWriteBlocks(*machine, 0x08, buffer.data(), 2, 0x123456);
+  static_cast<void>(DriverWriteBlocks(*machine, 0x08, buffer.data(), 2, 0x123456));
   EXPECT_EQ(driver.calls.back().in.ax, 0x0308);
   EXPECT_EQ(driver.calls.back().in.cx, 0x1202);
   EXPECT_EQ(driver.calls.back().in.dx, 0x3456);
@@ -110,10 +110,11 @@ TEST_F(DriverTest, UnitInfoAndControlCallsUseTheirRegisters) {
 
   driver.use_reply = false;
   driver.calls.clear();
-  DriverControl(*machine, 0x41, 12);
-  DriverFormat(*machine, 0x42, 7);
-  DriverLockMedium(*machine, 0x43, true);
-  DriverLockMedium(*machine, 0x43, false);
+  // Only the registers sent are checked here.
+  static_cast<void>(DriverControl(*machine, 0x41, 12));
+  static_cast<void>(DriverFormat(*machine, 0x42, 7));
+  static_cast<void>(DriverLockMedium(*machine, 0x43, true));
+  static_cast<void>(DriverLockMedium(*machine, 0x43, false));
   DriverSelectAdapter(*machine, 3);
   struct Expect {
     uint16_t ax;
@@ -193,12 +194,12 @@ TEST_F(DriverTest, RequestSenseReadsKeyFromByte2AndCodesFromBytes12And13) {
 
   // Key 0: the code text stays empty; a code without text gives the empty text.
   driver.sense[2] = 0x80;
-  RequestSenseTexts(*machine, unit, key_text, code_text);
+  EXPECT_EQ(RequestSenseTexts(*machine, unit, key_text, code_text), 0);
   EXPECT_EQ(key_text, "No Sense");
   EXPECT_EQ(code_text, "");
   driver.sense[2] = 0x05;
   driver.sense[12] = 0x23;
-  RequestSenseTexts(*machine, unit, key_text, code_text);
+  EXPECT_EQ(RequestSenseTexts(*machine, unit, key_text, code_text), 0);
   EXPECT_EQ(key_text, "Illegal Request");
   EXPECT_EQ(code_text, "");
 

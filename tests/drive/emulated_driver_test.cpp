@@ -120,7 +120,7 @@ TEST_F(EmulatedDriverTest, FailedCommandLeavesSenseForRequestSense) {
   EXPECT_EQ(key_text, "Illegal Request");
   EXPECT_EQ(code_text, "Illegal Logical Block Address");
 
-  ScsiCommandIn(*machine_, kChannel2, past_end, buffer, 512);
+  EXPECT_TRUE(SenseWaiting(ScsiCommandIn(*machine_, kChannel2, past_end, buffer, 512)));
   const SenseCodes codes = RequestSenseCodes(*machine_, kChannel2);
   EXPECT_EQ(codes.key, 5);
   EXPECT_EQ(codes.code, 0);  // the qualifier of 21h/00h
@@ -212,7 +212,7 @@ TEST_F(EmulatedDriverTest, PageOneMaskLetsAStrictDriveTakeTheList) {
   const std::array<uint8_t, 6> select = {0x15, 0x11, 0, 0, 20, 0};
   ASSERT_TRUE(SenseWaiting(ScsiCommandOut(*machine_, kStrict, select, raw, 20)));
   std::string key_text, code_text;
-  RequestSenseTexts(*machine_, kStrict, key_text, code_text);
+  EXPECT_EQ(RequestSenseTexts(*machine_, kStrict, key_text, code_text), 0);
   EXPECT_EQ(key_text, "Illegal Request");
   EXPECT_EQ(code_text, "Invalid Field in Parameter List");
 

@@ -75,7 +75,7 @@ TEST_F(ModePagesTest, ModeSenseSetsLengthAndChecksTheAnswer) {
   EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 20), Page1Answer());
 
   cdb = {0x1A, 0x00, 0x01, 0x00, 0x14, 0x00};
-  ModeSense(*machine, 0, cdb, buffer, MoKind::kS);
+  static_cast<void>(ModeSense(*machine, 0, cdb, buffer, MoKind::kS));  // the length sent counts
   EXPECT_EQ(driver.CallsOf(0xFF).back().in.cx, 12);
 
   // An answer whose block descriptor length is neither 0 nor 8 fails.
@@ -227,10 +227,10 @@ TEST(ModeDumpTest, DebugLevelPrintsTheCommandAndTheFiveForms) {
     in.changeable_page1 = mask;
     in.configs = &configs;
     Cdb6 cdb = {0x15, 0x11, 0, 0, 0x14, 0x01};
-    ModeSelect(*machine, 0, cdb, buffer, in);  // debug level 0: nothing printed
+    static_cast<void>(ModeSelect(*machine, 0, cdb, buffer, in));  // debug level 0: nothing printed
     in.debug_level = 1;
     cdb = {0x15, 0x11, 0, 0, 0x14, 0x01};
-    ModeSelect(*machine, 0, cdb, buffer, in);
+    static_cast<void>(ModeSelect(*machine, 0, cdb, buffer, in));  // the dump counts
     machine->printer().Flush();
     std::ifstream stream(file, std::ios::binary);
     std::stringstream all;

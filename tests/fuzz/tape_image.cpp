@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.data_capacity = buffer.size();
     c.direction =
         to_device ? zambios::DataDirection::kToDevice : zambios::DataDirection::kFromDevice;
-    unit.Execute(c);
+    static_cast<void>(unit.Execute(c));  // any answer will do; the unit must stay sound
   }
   return 0;
 }

@@ -142,7 +142,7 @@ TEST_F(SgUnitTest, RequestsCarryDirectionLengthAndTheTimeoutOfTheirCommand) {
 TEST_F(SgUnitTest, AWriteLongerThanTheBufferIsRefusedBeforeItReachesTheDevice) {
   shared_.replies.push_back(Reply{.data = {0, 0, 0xFF, 0xFF, 0, 0, 2, 0}});
   uint8_t buffer[1024] = {};
-  Run({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, buffer, 8, DataDirection::kFromDevice);
+  ASSERT_TRUE(Run({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, buffer, 8, DataDirection::kFromDevice).good());
   const ScsiResult r =
       Run({0x2A, 0, 0, 0, 0, 0, 0, 0, 4, 0}, buffer, sizeof(buffer), DataDirection::kToDevice);
   EXPECT_EQ(r.host, HostStatus::kOverrun);
@@ -229,7 +229,9 @@ TEST_F(SgUnitTest, TheDriversFigureQueriesAreAskedAgainOnlyWhenTheyMayHaveChange
   auto other = [&](std::vector<uint8_t> cdb, Reply reply) {
     shared_.replies.push_back(std::move(reply));
     cdb_ = std::move(cdb);
-    return unit_.Execute(ScsiCommand{cdb_, nullptr, 0, DataDirection::kNone, Origin::kPassThrough});
+    // Only what the command does to the figures' answers counts here.
+    static_cast<void>(
+        unit_.Execute(ScsiCommand{cdb_, nullptr, 0, DataDirection::kNone, Origin::kPassThrough}));
   };
   const Reply capacity{.data = {0, 0, 0x0F, 0xFF, 0, 0, 2, 0}};
   struct Step {

@@ -41,7 +41,7 @@ class DosTest : public ::testing::Test {
     if (!h.ok()) return "error " + std::to_string(h.error);
     char buffer[256];
     const auto n = dos().Read(h.value, buffer, sizeof buffer);
-    dos().Close(h.value);
+    EXPECT_EQ(dos().Close(h.value), kNone);
     return std::string(buffer, n.value);
   }
 
@@ -198,7 +198,7 @@ TEST_F(DosTest, HandlesRunOutWithErrorFour) {
     open.push_back(h.value);
   }
   EXPECT_EQ(open.size(), static_cast<size_t>(Dos::kMaxHandles - 5));
-  dos().Close(open[3]);
+  EXPECT_EQ(dos().Close(open[3]), kNone);
   EXPECT_EQ(dos().Open("C:\\ZAMBIO.SYS", OpenMode::Read).value, open[3]);  // the lowest free one
 }
 
@@ -234,7 +234,7 @@ TEST_F(DosTest, AbandonedReplacementLeavesTheOldFile) {
   {
     auto replacement = dos().BeginReplace("c:\\zambio.sys");
     ASSERT_TRUE(replacement.ok());
-    dos().Write(replacement.value->handle(), "half", 4);
+    ASSERT_TRUE(dos().Write(replacement.value->handle(), "half", 4).ok());
   }  // dropped without Commit
   EXPECT_EQ(ReadHostFile(tmp.path() / "drive_c" / "ZamBio.Sys"), "driver");
   EXPECT_EQ(FolderEntries(tmp.path() / "drive_c"),
@@ -244,8 +244,8 @@ TEST_F(DosTest, AbandonedReplacementLeavesTheOldFile) {
 TEST_F(DosTest, ReplacementCommitsEvenWhenTheProgramClosedItsHandle) {
   auto replacement = dos().BeginReplace("C:\\ZAMBIO.SYS");
   ASSERT_TRUE(replacement.ok());
-  dos().Write(replacement.value->handle(), "whole", 5);
-  dos().Close(replacement.value->handle());
+  ASSERT_TRUE(dos().Write(replacement.value->handle(), "whole", 5).ok());
+  EXPECT_EQ(dos().Close(replacement.value->handle()), kNone);
   const auto other = dos().Open("C:\\TOOLS\\NOTES.TXT", OpenMode::Read);  // reuses the number
   EXPECT_EQ(other.value, replacement.value->handle());
   EXPECT_EQ(replacement.value->Commit(), kNone);

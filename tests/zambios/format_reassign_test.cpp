@@ -133,7 +133,7 @@ TEST(StateFile, KillDuringStateWritesLeavesAConsistentState) {
       Settle(unit);
       for (uint32_t b = 0; b < 10000; b += 10) {
         auto list = BlockList({b});
-        Exec(unit, {0x07, 0, 0, 0, 0, 0}, &list);
+        static_cast<void>(Exec(unit, {0x07, 0, 0, 0, 0, 0}, &list));  // killed at any moment
       }
       ::_exit(0);
     }

@@ -73,7 +73,7 @@ inline ScsiResult Exec(ScsiUnit& unit, std::vector<uint8_t> cdb,
 }
 
 // Takes the power-on unit attention, as the driver's bus scan does.
-inline void Settle(ScsiUnit& unit) { Exec(unit, {0, 0, 0, 0, 0, 0}); }
+inline void Settle(ScsiUnit& unit) { static_cast<void>(Exec(unit, {0, 0, 0, 0, 0, 0})); }
 
 // "K/AA/QQ" of a result, "good" when it succeeded.
 inline std::string Outcome(const ScsiResult& r) {
