@@ -16,11 +16,33 @@ ScsiResult Overrun() {
   return r;
 }
 
+// READ(6)/WRITE(6): a 21-bit block address; a count of 0 moves 256 blocks.
+uint32_t Lba6(std::span<const uint8_t> cdb) {
+  return ((cdb[1] & 0x1Fu) << 16) | scsi::GetBe16(&cdb[2]);
+}
+uint32_t Count6(std::span<const uint8_t> cdb) { return cdb[4] == 0 ? 256 : cdb[4]; }
+
 bool ValidDiskBlockLength(uint32_t length) {
   return length >= 128 && length <= 32768 && length % 128 == 0;
 }
 
 }  // namespace
+
+ScsiResult DiskUnit::Read6(const ScsiCommand& c) {
+  return Move(c, Transfer::kRead, Lba6(c.cdb), Count6(c.cdb));
+}
+ScsiResult DiskUnit::Write6(const ScsiCommand& c) {
+  return Move(c, Transfer::kWrite, Lba6(c.cdb), Count6(c.cdb));
+}
+ScsiResult DiskUnit::Read10(const ScsiCommand& c) {
+  return Move(c, Transfer::kRead, scsi::GetBe32(&c.cdb[2]), scsi::GetBe16(&c.cdb[7]));
+}
+ScsiResult DiskUnit::Write10(const ScsiCommand& c) {
+  return Move(c, Transfer::kWrite, scsi::GetBe32(&c.cdb[2]), scsi::GetBe16(&c.cdb[7]));
+}
+ScsiResult DiskUnit::Verify10(const ScsiCommand& c) {
+  return Move(c, Transfer::kVerify, scsi::GetBe32(&c.cdb[2]), scsi::GetBe16(&c.cdb[7]));
+}
 
 ScsiResult DiskUnit::Move(const ScsiCommand& c, Transfer kind, uint64_t first, uint32_t count) {
   if (count == 0) return Good();

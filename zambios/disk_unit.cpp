@@ -6,26 +6,34 @@
 namespace zambios {
 namespace {
 
-using scsi::op::kFormatUnit;
-using scsi::op::kInquiry;
-using scsi::op::kModeSelect6;
-using scsi::op::kModeSense6;
-using scsi::op::kPreventAllowMediumRemoval;
-using scsi::op::kRead10;
-using scsi::op::kRead6;
-using scsi::op::kReadCapacity10;
-using scsi::op::kReassignBlocks;
-using scsi::op::kRequestSense;
-using scsi::op::kStartStopUnit;
-using scsi::op::kTestUnitReady;
-using scsi::op::kVerify10;
-using scsi::op::kWrite10;
-using scsi::op::kWrite6;
+namespace op = scsi::op;
+
+// START STOP UNIT with LoEj and Start: the load, which takes a pending report itself.
+bool IsLoad(std::span<const uint8_t> cdb) { return (cdb[4] & 0x03) == 0x03; }
 
 }  // namespace
 
+const DeviceCommand<DiskUnit> DiskUnit::kCommands[] = {
+    {op::kTestUnitReady, &DiskUnit::Ready, true, true},
+    {op::kRequestSense, &DiskUnit::RequestSense, false, false},
+    {op::kFormatUnit, &DiskUnit::FormatUnit, true, true},
+    {op::kReassignBlocks, &DiskUnit::ReassignBlocks, true, true},
+    {op::kRead6, &DiskUnit::Read6, true, true},
+    {op::kWrite6, &DiskUnit::Write6, true, true},
+    {op::kInquiry, &DiskUnit::Inquiry, false, false},
+    {op::kModeSelect6, &DiskUnit::ModeSelect, true, true},
+    {op::kModeSense6, &DiskUnit::ModeSense, true, true},
+    {op::kStartStopUnit, &DiskUnit::StartStop, false, false, IsLoad},
+    {op::kStartStopUnit, &DiskUnit::StartStop, false, true},
+    {op::kPreventAllowMediumRemoval, &DiskUnit::PreventAllow, false, true},
+    {op::kReadCapacity10, &DiskUnit::ReadCapacity, true, true},
+    {op::kRead10, &DiskUnit::Read10, true, true},
+    {op::kWrite10, &DiskUnit::Write10, true, true},
+    {op::kVerify10, &DiskUnit::Verify10, true, true},
+};
+
 DiskUnit::DiskUnit(UnitConfig config, LogLine log)
-    : config_(std::move(config)), log_(std::move(log)) {
+    : EmulatedDevice(std::move(config), std::move(log)) {
   block_length_ = config_.block_size;
 }
 
@@ -135,99 +143,11 @@ std::optional<Failure> DiskUnit::RefreshMedium() {
 
 ScsiResult DiskUnit::Execute(const ScsiCommand& c) {
   if (c.cdb.empty()) return CheckCondition(InvalidOpcode());
-  const uint8_t op = c.cdb[0];
-  if (c.cdb.size() < static_cast<size_t>(scsi::CdbLengthOf(op)))
-    return CheckCondition(InvalidOpcode());
-  if (c.origin == Origin::kPassThrough && config_.refuse.opcodes.count(op)) {
+  if (c.cdb.size() < static_cast<size_t>(scsi::CdbLengthOf(c.cdb[0]))) {
     return CheckCondition(InvalidOpcode());
   }
-  if (op == kFormatUnit && c.origin == Origin::kDriverFormat && config_.refuse.morv) {
-    return CheckCondition(InvalidOpcode());  // this drive has no driver format
-  }
-  switch (op) {
-    case kInquiry:
-      return Inquiry(c);
-    case kRequestSense:
-      return RequestSense(c);
-    default:
-      break;
-  }
-  if (op == kStartStopUnit && (c.cdb[4] & 0x03) == 0x03) return StartStop(c);  // load: consumes
-  const auto medium = RefreshMedium();
-  if (attention_) {
-    // Reported once, to the first command other than INQUIRY and REQUEST SENSE.
-    const Failure f = *attention_;
-    attention_.reset();
-    return CheckCondition(f);
-  }
-  switch (op) {
-    case kStartStopUnit:
-      return StartStop(c);
-    case kPreventAllowMediumRemoval:
-      return PreventAllow(c);
-    default:
-      break;
-  }
-  const bool known = op == kTestUnitReady || op == kFormatUnit || op == kReassignBlocks ||
-                     op == kRead6 || op == kWrite6 || op == kModeSelect6 || op == kModeSense6 ||
-                     op == kReadCapacity10 || op == kRead10 || op == kWrite10 || op == kVerify10;
-  if (!known) return CheckCondition(InvalidOpcode());
-  if (medium) return CheckCondition(*medium);
-  const uint8_t* cdb = c.cdb.data();
-  switch (op) {
-    case kTestUnitReady:
-      return Good();
-    case kReadCapacity10:
-      return ReadCapacity(c);
-    case kModeSense6:
-      return ModeSense(c);
-    case kModeSelect6:
-      return ModeSelect(c);
-    case kFormatUnit:
-      return FormatUnit(c);
-    case kReassignBlocks:
-      return ReassignBlocks(c);
-    case kRead6:
-    case kWrite6: {
-      const uint32_t lba = ((cdb[1] & 0x1Fu) << 16) | scsi::GetBe16(cdb + 2);
-      const uint32_t count = cdb[4] == 0 ? 256 : cdb[4];
-      return Move(c, op == kRead6 ? Transfer::kRead : Transfer::kWrite, lba, count);
-    }
-    default: {
-      const Transfer kind = op == kRead10    ? Transfer::kRead
-                            : op == kWrite10 ? Transfer::kWrite
-                                             : Transfer::kVerify;
-      return Move(c, kind, scsi::GetBe32(cdb + 2), scsi::GetBe16(cdb + 7));
-    }
-  }
-}
-
-ScsiResult DiskUnit::Inquiry(const ScsiCommand& c) {
-  const uint8_t* cdb = c.cdb.data();
-  if (cdb[1] & 0x01) return CheckCondition(InvalidCdbField(1, 0));  // no vital product data
-  if (cdb[2] != 0) return CheckCondition(InvalidCdbField(2));
-  uint8_t data[36] = {};
-  data[0] = config_.type == DeviceType::kMo ? 0x07 : 0x00;
-  data[1] = config_.removable() ? 0x80 : 0x00;
-  data[2] = 0x02;  // SCSI-2
-  data[3] = 0x02;
-  data[4] = sizeof(data) - 5;
-  std::memcpy(data + 8, config_.vendor.data(), 8);
-  std::memcpy(data + 16, config_.product.data(), 16);
-  std::memcpy(data + 32, config_.revision.data(), 4);
-  return DataIn(c, data, sizeof(data), cdb[4]);
-}
-
-ScsiResult DiskUnit::RequestSense(const ScsiCommand& c) {
-  Failure f{};
-  if (attention_) {
-    f = *attention_;
-    attention_.reset();
-  }
-  const SenseData s = BuildSense(f);
-  // SCSI-2: an allocation length of 0 asks for the first four bytes.
-  const size_t allocation = c.cdb[4] == 0 ? 4 : c.cdb[4];
-  return DataIn(c, s.data(), s.size(), allocation);
+  if (auto refused = Refusal(c)) return *refused;
+  return RunCommand<DiskUnit>(*this, kCommands, c);
 }
 
 ScsiResult DiskUnit::ReadCapacity(const ScsiCommand& c) {

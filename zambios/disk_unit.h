@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "zambios/block_ranges.h"
+#include "zambios/emulated_device.h"
 #include "zambios/image_file.h"
 #include "zambios/mode_pages.h"
 #include "zambios/mode_parameters.h"
@@ -29,9 +30,7 @@
 
 namespace zambios {
 
-using LogLine = std::function<void(const std::string&)>;
-
-class DiskUnit : public ScsiUnit {
+class DiskUnit : public EmulatedDevice {
  public:
   DiskUnit(UnitConfig config, LogLine log);
   ~DiskUnit() override { Close(); }
@@ -45,16 +44,18 @@ class DiskUnit : public ScsiUnit {
   uint64_t blocks() const { return blocks_; }
 
  private:
+  friend class EmulatedDevice;  // walks the command table
+  static const DeviceCommand<DiskUnit> kCommands[];
+
   // Opens the medium if needed and notices a replaced file; the failure to report, if any.
   [[nodiscard]] std::optional<Failure> RefreshMedium();
+  std::optional<Failure> LookAtMedium(const ScsiCommand&) { return RefreshMedium(); }
   [[nodiscard]] std::optional<Failure> OpenMedium();
   void CloseMedium();
   bool write_protected() const { return config_.write_protect || image_.read_only(); }
   void RebuildFailingSets();
   [[nodiscard]] bool PersistState();
 
-  ScsiResult Inquiry(const ScsiCommand& c);
-  ScsiResult RequestSense(const ScsiCommand& c);
   ScsiResult ReadCapacity(const ScsiCommand& c);
   ScsiResult StartStop(const ScsiCommand& c);
   ScsiResult PreventAllow(const ScsiCommand& c);
@@ -62,17 +63,19 @@ class DiskUnit : public ScsiUnit {
   ScsiResult ModeSelect(const ScsiCommand& c);
   ScsiResult FormatUnit(const ScsiCommand& c);
   ScsiResult ReassignBlocks(const ScsiCommand& c);
+  ScsiResult Read6(const ScsiCommand& c);
+  ScsiResult Write6(const ScsiCommand& c);
+  ScsiResult Read10(const ScsiCommand& c);
+  ScsiResult Write10(const ScsiCommand& c);
+  ScsiResult Verify10(const ScsiCommand& c);
   enum class Transfer : uint8_t { kRead, kWrite, kVerify };
   ScsiResult Move(const ScsiCommand& c, Transfer kind, uint64_t first, uint32_t count);
 
-  UnitConfig config_;
-  LogLine log_;
   ImageFile image_;
   bool ever_opened_ = false;
   bool ejected_ = false;
   bool locked_ = false;
   bool was_absent_ = false;  // no medium at the last look: its arrival is a medium change
-  std::optional<Failure> attention_ = PowerOnReset();
   UnitState state_;
   uint32_t block_length_ = 0;
   uint64_t blocks_ = 0;

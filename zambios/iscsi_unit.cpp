@@ -37,13 +37,9 @@ bool IsResetReport(const ScsiResult& r) {
 }  // namespace
 
 IscsiUnit::IscsiUnit(RealUnitConfig config, LogLine log)
-    : config_(std::move(config)), log_(std::move(log)) {}
+    : RealUnit(std::move(config), std::move(log)) {}
 
 IscsiUnit::~IscsiUnit() { Close(); }
-
-void IscsiUnit::Log(const std::string& text) const {
-  if (log_) log_(Describe() + ": " + text);
-}
 
 std::string IscsiUnit::ErrorText() const {
   std::string text = context_ ? iscsi_get_error(context_) : "";
@@ -140,22 +136,10 @@ bool IscsiUnit::Connect(TransportFailure* failure) {
   return context_ != nullptr;
 }
 
-ScsiResult IscsiUnit::Execute(const ScsiCommand& command) {
-  if (command.cdb.empty() || command.cdb.size() > 16) return CheckCondition(InvalidOpcode());
-  if (!context_) {
-    TransportFailure failure = TransportFailure::kConnection;
-    if (!Connect(&failure)) return TransportFailed(failure);
-  }
-  ScsiResult result;
-  if (answers_.Answer(command, &result)) return result;
-  result = Send(command);
-  answers_.Note(command, result);
-  return result;
-}
+bool IscsiUnit::Reach(TransportFailure* failure) { return context_ != nullptr || Connect(failure); }
 
-ScsiResult IscsiUnit::Send(const ScsiCommand& command) {
-  const DataPhase phase = PlanDataPhase(command, facts_);
-  if (phase.overrun) return ScsiResult{HostStatus::kOverrun};
+ScsiResult IscsiUnit::Transport(const ScsiCommand& command, const DataPhase& phase,
+                                uint32_t seconds) {
   const size_t length = phase.length;
   const int direction = phase.direction == DataDirection::kToDevice     ? SCSI_XFER_WRITE
                         : phase.direction == DataDirection::kFromDevice ? SCSI_XFER_READ
@@ -176,8 +160,6 @@ ScsiResult IscsiUnit::Send(const ScsiCommand& command) {
   iscsi_data out{length, command.data};
   Completion done;
   Wait wait = Wait::kBroken;
-  const uint32_t seconds =
-      IsLongCommand(command.cdb) ? config_.format_timeout_s : config_.timeout_s;
   if (iscsi_scsi_command_async(context_, config_.address.lun, task, OnDone,
                                direction == SCSI_XFER_WRITE ? &out : nullptr, &done) == 0) {
     wait = Serve(done.done, Clock::now() + std::chrono::seconds(seconds));
@@ -185,12 +167,11 @@ ScsiResult IscsiUnit::Send(const ScsiCommand& command) {
   if (wait != Wait::kDone || done.status == SCSI_STATUS_CANCELLED ||
       done.status == SCSI_STATUS_ERROR || done.status == SCSI_STATUS_TIMEOUT) {
     const bool timeout = wait == Wait::kTimeout || done.status == SCSI_STATUS_TIMEOUT;
-    char opcode[8];
-    std::snprintf(opcode, sizeof(opcode), "%02Xh", command.cdb[0]);
+    const std::string opcode = OpcodeText(command.cdb);
     // The transport's error text of a timeout is whatever failed before it: not quoted.
-    Log(timeout ? "command " + std::string(opcode) + " timed out after " + std::to_string(seconds) +
+    Log(timeout ? "command " + opcode + " timed out after " + std::to_string(seconds) +
                       " s; the next call connects again"
-                : "connection lost at command " + std::string(opcode) + " (" + ErrorText() +
+                : "connection lost at command " + opcode + " (" + ErrorText() +
                       "); the next call connects again");
     Drop();  // completes the task as cancelled if it is still in flight
     scsi_free_scsi_task(task);
@@ -209,10 +190,8 @@ ScsiResult IscsiUnit::Send(const ScsiCommand& command) {
       result.transferred = task->residual_status == SCSI_RESIDUAL_UNDERFLOW
                                ? length - std::min(length, task->residual)
                                : length;
-      facts_.Learn(command.cdb, command.data, result.transferred);
     } else {
       result.transferred = length;
-      facts_.Learn(command.cdb, direction == SCSI_XFER_WRITE ? command.data : nullptr, length);
     }
   } else if (done.status == SCSI_STATUS_CHECK_CONDITION) {
     // The response carries the sense with a two-byte length in front.

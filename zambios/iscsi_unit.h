@@ -6,27 +6,21 @@
 // takes the target's reset report itself, so a reconnect does not look like a medium change.
 #pragma once
 #include <chrono>
-#include <functional>
 #include <string>
 
-#include "zambios/real_unit_cdb.h"
-#include "zambios/real_unit_config.h"
-#include "zambios/scsi_unit.h"
+#include "zambios/real_unit.h"
 
 struct iscsi_context;
 
 namespace zambios {
 
-using LogLine = std::function<void(const std::string&)>;
-
-class IscsiUnit : public ScsiUnit {
+class IscsiUnit : public RealUnit {
  public:
   IscsiUnit(RealUnitConfig config, LogLine log);
   ~IscsiUnit() override;
   IscsiUnit(const IscsiUnit&) = delete;
   IscsiUnit& operator=(const IscsiUnit&) = delete;
 
-  ScsiResult Execute(const ScsiCommand& command) override;
   // Logs out (waiting at most a second) and closes the connection.
   void Close() override;
   std::string Describe() const override { return "iscsi " + config_.url; }
@@ -36,20 +30,18 @@ class IscsiUnit : public ScsiUnit {
   using Clock = std::chrono::steady_clock;
   enum class Wait : uint8_t { kDone, kTimeout, kBroken };
 
+  // Logs in when there is no session.
+  bool Reach(TransportFailure* failure) override;
   bool Connect(TransportFailure* failure);
-  ScsiResult Send(const ScsiCommand& command);
+  ScsiResult Transport(const ScsiCommand& command, const DataPhase& phase,
+                       uint32_t timeout_s) override;
   // Serves the connection until *done or the deadline.
   Wait Serve(const bool& done, Clock::time_point deadline);
   void Drop();
   // The transport's last error text, with any secret taken out.
   std::string ErrorText() const;
-  void Log(const std::string& text) const;
 
-  RealUnitConfig config_;
-  LogLine log_;
   iscsi_context* context_ = nullptr;
-  TargetFacts facts_;
-  AnswerCache answers_;
 };
 
 }  // namespace zambios

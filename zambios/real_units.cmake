@@ -6,6 +6,7 @@ if(NOT ZAM_LIBISCSI_INCLUDE OR NOT ZAM_LIBISCSI)
 endif()
 target_sources(zam_zambios PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/iscsi_unit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/real_unit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/real_unit_cdb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/real_unit_config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/real_units.cpp

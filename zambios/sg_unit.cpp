@@ -66,11 +66,7 @@ class DeviceTransport : public SgTransport {
 std::unique_ptr<SgTransport> DeviceSgTransport() { return std::make_unique<DeviceTransport>(); }
 
 SgUnit::SgUnit(RealUnitConfig config, LogLine log, std::unique_ptr<SgTransport> transport)
-    : config_(std::move(config)), log_(std::move(log)), transport_(std::move(transport)) {}
-
-void SgUnit::Log(const std::string& text) const {
-  if (log_) log_(Describe() + ": " + text);
-}
+    : RealUnit(std::move(config), std::move(log)), transport_(std::move(transport)) {}
 
 void SgUnit::Close() {
   if (open_) transport_->Close();
@@ -84,26 +80,19 @@ ScsiResult SgUnit::Failed(TransportFailure failure, const std::string& why) {
   return TransportFailed(failure);
 }
 
-ScsiResult SgUnit::Execute(const ScsiCommand& command) {
-  if (command.cdb.empty() || command.cdb.size() > 16) return CheckCondition(InvalidOpcode());
-  if (!open_) {
-    std::string why;
-    if (!transport_->Open(config_.device, &why)) {
-      Log(why);
-      return TransportFailed(TransportFailure::kConnection);
-    }
-    open_ = true;
+bool SgUnit::Reach(TransportFailure* failure) {
+  if (open_) return true;
+  std::string why;
+  if (!transport_->Open(config_.device, &why)) {
+    Log(why);
+    *failure = TransportFailure::kConnection;
+    return false;
   }
-  ScsiResult result;
-  if (answers_.Answer(command, &result)) return result;
-  result = Send(command);
-  answers_.Note(command, result);
-  return result;
+  open_ = true;
+  return true;
 }
 
-ScsiResult SgUnit::Send(const ScsiCommand& command) {
-  const DataPhase phase = PlanDataPhase(command, facts_);
-  if (phase.overrun) return ScsiResult{HostStatus::kOverrun};
+ScsiResult SgUnit::Transport(const ScsiCommand& command, const DataPhase& phase, uint32_t seconds) {
   const size_t length = phase.length;
   const int direction = phase.direction == DataDirection::kToDevice     ? SG_DXFER_TO_DEV
                         : phase.direction == DataDirection::kFromDevice ? SG_DXFER_FROM_DEV
@@ -112,8 +101,6 @@ ScsiResult SgUnit::Send(const ScsiCommand& command) {
   uint8_t cdb[16] = {};
   std::copy(command.cdb.begin(), command.cdb.end(), cdb);
   uint8_t sense[kSenseBytes] = {};
-  const uint32_t seconds =
-      IsLongCommand(command.cdb) ? config_.format_timeout_s : config_.timeout_s;
   sg_io_hdr_t request{};
   request.interface_id = 'S';
   request.dxfer_direction = direction;
@@ -125,21 +112,20 @@ ScsiResult SgUnit::Send(const ScsiCommand& command) {
   request.sbp = sense;
   request.timeout = seconds * 1000;
 
-  char opcode[8];
-  std::snprintf(opcode, sizeof(opcode), "%02Xh", command.cdb[0]);
+  const std::string opcode = OpcodeText(command.cdb);
   if (const int error = transport_->Submit(request); error != 0) {
     return Failed(TransportFailure::kConnection,
-                  std::string("command ") + opcode + " failed: " + std::strerror(error));
+                  "command " + opcode + " failed: " + std::strerror(error));
   }
   if (request.host_status == kHostTimeout ||
       (request.driver_status & kDriverMask) == kDriverTimeout) {
-    return Failed(TransportFailure::kTimeout, std::string("command ") + opcode + " timed out");
+    return Failed(TransportFailure::kTimeout, "command " + opcode + " timed out");
   }
   if (request.host_status != kHostOk) {
     char code[8];
     std::snprintf(code, sizeof(code), "%02Xh", request.host_status);
     return Failed(TransportFailure::kConnection,
-                  std::string("command ") + opcode + ": host adapter status " + code);
+                  "command " + opcode + ": host adapter status " + code);
   }
 
   ScsiResult result;
@@ -149,8 +135,6 @@ ScsiResult SgUnit::Send(const ScsiCommand& command) {
   if (result.status == kStatusCheckCondition) {
     const size_t n = std::min<size_t>(request.sb_len_wr, sizeof(sense));
     result.sense = FixedSense(std::span<const uint8_t>(sense, n));
-  } else if (result.status == kStatusGood) {
-    facts_.Learn(command.cdb, length > 0 ? command.data : nullptr, result.transferred);
   }
   return result;
 }

@@ -9,17 +9,12 @@
 #pragma once
 #include <scsi/sg.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "zambios/real_unit_cdb.h"
-#include "zambios/real_unit_config.h"
-#include "zambios/scsi_unit.h"
+#include "zambios/real_unit.h"
 
 namespace zambios {
-
-using LogLine = std::function<void(const std::string&)>;
 
 class SgTransport {
  public:
@@ -34,7 +29,7 @@ class SgTransport {
 // The real one: open(2) and ioctl(SG_IO) on the device node.
 std::unique_ptr<SgTransport> DeviceSgTransport();
 
-class SgUnit : public ScsiUnit {
+class SgUnit : public RealUnit {
  public:
   static constexpr size_t kSenseBytes = 64;  // room for descriptor-format sense
 
@@ -42,21 +37,18 @@ class SgUnit : public ScsiUnit {
          std::unique_ptr<SgTransport> transport = DeviceSgTransport());
   ~SgUnit() override { Close(); }
 
-  ScsiResult Execute(const ScsiCommand& command) override;
   void Close() override;
   std::string Describe() const override { return "sg " + config_.device.string(); }
 
  private:
-  void Log(const std::string& text) const;
-  ScsiResult Send(const ScsiCommand& command);
+  // Opens the device when it is not open.
+  bool Reach(TransportFailure* failure) override;
+  ScsiResult Transport(const ScsiCommand& command, const DataPhase& phase,
+                       uint32_t timeout_s) override;
   ScsiResult Failed(TransportFailure failure, const std::string& why);
 
-  RealUnitConfig config_;
-  LogLine log_;
   std::unique_ptr<SgTransport> transport_;
   bool open_ = false;
-  TargetFacts facts_;
-  AnswerCache answers_;
 };
 
 }  // namespace zambios

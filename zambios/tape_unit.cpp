@@ -8,19 +8,10 @@
 namespace zambios {
 namespace {
 
-using scsi::op::kErase;
-using scsi::op::kInquiry;
-using scsi::op::kLoadUnload;
-using scsi::op::kModeSelect6;
-using scsi::op::kModeSense6;
-using scsi::op::kPreventAllowMediumRemoval;
-using scsi::op::kRead6;
-using scsi::op::kReadBlockLimits;
-using scsi::op::kRequestSense;
-using scsi::op::kRewind;
-using scsi::op::kTestUnitReady;
-using scsi::op::kWrite6;
-using scsi::op::kWriteFilemarks;
+namespace op = scsi::op;
+
+// PREVENT ALLOW MEDIUM REMOVAL that allows: nothing to check on the medium.
+bool Allows(std::span<const uint8_t> cdb) { return (cdb[4] & 0x01) == 0; }
 
 constexpr uint32_t kEndOfMediumMarker = 0xFFFFFFFF;
 
@@ -44,8 +35,25 @@ Failure Residue(Failure f, uint32_t residue) {
 
 }  // namespace
 
+const DeviceCommand<TapeUnit> TapeUnit::kCommands[] = {
+    {op::kTestUnitReady, &TapeUnit::Ready, true, true},
+    {op::kRewind, &TapeUnit::RewindTape, true, true},
+    {op::kRequestSense, &TapeUnit::RequestSense, false, false},
+    {op::kReadBlockLimits, &TapeUnit::ReadBlockLimits, false, false},
+    {op::kRead6, &TapeUnit::Read6, true, true},
+    {op::kWrite6, &TapeUnit::Write6, true, true},
+    {op::kWriteFilemarks, &TapeUnit::WriteFilemarks, true, true},
+    {op::kInquiry, &TapeUnit::Inquiry, false, false},
+    {op::kModeSelect6, &TapeUnit::ModeSelect, true, true},
+    {op::kErase, &TapeUnit::Erase, true, true},
+    {op::kModeSense6, &TapeUnit::ModeSense, true, true},
+    {op::kLoadUnload, &TapeUnit::RewindTape, true, true},
+    {op::kPreventAllowMediumRemoval, &TapeUnit::Ready, false, true, Allows},
+    {op::kPreventAllowMediumRemoval, &TapeUnit::Ready, true, true},
+};
+
 TapeUnit::TapeUnit(UnitConfig config, LogLine log)
-    : config_(std::move(config)), log_(std::move(log)) {
+    : EmulatedDevice(std::move(config), std::move(log)) {
   block_size_ = config_.block_size;
 }
 
@@ -112,62 +120,53 @@ std::optional<Failure> TapeUnit::RefreshMedium() {
 
 ScsiResult TapeUnit::Execute(const ScsiCommand& c) {
   if (c.cdb.size() < 6) return CheckCondition(InvalidOpcode());
-  const uint8_t op = c.cdb[0];
-  const uint8_t* cdb = c.cdb.data();
   // Looking for a replaced medium costs a lookup of the image's path; a transfer the driver
   // sends right behind a good MODE SENSE of the same call relies on that command's look.
-  const bool checked = c.continues_call && medium_checked_ && image_.is_open();
+  look_taken_over_ = c.continues_call && medium_checked_ && image_.is_open();
   medium_checked_ = false;
-  if (c.origin == Origin::kPassThrough && config_.refuse.opcodes.count(op)) {
-    return CheckCondition(InvalidOpcode());
-  }
-  if (op == kInquiry) return Inquiry(c);
-  if (op == kRequestSense) return RequestSense(c);
-  if (op == kReadBlockLimits) {
-    uint8_t data[6] = {};
-    scsi::PutBe24(data + 1, 0xFFFF);
-    scsi::PutBe16(data + 4, 1);
-    return DataIn(c, data, sizeof(data), sizeof(data));
-  }
-  const auto medium = checked ? std::nullopt : RefreshMedium();
-  if (attention_) {
-    const Failure f = *attention_;
-    attention_.reset();
-    return CheckCondition(f);
-  }
-  medium_checked_ = !checked && !medium && image_.is_open();  // a look of its own only
-  if (op == kPreventAllowMediumRemoval && (cdb[4] & 0x01) == 0) return Good();
-  const bool known = op == kTestUnitReady || op == kRewind || op == kRead6 || op == kWrite6 ||
-                     op == kWriteFilemarks || op == kModeSelect6 || op == kErase ||
-                     op == kModeSense6 || op == kLoadUnload || op == kPreventAllowMediumRemoval;
-  if (!known) return CheckCondition(InvalidOpcode());
-  if (medium) return CheckCondition(*medium);
-  switch (op) {
-    case kTestUnitReady:
-    case kPreventAllowMediumRemoval:
-      return Good();
-    case kRewind:
-    case kLoadUnload:  // retension, load and unload all end at the beginning of the tape
-      Rewind();
-      return Good();
-    case kRead6:
-    case kWrite6: {
-      if ((cdb[1] & 0x01) == 0) return CheckCondition(InvalidCdbField(1, 0));  // fixed only
-      const uint32_t count = scsi::GetBe24(cdb + 2);
-      return op == kRead6 ? Read(c, count) : WriteRecords(c, count, false);
-    }
-    case kWriteFilemarks:
-      return WriteRecords(c, scsi::GetBe24(cdb + 2), true);
-    case kErase:
-      // Erases from the position to the end of the tape.
-      if (write_protected()) return CheckCondition(WriteProtected());
-      if (!TruncateAtPosition()) return CheckCondition(WriteFault(0));
-      return Good();
-    case kModeSense6:
-      return ModeSense(c);
-    default:
-      return ModeSelect(c);
-  }
+  if (auto refused = Refusal(c)) return *refused;
+  return RunCommand<TapeUnit>(*this, kCommands, c);
+}
+
+std::optional<Failure> TapeUnit::LookAtMedium(const ScsiCommand&) {
+  if (look_taken_over_) return std::nullopt;
+  auto medium = RefreshMedium();
+  // A look of its own only, and only one that is not answered with a unit attention.
+  medium_checked_ = !medium && image_.is_open() && !attention_;
+  return medium;
+}
+
+ScsiResult TapeUnit::ReadBlockLimits(const ScsiCommand& c) {
+  uint8_t data[6] = {};
+  scsi::PutBe24(data + 1, 0xFFFF);
+  scsi::PutBe16(data + 4, 1);
+  return DataIn(c, data, sizeof(data), sizeof(data));
+}
+
+ScsiResult TapeUnit::RewindTape(const ScsiCommand&) {
+  Rewind();
+  return Good();
+}
+
+ScsiResult TapeUnit::Read6(const ScsiCommand& c) {
+  if ((c.cdb[1] & scsi::tape::kFixed) == 0) return CheckCondition(InvalidCdbField(1, 0));
+  return Read(c, scsi::GetBe24(&c.cdb[2]));
+}
+
+ScsiResult TapeUnit::Write6(const ScsiCommand& c) {
+  if ((c.cdb[1] & scsi::tape::kFixed) == 0) return CheckCondition(InvalidCdbField(1, 0));
+  return WriteRecords(c, scsi::GetBe24(&c.cdb[2]), false);
+}
+
+ScsiResult TapeUnit::WriteFilemarks(const ScsiCommand& c) {
+  return WriteRecords(c, scsi::GetBe24(&c.cdb[2]), true);
+}
+
+ScsiResult TapeUnit::Erase(const ScsiCommand&) {
+  // Erases from the position to the end of the tape.
+  if (write_protected()) return CheckCondition(WriteProtected());
+  if (!TruncateAtPosition()) return CheckCondition(WriteFault(0));
+  return Good();
 }
 
 bool TapeUnit::TruncateAtPosition() {
@@ -175,31 +174,6 @@ bool TapeUnit::TruncateAtPosition() {
   data_end_ = position_;
   file_end_ = position_;
   return true;
-}
-
-ScsiResult TapeUnit::Inquiry(const ScsiCommand& c) {
-  if (c.cdb[1] & 0x01) return CheckCondition(InvalidCdbField(1, 0));
-  if (c.cdb[2] != 0) return CheckCondition(InvalidCdbField(2));
-  uint8_t data[36] = {};
-  data[0] = 0x01;  // sequential access
-  data[1] = 0x80;
-  data[2] = 0x02;
-  data[3] = 0x02;
-  data[4] = sizeof(data) - 5;
-  std::memcpy(data + 8, config_.vendor.data(), 8);
-  std::memcpy(data + 16, config_.product.data(), 16);
-  std::memcpy(data + 32, config_.revision.data(), 4);
-  return DataIn(c, data, sizeof(data), c.cdb[4]);
-}
-
-ScsiResult TapeUnit::RequestSense(const ScsiCommand& c) {
-  Failure f{};
-  if (attention_) {
-    f = *attention_;
-    attention_.reset();
-  }
-  const SenseData s = BuildSense(f);
-  return DataIn(c, s.data(), s.size(), c.cdb[4] == 0 ? 4 : c.cdb[4]);
 }
 
 ScsiResult TapeUnit::Read(const ScsiCommand& c, uint32_t count) {

@@ -26,7 +26,7 @@
 #include <optional>
 #include <vector>
 
-#include "zambios/disk_unit.h"
+#include "zambios/emulated_device.h"
 #include "zambios/image_file.h"
 #include "zambios/scsi_unit.h"
 #include "zambios/sense.h"
@@ -34,7 +34,7 @@
 
 namespace zambios {
 
-class TapeUnit : public ScsiUnit {
+class TapeUnit : public EmulatedDevice {
  public:
   static constexpr uint64_t kPadFromBytes = 1 << 20;
   static constexpr uint64_t kPadStepBytes = 256 << 10;
@@ -49,12 +49,23 @@ class TapeUnit : public ScsiUnit {
   uint64_t record_index() const { return record_index_; }
 
  private:
+  friend class EmulatedDevice;  // walks the command table
+  static const DeviceCommand<TapeUnit> kCommands[];
+
   [[nodiscard]] std::optional<Failure> RefreshMedium();
+  // The medium's look for a command (a transfer right behind a good look of the same driver
+  // call takes that one).
+  std::optional<Failure> LookAtMedium(const ScsiCommand& c);
   [[nodiscard]] std::optional<Failure> OpenMedium();
   bool write_protected() const { return config_.write_protect || image_.read_only(); }
 
-  ScsiResult Inquiry(const ScsiCommand& c);
-  ScsiResult RequestSense(const ScsiCommand& c);
+  ScsiResult ReadBlockLimits(const ScsiCommand& c);
+  ScsiResult Read6(const ScsiCommand& c);
+  ScsiResult Write6(const ScsiCommand& c);
+  ScsiResult WriteFilemarks(const ScsiCommand& c);
+  ScsiResult Erase(const ScsiCommand& c);
+  // REWIND, and LOAD UNLOAD: retension, load and unload all end at the beginning of the tape.
+  ScsiResult RewindTape(const ScsiCommand& c);
   ScsiResult Read(const ScsiCommand& c, uint32_t count);
   // Writes count records of block_size_ bytes from data, or filemarks when data is null.
   ScsiResult WriteRecords(const ScsiCommand& c, uint32_t count, bool filemarks);
@@ -71,14 +82,12 @@ class TapeUnit : public ScsiUnit {
     record_index_ = 0;
   }
 
-  UnitConfig config_;
-  LogLine log_;
   ImageFile image_;
   bool ever_opened_ = false;
   bool was_absent_ = false;
   // The last command found the medium loaded and unchanged (see ScsiCommand::continues_call).
   bool medium_checked_ = false;
-  std::optional<Failure> attention_ = PowerOnReset();
+  bool look_taken_over_ = false;  // this command relies on the look of the one before
   uint32_t block_size_ = 512;
   uint64_t position_ = 0;      // byte offset in the image, at a record boundary
   uint64_t record_index_ = 0;  // records (blocks and filemarks) before the position

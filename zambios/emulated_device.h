@@ -1,0 +1,82 @@
+// What the emulated devices (disk, removable, magneto-optical, tape) share: their configuration
+// and log, the pending unit attention, INQUIRY and REQUEST SENSE, the checks of the machine
+// file's refusals, and the command table every device's Execute walks.
+//
+// A device type lists its commands in one table of rows {operation code, handler, needs a
+// medium, reports a pending unit attention}. RunCommand finds the row, looks at the medium and
+// reports a pending unit attention first when the row says so (an operation code the device
+// does not have does both too, as a drive answers any command but INQUIRY and REQUEST SENSE
+// with its attention), fails a row that needs a medium without one, and runs the handler.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "zambios/scsi_unit.h"
+#include "zambios/sense.h"
+#include "zambios/unit_config.h"
+
+namespace zambios {
+
+using LogLine = std::function<void(const std::string&)>;
+
+template <class Device>
+struct DeviceCommand {
+  uint8_t opcode = 0;
+  ScsiResult (Device::*run)(const ScsiCommand&) = nullptr;
+  bool needs_medium = false;       // answers the medium's failure (no medium, not ready) first
+  bool reports_attention = false;  // a pending unit attention answers first, once
+  // Narrows the row to some CDBs of its operation code (a later row takes the others).
+  bool (*applies)(std::span<const uint8_t> cdb) = nullptr;
+};
+
+class EmulatedDevice : public ScsiUnit {
+ protected:
+  EmulatedDevice(UnitConfig config, LogLine log)
+      : config_(std::move(config)), log_(std::move(log)) {}
+
+  // The answer to a command the machine file makes the drive refuse, if it is one: a command
+  // of the `refuse` list sent by a program, or the driver's own format with `refuse = MORV`.
+  std::optional<ScsiResult> Refusal(const ScsiCommand& c) const;
+  // The pending unit attention, taken (reported once).
+  std::optional<Failure> TakeAttention();
+
+  ScsiResult Inquiry(const ScsiCommand& c);
+  ScsiResult RequestSense(const ScsiCommand& c);
+  ScsiResult Ready(const ScsiCommand&) { return Good(); }
+
+  template <class Device>
+  static ScsiResult RunCommand(Device& device, std::span<const DeviceCommand<Device>> table,
+                               const ScsiCommand& c);
+
+  UnitConfig config_;
+  LogLine log_;
+  std::optional<Failure> attention_ = PowerOnReset();
+};
+
+// Pre: c.cdb is not empty. Device has `std::optional<Failure> LookAtMedium(const ScsiCommand&)`,
+// which opens the medium if needed, notices a replaced one (setting the unit attention) and
+// answers why there is none.
+template <class Device>
+ScsiResult EmulatedDevice::RunCommand(Device& device, std::span<const DeviceCommand<Device>> table,
+                                      const ScsiCommand& c) {
+  const DeviceCommand<Device>* row = nullptr;
+  for (const DeviceCommand<Device>& r : table) {
+    if (r.opcode == c.cdb[0] && (r.applies == nullptr || r.applies(c.cdb))) {
+      row = &r;
+      break;
+    }
+  }
+  std::optional<Failure> medium;
+  if (row == nullptr || row->reports_attention) {
+    medium = device.LookAtMedium(c);
+    if (const auto attention = device.TakeAttention()) return CheckCondition(*attention);
+  }
+  if (row == nullptr) return CheckCondition(InvalidOpcode());
+  if (row->needs_medium && medium) return CheckCondition(*medium);
+  return (device.*row->run)(c);
+}
+
+}  // namespace zambios
