@@ -44,6 +44,9 @@ std::string StripComment(const std::string& line) {
 }
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+// Keys a section may give more than once, one value per line: the failure rules of a unit.
+bool Repeatable(const std::string& key) { return key == "fail"; }
 }  // namespace
 
 ConfigError::ConfigError(const fs::path& file, int line, const std::string& problem)
@@ -113,7 +116,7 @@ IniFile IniFile::ParseText(const std::string& text, const fs::path& path) {
       value = value.substr(1, value.size() - 2);
     }
     IniSection& section = ini.sections.back();
-    if (section.Find(key) != nullptr) {
+    if (section.Find(key) != nullptr && !Repeatable(key)) {
       ini.Fail(line, "key " + Quote(key) + " appears twice in [" + section.name + "]");
     }
     section.entries.push_back(IniEntry{key, value, line});

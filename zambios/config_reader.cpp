@@ -45,6 +45,11 @@ std::optional<uint64_t> ParseValue(const std::string& text) {
   return v;
 }
 
+std::string HexText(uint8_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[value >> 4], kDigits[value & 0x0F], 'h'};
+}
+
 std::string NormalName(const std::string& name) {
   std::string out;
   for (char c : Upper(Trim(name))) {

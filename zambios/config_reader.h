@@ -27,6 +27,8 @@ std::string Trim(const std::string& s);
 std::vector<std::string> SplitCommas(const std::string& s);
 // Decimal, "0x1F" or "1Fh".
 std::optional<uint64_t> ParseValue(const std::string& text);
+// "2Ah": a byte in two hexadecimal digits and "h", as messages name pages and commands.
+std::string HexText(uint8_t value);
 // Upper case, blanks collapsed, none before "(": "read  (10)" -> "READ(10)".
 std::string NormalName(const std::string& name);
 

@@ -45,6 +45,7 @@ ScsiResult DiskUnit::Verify10(const ScsiCommand& c) {
 }
 
 ScsiResult DiskUnit::Move(const ScsiCommand& c, Transfer kind, uint64_t first, uint32_t count) {
+  if (blank()) return CheckCondition(FormatCorrupted());
   if (count == 0) return Good();
   if (first + count > blocks_) return CheckCondition(OutOfRange());
   const size_t bytes = static_cast<size_t>(count) * block_length_;
@@ -107,8 +108,9 @@ ScsiResult DiskUnit::ModeSense(const ScsiCommand& c) {
   bd.block_length = block_length_;
   bd.default_length = config_.block_size;
   bd.default_blocks = image_.Size() / config_.block_size;
-  bd.length_changeable = true;
+  bd.length_changeable = !config_.fixed_block_length && !config_.fixed_everything;
   bd.write_protected = write_protected();
+  bd.blank_checking = config_.blank_checking;
   return mode_.Sense(c, bd);
 }
 
@@ -117,6 +119,8 @@ ScsiResult DiskUnit::ModeSelect(const ScsiCommand& c) {
   rules.strict = config_.strict_mode_select;
   rules.refused_full_pages = &config_.refuse.select_pages;
   rules.valid_block_length = ValidDiskBlockLength;
+  if (config_.fixed_block_length || config_.fixed_everything)
+    rules.fixed_block_length = block_length_;
   // A list with a block descriptor from a drive configured without one is still taken.
   const ModeParameters before = mode_;
   SelectOutcome outcome = mode_.Select(c, rules);
@@ -144,7 +148,9 @@ ScsiResult DiskUnit::FormatUnit(const ScsiCommand& c) {
   const uint32_t interleave = scsi::GetBe16(cdb + 3);
   if (write_protected()) return CheckCondition(WriteProtected());
 
-  const uint32_t new_length = pending_length_.value_or(block_length_);
+  // A blank medium takes the drive's own block length unless MODE SELECT chose one.
+  const uint32_t new_length =
+      pending_length_.value_or(blank() ? config_.block_size : block_length_);
   const uint64_t new_blocks = std::min<uint64_t>(image_.Size() / new_length, 0xFFFFFFFFull);
   std::vector<uint32_t> list;
   if (fmt_data) {

@@ -40,6 +40,7 @@ DiskUnit::DiskUnit(UnitConfig config, LogLine log)
 std::string DiskUnit::Describe() const {
   const char* type = config_.type == DeviceType::kMo          ? "mo"
                      : config_.type == DeviceType::kRemovable ? "removable"
+                     : config_.type == DeviceType::kCdRom     ? "cdrom"
                                                               : "disk";
   return std::string(type) + " " + config_.image.filename().string();
 }
@@ -81,6 +82,13 @@ std::optional<Failure> DiskUnit::OpenMedium() {
   if (state_.block_length != 0) {
     block_length_ = state_.block_length;
     blocks_ = state_.blocks;
+  } else if (config_.blank_medium) {
+    block_length_ = 0;  // no format yet: no blocks until FORMAT UNIT
+    blocks_ = 0;
+  } else if (config_.medium_block_length) {
+    // Formatted with another block length than the drive's own: as many as the image holds.
+    block_length_ = *config_.medium_block_length;
+    blocks_ = size / block_length_;
   } else {
     block_length_ = config_.block_size;
     // A fixed disk has its configured size; a removable medium is as large as its image.
@@ -88,7 +96,7 @@ std::optional<Failure> DiskUnit::OpenMedium() {
                                                                   : size / block_length_;
   }
   blocks_ = std::min<uint64_t>(blocks_, 0xFFFFFFFFull);
-  if (blocks_ == 0 || size < blocks_ * block_length_) {
+  if (!blank() && (blocks_ == 0 || size < blocks_ * block_length_)) {
     log_("unit " + config_.name() + ": image " + config_.image.string() + " has " +
          std::to_string(size) + " bytes, too few for " + std::to_string(blocks_) + " blocks of " +
          std::to_string(block_length_));
@@ -159,9 +167,11 @@ ScsiResult DiskUnit::ReadCapacity(const ScsiCommand& c) {
   uint8_t data[8] = {};
   // A configured read_capacity is what this drive model answers a program; the driver's own
   // figures (function 05h falls back to READ CAPACITY without a block descriptor) stay true.
+  // A blank medium answers 0 for both: a last block of 0 reads as one block.
   const bool model_answer = config_.read_capacity && c.origin == Origin::kPassThrough;
-  const uint32_t last = model_answer
-                            ? *config_.read_capacity
+  const uint32_t last = model_answer ? *config_.read_capacity
+                        : blank()
+                            ? 0
                             : static_cast<uint32_t>(std::min<uint64_t>(blocks_ - 1, 0xFFFFFFFF));
   scsi::PutBe32(data, last);
   scsi::PutBe32(data + 4, block_length_);
@@ -171,6 +181,9 @@ ScsiResult DiskUnit::ReadCapacity(const ScsiCommand& c) {
 ScsiResult DiskUnit::StartStop(const ScsiCommand& c) {
   const bool load_eject = (c.cdb[4] & 0x02) != 0;
   const bool start = (c.cdb[4] & 0x01) != 0;
+  if (!start && !load_eject && config_.refuse.stop) {
+    return CheckCondition(SenseOf(key::kIllegalRequest, 0x53));
+  }
   if (!config_.removable() || !load_eject) {
     // A fixed disk ignores load and eject; stopping always succeeds, starting needs a medium.
     if (start && config_.removable()) {

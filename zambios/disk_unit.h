@@ -52,7 +52,10 @@ class DiskUnit : public EmulatedDevice {
   std::optional<Failure> LookAtMedium(const ScsiCommand&) { return RefreshMedium(); }
   [[nodiscard]] std::optional<Failure> OpenMedium();
   void CloseMedium();
-  bool write_protected() const { return config_.write_protect || image_.read_only(); }
+  bool write_protected() const {
+    return config_.write_protect || image_.read_only() || config_.type == DeviceType::kCdRom;
+  }
+  bool blank() const { return block_length_ == 0; }  // a medium without a format
   void RebuildFailingSets();
   [[nodiscard]] bool PersistState();
 

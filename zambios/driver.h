@@ -18,19 +18,21 @@
 //         done for 07h (end of medium); 87h (early warning) means all were written.
 //       On success CL = 0.
 //   05h unit information, AL = unit, BL = selector. Every selector answers AX = block size,
-//       BL = device type (00h disk, 80h removable or magneto-optical, 01h tape) and CH:DX =
-//       the last block (capped at FFFFFFh). Selector 1 asks for the unit: it succeeds without a
-//       medium (AX and CH:DX then 0). Selectors 0 and 2 ask for the medium: without one they
-//       fail with 02h (09h for a tape). The figures come from the block descriptor of MODE
-//       SENSE, or the true last block when a drive sends none or refuses MODE SENSE (a
-//       configured read_capacity is for programs only). Other selectors fail with 03h.
-//       A medium change noticed here does not fail the call: the next 02h/03h answers 04h
-//       (or the next pass-through its unit attention), once; on a tape, a rewind, erase or
-//       retension that succeeds takes that report.
+//       BL = device type (00h disk, 80h removable or magneto-optical, 01h tape, and the
+//       INQUIRY type of others: 05h a CD-ROM drive) and CH:DX = the last block (capped at
+//       FFFFFFh; a medium without blocks answers 0, as one of one block, and AX 0). Selector 1 asks
+//       for the unit: it succeeds without a medium (AX and CH:DX then 0). Selectors 0 and 2 ask for
+//       the medium: without one they fail with 02h (09h for a tape). The figures come from the
+//       block descriptor of MODE SENSE, or the true last block when a drive sends none or refuses
+//       MODE SENSE (a configured read_capacity is for programs only). Other selectors fail with
+//       03h. A medium change noticed here does not fail the call: the next 02h/03h answers 04h (or
+//       the next pass-through its unit attention), once; on a tape, a rewind, erase or retension
+//       that succeeds takes that report.
 //   06h unit control, AL = unit, BL = code. Disk-like units: 0 load (START STOP UNIT with
 //       LoEj: the image is opened again, and a pending medium-change report is consumed);
 //       6 eject (fails with 0Ch while locked or when the drive refuses EJECT); 9 ready check
-//       (TEST UNIT READY); 12 stop (always succeeds, also without a medium); other codes 03h.
+//       (TEST UNIT READY); 12 stop (succeeds, also without a medium, unless the drive refuses
+//       STOP: 0Ch); other codes 03h.
 //       Tape: any code is a ready check (fails with 09h without a cartridge).
 //   07h MORV format, AL = unit, CL = interleave: the drive re-initialises its medium as by
 //       FORMAT UNIT without a defect list (fails with 0Ch when the drive refuses MORV).

@@ -17,6 +17,13 @@ std::optional<ScsiResult> EmulatedDevice::Refusal(const ScsiCommand& c) const {
   return std::nullopt;
 }
 
+std::optional<Failure> EmulatedDevice::ConfiguredFailure(const ScsiCommand& c) const {
+  if (c.origin != Origin::kPassThrough) return std::nullopt;  // as `refuse`: programs only
+  const FailRule* rule = FailRuleFor(config_.fail, c);
+  if (rule == nullptr) return std::nullopt;
+  return SenseOf(rule->key, rule->asc, rule->ascq);
+}
+
 std::optional<Failure> EmulatedDevice::TakeAttention() {
   std::optional<Failure> f = attention_;
   attention_.reset();
@@ -29,9 +36,10 @@ ScsiResult EmulatedDevice::Inquiry(const ScsiCommand& c) {
   if (cdb[2] != 0) return CheckCondition(InvalidCdbField(2));
   namespace peripheral = scsi::peripheral;
   uint8_t data[scsi::kInquiryLength] = {};
-  data[0] = config_.type == DeviceType::kMo     ? peripheral::kOpticalMemory
-            : config_.type == DeviceType::kTape ? peripheral::kSequentialAccess
-                                                : peripheral::kDirectAccess;
+  data[0] = config_.type == DeviceType::kMo      ? peripheral::kOpticalMemory
+            : config_.type == DeviceType::kTape  ? peripheral::kSequentialAccess
+            : config_.type == DeviceType::kCdRom ? peripheral::kCdRom
+                                                 : peripheral::kDirectAccess;
   data[1] = config_.removable() ? scsi::kRemovableMedium : 0;
   data[2] = 0x02;  // SCSI-2
   data[3] = 0x02;  // response data format

@@ -6,7 +6,8 @@
 // medium, reports a pending unit attention}. RunCommand finds the row, looks at the medium and
 // reports a pending unit attention first when the row says so (an operation code the device
 // does not have does both too, as a drive answers any command but INQUIRY and REQUEST SENSE
-// with its attention), fails a row that needs a medium without one, and runs the handler.
+// with its attention), fails a row that needs a medium without one, answers a program's command
+// that a `fail` rule names with the rule's sense, and runs the handler.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,8 @@ class EmulatedDevice : public ScsiUnit {
   // The answer to a command the machine file makes the drive refuse, if it is one: a command
   // of the `refuse` list sent by a program, or the driver's own format with `refuse = MORV`.
   std::optional<ScsiResult> Refusal(const ScsiCommand& c) const;
+  // The sense a `fail` rule of the machine file gives a program's command, if one fits.
+  std::optional<Failure> ConfiguredFailure(const ScsiCommand& c) const;
   // The pending unit attention, taken (reported once).
   std::optional<Failure> TakeAttention();
 
@@ -76,6 +79,7 @@ ScsiResult EmulatedDevice::RunCommand(Device& device, std::span<const DeviceComm
   }
   if (row == nullptr) return CheckCondition(InvalidOpcode());
   if (row->needs_medium && medium) return CheckCondition(*medium);
+  if (const auto failure = device.ConfiguredFailure(c)) return CheckCondition(*failure);
   return (device.*row->run)(c);
 }
 

@@ -23,7 +23,13 @@ std::vector<uint8_t> Page(uint8_t code, uint8_t length) {
 void AddDrivePages(const UnitConfig& config, uint32_t block_length, uint64_t blocks,
                    ModeParameters* mode) {
   auto add = [&](std::vector<uint8_t> defaults, std::vector<uint8_t> changeable) {
-    if (config.missing_pages.count(defaults[0] & 0x3F)) return;
+    const uint8_t code = defaults[0] & 0x3F;
+    if (config.missing_pages.count(code)) return;
+    for (const FixedBytes& f : config.fixed) {
+      if (f.page != code) continue;
+      for (size_t i = f.first; i <= f.last && i < changeable.size(); ++i) changeable[i] = 0;
+    }
+    if (config.fixed_everything) std::fill(changeable.begin() + 2, changeable.end(), 0);
     mode->AddPage(std::move(defaults), std::move(changeable));
   };
   const uint32_t cylinders = static_cast<uint32_t>(std::min<uint64_t>(
@@ -96,6 +102,13 @@ void AddDrivePages(const UnitConfig& config, uint32_t block_length, uint64_t blo
     for (size_t i = 2; i < c.size(); ++i) c[i] = 0xFF;
     add(d, c);
   }
+}
+
+std::optional<size_t> DrivePageSize(const UnitConfig& config, uint8_t code) {
+  ModeParameters pages;
+  AddDrivePages(config, config.block_size, 1, &pages);
+  if (!pages.Has(code)) return std::nullopt;
+  return pages.Current(code).size();
 }
 
 }  // namespace zambios

@@ -3,15 +3,19 @@
 // 20h: 0Ah, 2Ah: 13h), their default values and changeable masks.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "zambios/mode_parameters.h"
 #include "zambios/unit_config.h"
 
 namespace zambios {
 
-// Fills a unit's pages for its type, magneto-optical kind and geometry; refuse_page drops
-// pages.
+// Fills a unit's pages for its type, magneto-optical kind and geometry; refuse_page
+// drops pages; `fixed` clears bytes of the changeable masks.
 void AddDrivePages(const UnitConfig& config, uint32_t block_length, uint64_t blocks,
                    ModeParameters* mode);
+
+// The bytes of a page the unit has (its code and length bytes included), or nullopt.
+std::optional<size_t> DrivePageSize(const UnitConfig& config, uint8_t code);
 
 }  // namespace zambios

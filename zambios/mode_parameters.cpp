@@ -66,7 +66,8 @@ ScsiResult ModeParameters::Sense(const ScsiCommand& command, const BlockDescript
   const size_t allocation = cdb[4];
 
   std::vector<uint8_t> out(4, 0);
-  out[2] = bd.write_protected ? 0x80 : 0x00;
+  out[2] =
+      static_cast<uint8_t>((bd.write_protected ? 0x80 : 0x00) | (bd.blank_checking ? 0x01 : 0));
   if (bd.present && !dbd) {
     out[3] = 8;
     uint8_t d[8] = {};
@@ -137,7 +138,12 @@ SelectOutcome ModeParameters::Select(const ScsiCommand& command, const SelectRul
       outcome.result = CheckCondition(InvalidListField(9));
       return outcome;
     }
-    outcome.block_length = block_length;
+    const bool kept = rules.fixed_block_length && block_length != *rules.fixed_block_length;
+    if (kept && rules.strict) {
+      outcome.result = CheckCondition(InvalidListField(9));
+      return outcome;
+    }
+    if (!kept) outcome.block_length = block_length;
   }
 
   // Check every page before taking any of them.

@@ -23,12 +23,16 @@ struct BlockDescriptorFacts {
   uint32_t default_length = 0;
   bool length_changeable = true;  // the changeable form shows FFFFFFh
   bool write_protected = false;   // header byte 2, bit 7
+  bool blank_checking = false;    // header byte 2, bit 0 (EBC of an optical memory device)
 };
 
 struct SelectRules {
   bool strict = false;  // reject changes outside the changeable mask
   const std::set<uint8_t>* refused_full_pages = nullptr;  // refuse = MODE SELECT 01h
   std::function<bool(uint32_t)> valid_block_length;
+  // The block length when the drive cannot change it: a list with another one is refused
+  // (strict) or keeps this one (lenient).
+  std::optional<uint32_t> fixed_block_length;
 };
 
 struct [[nodiscard]] SelectOutcome {

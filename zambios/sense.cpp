@@ -75,6 +75,7 @@ Failure WriteFault(uint32_t block) {
   return f;
 }
 Failure NoSpares() { return SenseOf(key::kMediumError, 0x32); }
+Failure FormatCorrupted() { return SenseOf(key::kMediumError, 0x31); }
 Failure RemovalPrevented() { return SenseOf(key::kIllegalRequest, 0x53, 0x02); }
 
 }  // namespace zambios

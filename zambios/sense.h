@@ -62,6 +62,7 @@ Failure PowerOnReset();              // 06/29/00
 Failure ReadError(uint32_t block);   // 03/11/00
 Failure WriteFault(uint32_t block);  // 03/03/00
 Failure NoSpares();                  // 03/32/00
+Failure FormatCorrupted();           // 03/31/00
 Failure RemovalPrevented();          // 05/53/02
 
 }  // namespace zambios

@@ -13,7 +13,6 @@
 namespace zambios {
 namespace {
 
-
 bool Readable(const std::filesystem::path& p) {
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -29,7 +28,8 @@ DeviceType ParseType(const SectionReader& r, const pc::IniEntry& e) {
   if (v == "REMOVABLE") return DeviceType::kRemovable;
   if (v == "MO") return DeviceType::kMo;
   if (v == "TAPE") return DeviceType::kTape;
-  r.Fail(e, "'" + e.value + "' is not disk, removable, mo or tape");
+  if (v == "CDROM") return DeviceType::kCdRom;
+  r.Fail(e, "'" + e.value + "' is not disk, removable, mo, cdrom or tape");
 }
 
 UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
@@ -57,11 +57,12 @@ UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
   }
   u.type = ParseType(r, *type);
   const bool tape = u.type == DeviceType::kTape;
-  u.block_size = 512;
+  u.block_size = u.type == DeviceType::kCdRom ? 2048 : 512;
   u.vendor = "ZAMSIM  ";
   u.product = tape                               ? "VIRTUAL TAPE    "
               : u.type == DeviceType::kMo        ? "VIRTUAL MO      "
               : u.type == DeviceType::kRemovable ? "VIRTUAL REMOVABL"
+              : u.type == DeviceType::kCdRom     ? "VIRTUAL CD-ROM  "
                                                  : "VIRTUAL DISK    ";
   u.revision = "1.00";
   const bool block_descriptor_given = ReadUnitKeys(r, u).block_descriptor_given;

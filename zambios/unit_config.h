@@ -20,11 +20,12 @@
 #include "platform/machine_config.h"
 #include "zambios/block_ranges.h"
 #include "zambios/command_names.h"
+#include "zambios/fail_rules.h"
 #include "zambios/real_unit_config.h"
 
 namespace zambios {
 
-enum class DeviceType : uint8_t { kDisk, kRemovable, kMo, kTape };
+enum class DeviceType : uint8_t { kDisk, kRemovable, kMo, kTape, kCdRom };
 enum class MoKind : uint8_t { kNone, kS, kH, kM, kR };
 
 struct Refusals {
@@ -33,6 +34,15 @@ struct Refusals {
   bool morv = false;               // the driver's own format (07h) fails with 0Ch
   bool unlock = false;             // 0Dh with CL = 0 fails with 0Ch
   bool eject = false;              // 06h code 6 fails with 0Ch
+  bool stop = false;               // 06h code 12 fails with 0Ch
+};
+
+// Bytes of a mode page that the drive reports as not changeable (`fixed`), counted from the page
+// code byte.
+struct FixedBytes {
+  uint8_t page = 0;
+  uint8_t first = 0;
+  uint8_t last = 0;
 };
 
 struct UnitConfig {
@@ -56,6 +66,16 @@ struct UnitConfig {
   bool block_descriptor = true;
   MoKind mo_kind = MoKind::kNone;
   std::optional<uint32_t> read_capacity;
+  std::vector<FailRule> fail;       // in the file's order; the first that fits answers
+  std::vector<FixedBytes> fixed;    // not changeable, on top of the drive's own masks
+  bool fixed_block_length = false;  // the block length is not changeable either
+  bool fixed_everything = false;    // fixed = all: no changeable field at all
+  // The medium as found, until a FORMAT UNIT (whose result IMAGE.state keeps): blank (no
+  // format: block length 0, 0 blocks), or formatted with blocks of this length. Neither: the
+  // drive's block_size.
+  bool blank_medium = false;
+  std::optional<uint32_t> medium_block_length;
+  bool blank_checking = false;      // MODE SENSE header byte 2, bit 0 (EBC) of an MO drive
   uint64_t tape_capacity = 100000;  // records until the end of the medium
   uint64_t early_warning = 20;
   RealUnitConfig real;  // type iscsi or sg: a real target (no image; the keys above unused)

@@ -2,15 +2,19 @@
 
 #include <string_view>
 
+#include "zambios/mode_pages.h"
+
 namespace zambios {
 namespace {
-
 
 // One section being read: where the parsers put what they read.
 struct UnitReading {
   const SectionReader& r;
   UnitConfig& u;
   UnitKeysRead found;
+  // The fixed bytes with their entries: checked against the drive's pages once every key (the
+  // MO kind, refuse_page) is read.
+  std::vector<std::pair<FixedBytes, const pc::IniEntry*>> fixed;
 
   bool tape() const { return u.type == DeviceType::kTape; }
 };
@@ -74,6 +78,8 @@ void ParseRefusals(const SectionReader& r, const pc::IniEntry& e, Refusals* out)
       out->unlock = true;
     } else if (name == "EJECT") {
       out->eject = true;
+    } else if (name == "STOP") {
+      out->stop = true;
     } else if (name.rfind("MODE SELECT ", 0) == 0) {
       const auto page = ParseValue(name.substr(12));
       if (!page || *page > 0x3F) r.Fail(e, "'" + part + "': no such mode page");
@@ -83,6 +89,50 @@ void ParseRefusals(const SectionReader& r, const pc::IniEntry& e, Refusals* out)
     } else {
       r.Fail(e, "'" + part + "' is not a command this driver knows");
     }
+  }
+}
+
+// PAGE:BYTE, PAGE:FIRST-LAST, PAGE (all its bytes), block_length or all.
+void ParseFixed(UnitReading& s, const pc::IniEntry& e) {
+  for (const std::string& part : SplitCommas(e.value)) {
+    const std::string item = Upper(part);
+    if (item == "ALL") {
+      s.u.fixed_everything = true;
+      continue;
+    }
+    if (item == "BLOCK_LENGTH") {
+      s.u.fixed_block_length = true;
+      continue;
+    }
+    const auto colon = item.find(':');
+    const auto page = ParseValue(item.substr(0, colon));
+    std::optional<uint64_t> first = 2, last = 0xFF;  // the whole page
+    if (colon != std::string::npos) {
+      const std::string bytes = item.substr(colon + 1);
+      const auto dash = bytes.find('-');
+      first = ParseValue(bytes.substr(0, dash));
+      last = dash == std::string::npos ? first : ParseValue(bytes.substr(dash + 1));
+    }
+    if (!page || *page == 0 || *page > 0x3E || !first || !last || *first > *last || *last > 0xFF) {
+      s.r.Fail(e, "'" + part + "' is not PAGE:BYTE, PAGE:FIRST-LAST, PAGE, block_length or all");
+    }
+    s.fixed.push_back({FixedBytes{static_cast<uint8_t>(*page), static_cast<uint8_t>(*first),
+                                  static_cast<uint8_t>(*last)},
+                       &e});
+  }
+}
+
+// Every fixed byte lies in a page the drive has, behind its code and length bytes.
+void CheckFixed(UnitReading& s) {
+  for (auto& [f, e] : s.fixed) {
+    const std::optional<size_t> size = DrivePageSize(s.u, f.page);
+    const std::string page = "page " + HexText(f.page);
+    if (!size) s.r.Fail(*e, "this drive has no " + page);
+    if (f.last == 0xFF && f.first == 2) f.last = static_cast<uint8_t>(*size - 1);
+    if (f.first < 2 || f.last >= *size) {
+      s.r.Fail(*e, page + " has the bytes 2-" + std::to_string(*size - 1) + " to fix");
+    }
+    s.u.fixed.push_back(f);
   }
 }
 
@@ -162,6 +212,24 @@ const UnitKey kUnitKeys[] = {
      [](UnitReading& s, const pc::IniEntry& e) {
        s.u.early_warning = s.r.values.Number(e, 0, 0xFFFFFFFFull);
      }},
+    {"fail", KeyFor::kAny, nullptr,
+     [](UnitReading& s, const pc::IniEntry& e) {
+       std::string why;
+       const auto rule = ParseFailRule(e.value, &why);
+       if (!rule) s.r.Fail(e, why);
+       s.u.fail.push_back(*rule);
+     }},
+    {"fixed", KeyFor::kNotTape, "direct-access units", ParseFixed},
+    {"medium_format", KeyFor::kNotTape, "direct-access units",
+     [](UnitReading& s, const pc::IniEntry& e) {
+       if (Upper(e.value) == "BLANK") {
+         s.u.blank_medium = true;
+       } else {
+         s.u.medium_block_length = static_cast<uint32_t>(s.r.values.Number(e, 1, 65535));
+       }
+     }},
+    {"blank_checking", KeyFor::kMo, "type mo",
+     [](UnitReading& s, const pc::IniEntry& e) { s.u.blank_checking = s.r.values.Bool(e); }},
 };
 
 const UnitKey* FindKey(std::string_view name) {
@@ -174,7 +242,7 @@ const UnitKey* FindKey(std::string_view name) {
 }  // namespace
 
 UnitKeysRead ReadUnitKeys(const SectionReader& r, UnitConfig& u) {
-  UnitReading s{r, u, {}};
+  UnitReading s{r, u, {}, {}};
   for (const pc::IniEntry& e : r.section.entries) {
     if (e.key == "type") continue;
     const UnitKey* key = FindKey(e.key);
@@ -182,6 +250,7 @@ UnitKeysRead ReadUnitKeys(const SectionReader& r, UnitConfig& u) {
     if (!Fits(key->types, u.type)) r.Fail(e, std::string("only for ") + key->only_for);
     key->parse(s, e);
   }
+  CheckFixed(s);
   return s.found;
 }
 

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/machine_config.h"
 #include "tests/support/test_machine.h"
 #include "zambios/driver_request.h"
@@ -40,6 +42,20 @@ TEST(UnitConfiguration, BadConfigurationsAreRefusedWithAClearMessage) {
       {"early warning beyond capacity",
        "[unit 0.0]\ntype = tape\nimage = t.tap\ncapacity = 10\nearly_warning = 10\n",
        "early_warning"},
+      {"fail without a sense", disk + "fail = FORMAT UNIT\n", "KEY/ASC/ASCQ"},
+      {"fail with sense key 0", disk + "fail = FORMAT UNIT 00/00/00\n", "KEY/ASC/ASCQ"},
+      {"fail of an unknown command", disk + "fail = DANCE 03/00/00\n", "not a command"},
+      {"fail with a page of another command", disk + "fail = FORMAT UNIT page 3 03/31/00\n",
+       "MODE SENSE and MODE SELECT only"},
+      {"fail of MODE SELECT defaults", disk + "fail = MODE SELECT default 05/26/00\n",
+       "current or saved"},
+      {"fail of page 40h", disk + "fail = MODE SENSE page 40h 05/24/00\n", "not a mode page"},
+      {"fixed byte of a page the drive lacks", disk + "fixed = 7:2\n", "no page 07h"},
+      {"fixed byte beyond its page", disk + "fixed = 1:8\n", "bytes 2-7"},
+      {"fixed page code byte", disk + "fixed = 1:0-3\n", "bytes 2-7"},
+      {"fixed nonsense", disk + "fixed = retries\n", "not PAGE:BYTE"},
+      {"medium format of 0 bytes", disk + "medium_format = 0\n", "medium_format"},
+      {"blank checking on a disk", disk + "blank_checking = yes\n", "only for type mo"},
       {"log in a folder that is not there", "[driver]\nlog = nowhere/driver.log\n" + disk,
        "no such folder"},
       {"unit beyond the adapters",
@@ -58,6 +74,21 @@ TEST(UnitConfiguration, BadConfigurationsAreRefusedWithAClearMessage) {
       EXPECT_GT(e.line(), 0);
     }
     EXPECT_FALSE(std::filesystem::exists(rig.Path("a.img")));
+  }
+}
+
+TEST(UnitConfiguration, AFailRuleIsRefusedAtItsOwnLineAndMayRepeat) {
+  zamtest::TestMachine rig(
+      "[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 64\nfail = FORMAT UNIT 03/31/00\n"
+      "fail = MODE SENSE saved 05/39/00\nfail = MODE SENSE page 1 sometimes 05/39/00\n");
+  try {
+    rig.Boot();
+    ADD_FAILURE() << "booted";
+  } catch (const pc::ConfigError& e) {
+    const std::string text = rig.ReadFile("zam.ini");  // the rig puts a [machine] section first
+    const auto bad = text.find("sometimes");
+    EXPECT_EQ(e.line(), 1 + std::count(text.begin(), text.begin() + bad, '\n'));
+    EXPECT_EQ(e.problem().rfind("fail: ", 0), 0u) << e.what();
   }
 }
 
