@@ -11,9 +11,9 @@ std::string Upper(std::string s) {
 }
 
 std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t");
+  const auto b = s.find_first_not_of(" \t\r");
   if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
 std::vector<std::string> SplitCommas(const std::string& s) {

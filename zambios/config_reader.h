@@ -22,6 +22,7 @@ struct SectionReader {
 };
 
 std::string Upper(std::string s);
+// Without the blanks, tabs and carriage returns around it.
 std::string Trim(const std::string& s);
 // The comma-separated parts of a value, trimmed; empty parts are dropped.
 std::vector<std::string> SplitCommas(const std::string& s);

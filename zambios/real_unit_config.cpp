@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "zambios/config_reader.h"
+
 namespace zambios {
 namespace {
 
@@ -16,12 +18,6 @@ constexpr size_t kMaxCredentialsBytes = 4096;
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
 bool ParseDecimal(const std::string& text, uint64_t max, uint64_t* out) {
