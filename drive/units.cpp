@@ -25,7 +25,7 @@ std::string TextAt(const std::array<uint8_t, scsi::kInquiryLength>& bytes, size_
 
 // Follows a command that ended with sense waiting by REQUEST SENSE, as every caller does.
 void TakeSense(pc::Pc& machine, UnitAddress unit, CommandResult result) {
-  if (SenseWaiting(result)) RequestSenseCodes(machine, unit);
+  if (SenseWaiting(result)) static_cast<void>(RequestSenseCodes(machine, unit));  // not used
 }
 
 void ReadInquiry(pc::Pc& machine, UnitInfo& unit) {
@@ -142,8 +142,9 @@ void ReadPartitionTable(pc::Pc& machine, DriveEntry& drive) {
   drive.table = ReadFormatterPartitionTable(block.data(), block.size(), unit.block_size);
   for (int n = 1; n <= drive.table.count(); ++n) {
     block.fill(0);
-    DriverReadBlocks(machine, unit.address, block.data(), 1,
-                     static_cast<uint32_t>(DescriptionBlockOfSlot(n)));
+    // A description that cannot be read is kept as the cleared block: empty.
+    static_cast<void>(DriverReadBlocks(machine, unit.address, block.data(), 1,
+                                       static_cast<uint32_t>(DescriptionBlockOfSlot(n))));
     drive.descriptions.push_back(ReadDescription(block.data(), block.size()));
   }
   unit.partition_count = static_cast<uint16_t>(drive.table.count());
@@ -182,7 +183,7 @@ MoKind LookupMoKindInFile(pc::Dos& dos, const std::string& file_name, std::strin
       break;
     }
   }
-  dos.Close(opened.value);
+  static_cast<void>(dos.Close(opened.value));  // read only: nothing to lose
   return kind;
 }
 

@@ -56,8 +56,7 @@ drive::CommandResult Sense(Session& s, PageForm form, uint8_t page, uint8_t leng
   answer.fill(0);  // bytes the drive does not send are zero, never left from an earlier read
   drive::Cdb6 cdb =
       scsi::ModeSense6(page, static_cast<scsi::PageControl>(form), length, s.unit().lun);
-  const drive::CommandResult result =
-      drive::ModeSense(s.pc, s.address(), cdb, answer, drive::KindNumber(s.mo_kind));
+  const drive::CommandResult result = drive::ModeSense(s.pc, s.address(), cdb, answer, s.mo_kind);
   TakeSense(s, result);
   return result;
 }
@@ -75,7 +74,8 @@ drive::CommandResult Select(Session& s, std::span<uint8_t> list, uint8_t length,
   key_text.clear();
   code_text.clear();
   if (drive::SenseWaiting(result)) {
-    drive::RequestSenseTexts(s.pc, s.address(), key_text, code_text);
+    // A failed REQUEST SENSE leaves both texts empty: that is all its result would tell.
+    static_cast<void>(drive::RequestSenseTexts(s.pc, s.address(), key_text, code_text));
   }
   return result;
 }
@@ -261,8 +261,10 @@ drive::CommandResult SaveFormatConfig(Session& s) {
 
   if (last != 0) {
     // A select refused before anything was sent left no sense: the drive is asked now.
-    if (!drive::SenseWaiting(last))
-      drive::RequestSenseTexts(s.pc, s.address(), key_text, code_text);
+    if (!drive::SenseWaiting(last)) {
+      // A failed REQUEST SENSE leaves both texts empty: that is all its result would tell.
+      static_cast<void>(drive::RequestSenseTexts(s.pc, s.address(), key_text, code_text));
+    }
     std::string dialog = gui::GetDialog(s.g, "disk save data error");
     dialog = gui::ReplaceAll(dialog, "$sk", key_text);
     dialog = gui::ReplaceAll(dialog, "$ak", code_text);

@@ -20,11 +20,11 @@ bool Ask(Session& s, const char* key, int button) {
 
 bool InsertMedia(Session& s) {
   const drive::UnitAddress a = s.address();
-  drive::DriverControl(s.pc, a, kLoad);
+  static_cast<void>(drive::DriverControl(s.pc, a, kLoad));  // the lock below tells
   uint8_t err = drive::DriverLockMedium(s.pc, a, true);
   while (err != 0) {
     if (Ask(s, "insert media", kCancelInsert)) return false;
-    drive::DriverControl(s.pc, a, kLoad);
+    static_cast<void>(drive::DriverControl(s.pc, a, kLoad));  // the lock below tells
     err = drive::DriverLockMedium(s.pc, a, true);
   }
   return true;

@@ -20,7 +20,8 @@ drive::ModeSelectInputs SelectInputs(Session& s) {
 }
 
 void TakeSense(Session& s, drive::CommandResult result) {
-  if (drive::SenseWaiting(result)) drive::RequestSenseCodes(s.pc, s.address());
+  // The sense is fetched so that the drive's next command starts clean; its codes are not used.
+  if (drive::SenseWaiting(result)) static_cast<void>(drive::RequestSenseCodes(s.pc, s.address()));
 }
 
 void RefreshUnit(Session& s) { drive::ProbeUnit(s.pc, s.units, s.address()); }
