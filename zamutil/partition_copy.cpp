@@ -281,6 +281,13 @@ bool PartitionCopy::CopyToDestination(const Extent& source) {
       const std::optional<drive::PartitionEntry> entry = ReadEntry(destination, number);
       if (!entry) return true;
       if (!EntryUsable(*entry, checked->last_block, 21, 18)) break;
+      // An entry from outside that starts on block 0 or a description block: the copy would
+      // overwrite the table it is about to update.
+      if (entry->start < drive::kFirstFreeGroup) {
+        con_.TextAt(21, 17, "ERROR - partition overlaps the table can't copy.");
+        con_.WaitForEsc();
+        break;
+      }
       const Extent target{number, static_cast<uint32_t>(entry->first_block()),
                           static_cast<uint32_t>(entry->end_block())};
       if (target.size() != source.size()) {

@@ -347,6 +347,28 @@ TEST(PartitionCopy, DestinationOfAnotherSizeOrAContinuation) {
   }
 }
 
+// A destination entry from outside that starts on block 0 or the description blocks: copying over
+// it would overwrite the table and report success.
+TEST(PartitionCopy, DestinationInsideTheTableBlocksIsRefusedBeforeAnyWrite) {
+  for (const PartitionSpec& dest :
+       {PartitionSpec{1, 0, 4, 0, "D"}, PartitionSpec{1, 3, 7, 0, "D"}}) {
+    PartitionRig p;
+    p.src.WriteTable({{1, 4, 8, 0, "  SRC 64"}});
+    p.dst.WriteTable({dest});
+    const std::vector<uint8_t> before = p.dst.All();
+    p.Start("1");
+    p.rig.Type("1");
+    p.rig.Text("y");
+    p.rig.Text("y");
+    p.rig.Run();
+    const char* text = "ERROR - partition overlaps the table can't copy.";
+    EXPECT_EQ(p.rig.At(21, 17, static_cast<int>(std::strlen(text))), text) << dest.start;
+    EXPECT_EQ(p.dst.All(), before) << dest.start;
+    EXPECT_EQ(p.rig.LoggedCalls("03h 0.1.0"), 0u);
+    EXPECT_FALSE(p.rig.Seen("Copy completed - no errors."));
+  }
+}
+
 TEST(PartitionCopy, SlotThirtyOneAndOtherBlockSizesAreRefused) {
   {
     PartitionRig p;
