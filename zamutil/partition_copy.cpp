@@ -100,21 +100,22 @@ Outcome PartitionCopy::CopyData(const Extent& source, uint8_t destination, uint3
   con_.TextAt(21, 26, "Total Megabytes copied: ");
   uint32_t counter = 0;
   s_.ZeroBuffer();
-  uint32_t from = source.first_block;
-  for (uint32_t i = 0; i < full_steps; ++i) {
-    con_.SetCursor(21, 50);
-    con_.PrintNumber(counter / 1024);
-    const uint8_t error = TransferBlocks(s_, s_.unit, from, destination, to, 128, kTableBlockSize);
+  // A destination that starts inside the source on the same unit is copied from the end backwards,
+  // so that no step reads a block an earlier step has overwritten (as memmove does). The steps are
+  // the same in both directions: full steps of 128 blocks from the start, then the remainder.
+  const bool backwards = destination == s_.unit && to > source.first_block && to < source.end_block;
+  const uint32_t steps = full_steps + (source.size() % 128 != 0 ? 1 : 0);
+  for (uint32_t i = 0; i < steps; ++i) {
+    const uint32_t offset = (backwards ? steps - 1 - i : i) * 128;
+    const uint32_t count = std::min<uint32_t>(128, source.size() - offset);
+    if (count == 128) {
+      con_.SetCursor(21, 50);
+      con_.PrintNumber(counter / 1024);
+    }
+    const uint8_t error = TransferBlocks(s_, s_.unit, source.first_block + offset, destination,
+                                         to + offset, count, kTableBlockSize);
     if (error != 0) return Failed(error);
-    from += 128;
-    to += 128;
-    counter = (counter + kCounterPerStep) & 0xFFFFFF;
-  }
-  const uint32_t remaining = source.size() % 128;
-  if (remaining != 0) {
-    const uint8_t error =
-        TransferBlocks(s_, s_.unit, from, destination, to, remaining, kTableBlockSize);
-    if (error != 0) return Failed(error);
+    if (count == 128) counter = (counter + kCounterPerStep) & 0xFFFFFF;
   }
   con_.SetCursor(21, 50);
   con_.PrintNumber(counter / 1024);

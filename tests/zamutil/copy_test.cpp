@@ -347,6 +347,28 @@ TEST(PartitionCopy, DestinationOfAnotherSizeOrAContinuation) {
   }
 }
 
+// Two overlapping partitions of one unit, copied onto each other in both directions: every
+// destination block gets the source block as it was before the copy.
+TEST(PartitionCopy, OverlappingPartitionsOfOneUnitCopyAsBeforeTheCopy) {
+  for (const char* from : {"1", "2"}) {
+    Rig rig;
+    UnitImage& unit = rig.AddUnit("0.0", 4096);
+    unit.FillNumbered(3, 0, 4096);
+    unit.WriteTable({{1, 4, 40, 0, "  LOW"}, {1, 5, 41, 0, "  HIGH"}});
+    const bool up = std::strcmp(from, "1") == 0;
+    const std::vector<uint8_t> source = unit.Bytes((up ? 64 : 80) * 512, 576 * 512);
+    rig.Text("5p");
+    rig.Type(from);
+    rig.Text("y");
+    rig.Type("0");
+    rig.Type(up ? "2" : "1");
+    rig.Text("yy");
+    rig.Run();
+    EXPECT_EQ(rig.At(22, 26, 27), "Copy completed - no errors.") << from;
+    EXPECT_TRUE(unit.Bytes((up ? 80 : 64) * 512, 576 * 512) == source) << from;
+  }
+}
+
 // A destination entry from outside that starts on block 0 or the description blocks: copying over
 // it would overwrite the table and report success.
 TEST(PartitionCopy, DestinationInsideTheTableBlocksIsRefusedBeforeAnyWrite) {
