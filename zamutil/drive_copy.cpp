@@ -33,6 +33,10 @@ bool CopyDrive(Session& s) {
   if (info.error != 0) {
     con.PrintText("ERROR - Reading destination");
     go = false;
+  } else if (!IsDirectAccess(info.device_type)) {
+    // A tape has no blocks to write at given numbers.
+    con.PrintText(kOnlyDirectAccess);
+    go = false;
   } else if (info.last_block < s.last_block) {
     con.PrintText("Destination Drive to Small");
     go = false;

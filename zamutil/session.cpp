@@ -10,6 +10,10 @@ namespace zamutil {
 
 void Session::ZeroBuffer() { std::fill(buffer.begin(), buffer.end(), uint8_t{0}); }
 
+bool IsDirectAccess(uint8_t device_type) {
+  return device_type == 0x00 || device_type == 0x04 || device_type == 0x05 || device_type == 0x80;
+}
+
 std::optional<CheckedUnit> CheckUnit(Session& s, uint8_t unit) {
   s.con.SetCursor(23, 25);
   const drive::UnitInfoResult info = drive::DriverUnitInfo(s.pc, unit, 0);
@@ -25,18 +29,12 @@ std::optional<CheckedUnit> CheckUnit(Session& s, uint8_t unit) {
     s.con.Clear(Region::kMessages);
     return std::nullopt;
   }
-  switch (info.device_type) {
-    case 0x00:
-    case 0x04:
-    case 0x05:
-    case 0x80:
-      break;
-    default:
-      s.con.PrintText("SORRY ONLY DIRECT ACCESS DEVICES ARE SUPPORTED.");
-      s.con.Pause();
-      s.con.Pause();
-      s.con.Clear(Region::kMessages);
-      return std::nullopt;
+  if (!IsDirectAccess(info.device_type)) {
+    s.con.PrintText(kOnlyDirectAccess);
+    s.con.Pause();
+    s.con.Pause();
+    s.con.Clear(Region::kMessages);
+    return std::nullopt;
   }
   return CheckedUnit{info.block_size, info.last_block};
 }

@@ -41,6 +41,10 @@ struct CheckedUnit {
   uint16_t block_size = 0;
   uint32_t last_block = 0;
 };
+// Disks, write-once and CD-ROM drives, and removable units (device types 00h, 04h, 05h, 80h).
+bool IsDirectAccess(uint8_t device_type);
+constexpr const char* kOnlyDirectAccess = "SORRY ONLY DIRECT ACCESS DEVICES ARE SUPPORTED.";
+
 // Asks the driver for the unit; reports a failure in the message area and answers nullopt.
 std::optional<CheckedUnit> CheckUnit(Session& s, uint8_t unit);
 

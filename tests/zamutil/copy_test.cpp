@@ -85,8 +85,9 @@ TEST(DriveCopy, RefusalsBeforeAnyWrite) {
   const Case cases[] = {
       {"1", "Destination Drive to Small"},
       {"2", "Destination Block Size Differs"},
-      {"3", "ERROR - Reading destination"},  // no medium
-      {"4", "ERROR - Reading destination"},  // no unit
+      {"3", "ERROR - Reading destination"},                      // no medium
+      {"4", "ERROR - Reading destination"},                      // no unit
+      {"5", "SORRY ONLY DIRECT ACCESS DEVICES ARE SUPPORTED."},  // a tape
   };
   for (const Case& c : cases) {
     Rig rig;
@@ -94,6 +95,7 @@ TEST(DriveCopy, RefusalsBeforeAnyWrite) {
     rig.AddUnit("0.1", 999);
     rig.AddUnit("0.2", 2000, 1024);
     rig.AddSection("0.3", "type = removable\nimage = none.img\nblocks = 4000\n");
+    rig.AddUnit("0.5", 0, 512, "type = tape\n");
     rig.Text("5d");
     rig.Type(c.target);
     rig.Run();
