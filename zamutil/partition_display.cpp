@@ -15,6 +15,19 @@ namespace {
 // Blocks 0 to 30: the table and the descriptions of slots 1 to 30.
 constexpr uint32_t kBlocksRead = 31;
 
+// The first block at column 60 and the end block at column 70. Groups of 32 bits give figures of
+// up to 11 digits: a figure that would not fit its field moves left (the end block ends at column
+// 79 at the latest, the first block one blank before it), into the blanks behind the Span flag.
+// They are written into the cells, as teletype output at column 79 would wrap onto the next line.
+void WriteBlockFigures(Console& con, int row, uint64_t first, uint64_t end) {
+  const std::string first_text = std::to_string(first);
+  const std::string end_text = std::to_string(end);
+  const int end_col = std::min(70, 80 - static_cast<int>(end_text.size()));
+  const int first_col = std::min(60, end_col - 1 - static_cast<int>(first_text.size()));
+  con.PrintTextAt(row, first_col, first_text, kNormalAttr);
+  con.PrintTextAt(row, end_col, end_text, kNormalAttr);
+}
+
 void WritePartitionLine(Session& s, int n, const drive::PartitionEntry& e,
                         std::span<const uint8_t> description) {
   Console& con = s.con;
@@ -35,10 +48,8 @@ void WritePartitionLine(Session& s, int n, const drive::PartitionEntry& e,
   con.PrintText(e.active() ? "Y" : "N");
   con.Blanks(6);
   con.PrintText(e.spans_to_next() ? "Y" : "N");
-  con.Blanks(4);
-  con.PrintNumber(e.first_block());
-  con.SetCursor(row, 70);
-  con.PrintNumber(e.end_block());
+  WriteBlockFigures(con, row, e.first_block(), e.end_block());
+  con.SetCursor(row, 0);
   con.CrLf();
 }
 

@@ -42,6 +42,25 @@ TEST(PartitionDisplay, LineColumnsFlagsAndFreeSpace) {
   EXPECT_EQ(rig.At(23, 26, 27), "Press - ESC Key to Continue");
 }
 
+// Groups of 32 bits make block figures of up to 11 digits: they move left within the line instead
+// of wrapping it, and the page keeps its heading.
+TEST(PartitionDisplay, BlockFiguresOfTenAndElevenDigitsKeepTheirLine) {
+  Rig rig;
+  UnitImage& u = rig.AddUnit("0.0", 2048);
+  u.WriteTable({{1, 4, 8, 0, "SMALL"},
+                {1, 0x10000000, 0x10000004, 0, "TEN"},
+                {1, 0xFFFFFFF0, 0xFFFFFFFF, 0, "ELEVEN"}});
+  rig.Text("2");
+  rig.Run();
+  EXPECT_EQ(rig.At(5, 26, 27), "Partition Table Information");
+  EXPECT_EQ(rig.At(7, 1, 4), "Num.");
+  EXPECT_EQ(rig.At(9, 55, 25), "N    64        128       ");
+  EXPECT_EQ(rig.At(10, 55, 25), "N   4294967296 4294967360");
+  EXPECT_EQ(rig.At(11, 55, 25), "N 68719476480 68719476720");
+  EXPECT_EQ(rig.At(12, 0, 80), std::string(80, ' '));
+  EXPECT_EQ(rig.At(13, 27, 23), "0 MB Free on this Drive") << rig.Screen();
+}
+
 TEST(PartitionDisplay, NoTableOrSignatureWithoutEntries) {
   for (bool signature : {false, true}) {
     Rig rig;
