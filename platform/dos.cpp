@@ -55,6 +55,8 @@ void Dos::SetProgram(const ProgramInfo& info) {
     if (letter != 0) {
       paths_.Map(letter, info.folder);
       program_path_ = std::string{letter, ':', '\\'} + UpperName(info.name);
+      program_letter_ = letter;
+      program_folder_ = *paths_.Folder(letter);
     }
   }
   if (!info.cwd.empty()) {

@@ -65,6 +65,9 @@ class Dos {
 
   // Files by handle (3Ch create/truncate, 5Bh create new, 3Dh open, 3Fh read, 40h write,
   // 3Eh close, 42h seek, 41h delete, 56h rename). A write of 0 bytes truncates at the position.
+  // Only regular files are DOS files: a named pipe or a device answers 05h and is never waited
+  // on. The program's own drive is read-only (05h on create, write, rename and delete), but for
+  // keys files (.KYS), and so is its folder reached through a link from another drive.
   DosResult<uint16_t> Create(const std::string& name, uint8_t attributes = 0);
   DosResult<uint16_t> CreateNew(const std::string& name, uint8_t attributes = 0);
   DosResult<uint16_t> Open(const std::string& name, OpenMode mode);
@@ -109,6 +112,9 @@ class Dos {
   // (the descriptor is closed then).
   DosResult<uint16_t> AddHandle(int fd, OpenMode mode, const std::filesystem::path& host);
   OpenFile* FileOf(uint16_t handle);
+  DosResult<uint16_t> CreateFile(const std::string& name, uint8_t attributes, bool exclusive);
+  // 05h when a write to the file that name resolves to (host) is refused, else 0.
+  uint16_t WriteRefused(const std::string& name, const std::filesystem::path& host) const;
   // Reads a line from the keyboard for handle 0, echoing it, as DOS's cooked console does.
   uint16_t ReadConsole(uint8_t* buffer, uint16_t count);
 
@@ -117,6 +123,8 @@ class Dos {
   uint8_t version_major_ = 6;
   uint8_t version_minor_ = 22;
   std::string program_path_;
+  char program_letter_ = 0;               // the program's own drive; 0 when it has none
+  std::filesystem::path program_folder_;  // its host folder, without links
   std::string command_tail_;
   std::map<std::string, std::string> env_;
   std::vector<std::unique_ptr<OpenFile>> handles_;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <system_error>
 
@@ -49,7 +50,45 @@ bool IsReadOnly(const fs::path& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
 }
+
+bool Inside(const fs::path& path, const fs::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (p == path.end() || *p != *f) return false;
+  }
+  return true;
+}
+
+// Opens a host file without waiting (a named pipe with no writer would block open() for good)
+// and keeps it only when it is a regular file; the descriptor then blocks as usual.
+DosResult<int> OpenRegular(const fs::path& host, int flags) {
+  const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return {ErrorOf(errno), -1};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {kAccessDenied, -1};
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return {kNone, fd};
+}
 }  // namespace
+
+uint16_t Dos::WriteRefused(const std::string& name, const fs::path& host) const {
+  if (program_letter_ == 0) return kNone;
+  std::error_code ec;
+  const fs::path real = fs::weakly_canonical(host, ec);
+  const std::string absolute = paths_.Absolute(name);
+  const bool on_program_drive = !absolute.empty() && absolute[0] == program_letter_;
+  // A configured drive that maps the program's folder itself was chosen so; a link from another
+  // drive into that folder was not.
+  const bool linked_in = !ec && Inside(real, program_folder_) && !Inside(host, program_folder_);
+  if (!on_program_drive && !linked_in) return kNone;
+  // Key recordings are kept beside the program (its own name with .KYS, or a name typed there).
+  std::string extension = real.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return !ec && extension == ".KYS" ? kNone : kAccessDenied;
+}
 
 DosResult<uint16_t> Dos::AddHandle(int fd, OpenMode mode, const fs::path& host) {
   for (uint16_t h = 5; h < kMaxHandles; ++h) {
@@ -73,32 +112,33 @@ Dos::OpenFile* Dos::FileOf(uint16_t handle) {
 
 namespace {
 // Creates (or truncates) the host file of a resolved DOS name. exclusive: create-new.
-DosResult<int> CreateHost(const std::optional<ResolvedPath>& where, uint8_t attributes,
-                          bool exclusive) {
-  if (!where || !where->parent_exists) return {kPathNotFound, -1};
-  if (where->exists) {
+DosResult<int> CreateHost(const ResolvedPath& where, uint8_t attributes, bool exclusive) {
+  if (where.exists) {
     if (exclusive) return {kFileExists, -1};
-    if (IsDirectory(where->host) || IsReadOnly(where->host)) return {kAccessDenied, -1};
+    if (IsDirectory(where.host) || IsReadOnly(where.host)) return {kAccessDenied, -1};
   }
-  const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-  const int fd = ::open(where->host.c_str(), flags, 0666);
-  if (fd < 0) return {ErrorOf(errno), -1};
+  const DosResult<int> fd =
+      OpenRegular(where.host, O_RDWR | O_CREAT | (exclusive ? O_EXCL : O_TRUNC));
+  if (!fd.ok()) return fd;
   // A read-only file is still written through the handle that created it.
-  if (attributes & kReadOnlyAttribute) ::fchmod(fd, 0444);
-  return {kNone, fd};
+  if (attributes & kReadOnlyAttribute) ::fchmod(fd.value, 0444);
+  return fd;
 }
 }  // namespace
 
 DosResult<uint16_t> Dos::Create(const std::string& name, uint8_t attributes) {
-  const auto where = paths_.Resolve(name);
-  const DosResult<int> fd = CreateHost(where, attributes, false);
-  if (!fd.ok()) return {fd.error, 0};
-  return AddHandle(fd.value, OpenMode::ReadWrite, where->host);
+  return CreateFile(name, attributes, false);
 }
 
 DosResult<uint16_t> Dos::CreateNew(const std::string& name, uint8_t attributes) {
+  return CreateFile(name, attributes, true);
+}
+
+DosResult<uint16_t> Dos::CreateFile(const std::string& name, uint8_t attributes, bool exclusive) {
   const auto where = paths_.Resolve(name);
-  const DosResult<int> fd = CreateHost(where, attributes, true);
+  if (!where || !where->parent_exists) return {kPathNotFound, 0};
+  if (const uint16_t refused = WriteRefused(name, where->host)) return {refused, 0};
+  const DosResult<int> fd = CreateHost(*where, attributes, exclusive);
   if (!fd.ok()) return {fd.error, 0};
   return AddHandle(fd.value, OpenMode::ReadWrite, where->host);
 }
@@ -111,15 +151,15 @@ DosResult<uint16_t> Dos::Open(const std::string& name, OpenMode mode) {
   if (!where || !where->parent_exists) return {kPathNotFound, 0};
   if (!where->exists) return {kFileNotFound, 0};
   if (IsDirectory(where->host)) return {kAccessDenied, 0};
-  // Checked here, not left to open(): a process running as root may write any file.
-  if (mode != OpenMode::Read && IsReadOnly(where->host)) return {kAccessDenied, 0};
-  const int flags = (mode == OpenMode::Read    ? O_RDONLY
-                     : mode == OpenMode::Write ? O_WRONLY
-                                               : O_RDWR) |
-                    O_CLOEXEC;
-  const int fd = ::open(where->host.c_str(), flags);
-  if (fd < 0) return {ErrorOf(errno), 0};
-  return AddHandle(fd, mode, where->host);
+  if (mode != OpenMode::Read) {
+    if (const uint16_t refused = WriteRefused(name, where->host)) return {refused, 0};
+    // Checked here, not left to open(): a process running as root may write any file.
+    if (IsReadOnly(where->host)) return {kAccessDenied, 0};
+  }
+  const int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
+  const DosResult<int> fd = OpenRegular(where->host, flags);
+  if (!fd.ok()) return {fd.error, 0};
+  return AddHandle(fd.value, mode, where->host);
 }
 
 uint16_t Dos::ReadConsole(uint8_t* buffer, uint16_t count) {
@@ -247,6 +287,7 @@ uint16_t Dos::Delete(const std::string& name) {
   const auto where = paths_.Resolve(name);
   if (!where || !where->parent_exists) return kPathNotFound;
   if (!where->exists) return kFileNotFound;
+  if (const uint16_t refused = WriteRefused(name, where->host)) return refused;
   // DOS refuses to delete folders and read-only files through this call.
   if (IsDirectory(where->host) || IsReadOnly(where->host)) return kAccessDenied;
   if (::unlink(where->host.c_str()) != 0) return ErrorOf(errno);
@@ -263,6 +304,8 @@ uint16_t Dos::Rename(const std::string& from, const std::string& to) {
   if (from_abs[0] != to_abs[0]) return kNotSameDevice;
   const auto target = paths_.Resolve(to);
   if (!target || !target->parent_exists) return kPathNotFound;
+  if (const uint16_t refused = WriteRefused(from, source->host)) return refused;
+  if (const uint16_t refused = WriteRefused(to, target->host)) return refused;
   // An existing target is refused, except the source itself under another case.
   std::error_code ec;
   if (target->exists && !fs::equivalent(source->host, target->host, ec)) return kAccessDenied;

@@ -10,6 +10,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_open_file.h"
+#include "platform/replace_temp.h"
 
 namespace pc {
 
@@ -87,29 +88,26 @@ class DosReplacement : public Dos::Replacement {
 DosResult<std::unique_ptr<Dos::Replacement>> Dos::BeginReplace(const std::string& name) {
   const auto where = paths_.Resolve(name);
   if (!where || !where->parent_exists) return {kPathNotFound, nullptr};
+  if (const uint16_t refused = WriteRefused(name, where->host)) return {refused, nullptr};
+  // Through a symbolic link the file it leads to is replaced, in its own folder.
+  std::error_code ec;
+  const fs::path target = ReplacementTarget(where->host, ec);
+  if (ec) return {kAccessDenied, nullptr};
   struct stat old {};
-  const bool has_old = where->exists && ::stat(where->host.c_str(), &old) == 0;
+  const bool has_old = where->exists && ::stat(target.c_str(), &old) == 0;
   if (where->exists && (!has_old || !S_ISREG(old.st_mode))) return {kAccessDenied, nullptr};
   if (has_old && (old.st_mode & S_IWUSR) == 0) return {kAccessDenied, nullptr};  // read-only
-  const fs::path folder = where->host.parent_path();
-  const std::string base = "." + where->host.filename().string() + ".new";
-  int fd = -1;
-  fs::path temp;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / (base + std::to_string(::getpid()) + "-" + std::to_string(attempt));
-    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return {errno == ENOSPC ? kWriteFault : kAccessDenied, nullptr};
+  const ReplacementTemp temp = CreateReplacementTemp(target, 0666);
+  if (temp.fd < 0) return {temp.error == ENOSPC ? kWriteFault : kAccessDenied, nullptr};
   // The new file keeps the old one's permissions.
-  if (has_old) ::fchmod(fd, old.st_mode & 07777);
-  const DosResult<uint16_t> handle = AddHandle(fd, OpenMode::ReadWrite, temp);
+  if (has_old) ::fchmod(temp.fd, old.st_mode & 07777);
+  const DosResult<uint16_t> handle = AddHandle(temp.fd, OpenMode::ReadWrite, temp.path);
   if (!handle.ok()) {
-    ::unlink(temp.c_str());
+    ::unlink(temp.path.c_str());
     return {handle.error, nullptr};
   }
   const uint64_t serial = handles_[handle.value]->serial;
-  return {kNone, std::make_unique<DosReplacement>(*this, handle.value, serial, temp, where->host)};
+  return {kNone, std::make_unique<DosReplacement>(*this, handle.value, serial, temp.path, target)};
 }
 
 uint16_t Dos::ReplaceFile(const std::string& name, std::span<const uint8_t> contents) {

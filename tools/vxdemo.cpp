@@ -4,16 +4,21 @@
 // Keys: Enter the next page, D drag the current window (arrows, Home/End/PgUp/PgDn, Enter ends,
 // Esc puts it back), M move it around, Esc end. After the last page come menus, dialogs, fields,
 // help and the control panel (tools/vxdemo_interaction.cpp).
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "boot/boot.h"
 #include "gui/gui.h"
 #include "platform/pc.h"
-#include "boot/boot.h"
 
 namespace vxdemo {
-void RunInteraction(gui::Gui& g);  // tools/vxdemo_interaction.cpp
-}
+// tools/vxdemo_interaction.cpp
+void RunInteraction(gui::Gui& g);
+// The demo's resource and help files, put beside the executable before the machine starts: to
+// the programs on the machine their own folder is read-only.
+void WriteFiles(const std::filesystem::path& folder);
+}  // namespace vxdemo
 
 namespace {
 
@@ -173,4 +178,9 @@ void RunDemo(pc::Pc& machine) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return boot::RunMain(argc, argv, "VXDEMO.EXE", RunDemo); }
+int main(int argc, char** argv) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) vxdemo::WriteFiles(self.parent_path());
+  return boot::RunMain(argc, argv, "VXDEMO.EXE", RunDemo);
+}

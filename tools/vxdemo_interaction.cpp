@@ -1,6 +1,8 @@
 // vxdemo, second part: menus and option fields, dialogs with every icon and button style,
 // input fields, the list viewer, the help viewer (F1) and the control panel (F9). Its texts
-// come from a resource file and a help file that it writes beside the program first.
+// come from a resource file and a help file that lie beside the program.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,15 +78,23 @@ const char* const kIconNames[] = {"",          "exclamation", "question", "stop 
                                   "tombstone", "switch",      "diskette", "drive",
                                   "drive",     "drive",       "logo"};
 
-void WriteBeside(Gui& g, const std::string& name, const std::string& text) {
+// The DOS name of a file beside the program ("P:\\VXDEMO.MNU"), wherever it was started from.
+std::string Beside(Gui& g, const std::string& name) {
+  const std::string& program = g.pc.dos().program_path();
+  return program.substr(0, program.rfind('\\') + 1) + name;
+}
+
+// Writes a text with DOS line ends unless the file holds it already.
+void WriteHostText(const std::filesystem::path& path, const std::string& text) {
   std::string dos_text;
   for (char c : text) {
     if (c == '\n') dos_text += '\r';
     dos_text += c;
   }
-  const std::vector<uint8_t> bytes(dos_text.begin(), dos_text.end());
-  // A file that cannot be written is reported by the library when it is loaded next.
-  static_cast<void>(g.pc.dos().ReplaceFile(name, bytes));
+  std::ostringstream held;
+  held << std::ifstream(path, std::ios::binary).rdbuf();
+  if (held.str() == dos_text) return;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << dos_text;
 }
 
 void Icons(Gui& g) {
@@ -166,11 +176,14 @@ void Viewer(Gui& g) {
 
 }  // namespace
 
+void WriteFiles(const std::filesystem::path& folder) {
+  WriteHostText(folder / kResourceFile, kResources);
+  WriteHostText(folder / kHelpFile, kHelp);
+}
+
 void RunInteraction(Gui& g) {
-  WriteBeside(g, kResourceFile, kResources);
-  WriteBeside(g, kHelpFile, kHelp);
-  LoadMenuFile(g, kResourceFile);
-  g.help_file = kHelpFile;
+  LoadMenuFile(g, Beside(g, kResourceFile));
+  g.help_file = Beside(g, kHelpFile);
   SetHelpProc(g, [&g] { HelpViewer(g); });
   InitHotKeys(g);
   std::vector<std::string> items;

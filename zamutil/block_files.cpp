@@ -247,10 +247,13 @@ Next BlockFiles::Load() {
 
     const pc::DosResult<uint16_t> opened = dos_.Open(*name, pc::OpenMode::Read);
     if (!opened.ok()) {
-      if (opened.error == dos_error::kPathNotFound || opened.error == dos_error::kFileNotFound) {
-        con_.TextAt(
-            11, 25,
-            opened.error == dos_error::kPathNotFound ? "Path Not Found...." : "File Not Found....");
+      // Access denied (a folder, a named pipe or a device) is shown as for a save.
+      const char* text = opened.error == dos_error::kPathNotFound   ? "Path Not Found...."
+                         : opened.error == dos_error::kFileNotFound ? "File Not Found...."
+                         : opened.error == dos_error::kAccessDenied ? "Access Denied....."
+                                                                    : nullptr;
+      if (text != nullptr) {
+        con_.TextAt(11, 25, text);
         con_.WaitForEsc();
       }
       con_.Clear(Region::kMessages);

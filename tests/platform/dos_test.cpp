@@ -1,6 +1,8 @@
 // DOS services: path mapping, file errors, replace-in-one-step, memory blocks, program end.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -253,6 +255,86 @@ TEST_F(DosTest, ReplacementCommitsEvenWhenTheProgramClosedItsHandle) {
   char c = 0;
   EXPECT_EQ(dos().Read(other.value, &c, 1).value, 1);  // the other file stayed open
   EXPECT_EQ(c, 'n');
+}
+
+// The program's own drive holds its executable and resource files: a program writes only its keys
+// file there, whatever drive letter or link the name takes.
+TEST_F(DosTest, TheProgramsOwnFolderIsReadOnly) {
+  WriteHostFile(tmp.path() / "prog" / "ZAMPREP.EXE", "program");
+  fs::create_symlink(tmp.path() / "prog" / "ZAMPREP.EXE", tmp.path() / "drive_c" / "LINK.EXE");
+  const std::vector<uint8_t> bytes(4, 'x');
+  struct Case {
+    const char* what;
+    uint16_t got;
+  };
+  const Case cases[] = {
+      {"create", dos().Create("P:\\ZAMPREP.EXE").error},
+      {"create a new file", dos().CreateNew("P:\\NEW.DAT").error},
+      {"open for writing", dos().Open("P:\\ZAMPREP.EXE", OpenMode::Write).error},
+      {"open for both", dos().Open("P:\\zamprep.mnu", OpenMode::ReadWrite).error},
+      {"replace", dos().ReplaceFile("P:\\ZAMPREP.EXE", bytes)},
+      {"delete", dos().Delete("P:\\ZAMPREP.MNU")},
+      {"rename", dos().Rename("P:\\ZAMPREP.MNU", "P:\\OLD.MNU")},
+      {"create through a link", dos().Create("C:\\LINK.EXE").error},
+      {"open a link for writing", dos().Open("C:\\LINK.EXE", OpenMode::Write).error},
+      {"replace through a link", dos().ReplaceFile("C:\\LINK.EXE", bytes)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, kAccessDenied) << c.what;
+  EXPECT_EQ(ReadHostFile(tmp.path() / "prog" / "ZAMPREP.EXE"), "program");
+  EXPECT_EQ(ReadHostFile(tmp.path() / "prog" / "zamprep.mnu"), "menu");
+  EXPECT_FALSE(fs::exists(tmp.path() / "prog" / "NEW.DAT"));
+  EXPECT_EQ(ReadAll("P:\\ZAMPREP.MNU"), "menu");
+  // Key recordings are the files a program writes beside itself.
+  const auto keys = dos().Create("P:\\ZAMPREP.KYS");
+  ASSERT_TRUE(keys.ok());
+  EXPECT_EQ(dos().Write(keys.value, "ab", 2).value, 2);
+  dos().Close(keys.value);
+  EXPECT_EQ(ReadHostFile(tmp.path() / "prog" / "ZAMPREP.KYS"), "ab");
+}
+
+// A link stays a link: the file it leads to gets the new contents, replaced in its own folder.
+TEST_F(DosTest, ReplacingThroughALinkReplacesItsTarget) {
+  fs::create_symlink("Tools/notes.txt", tmp.path() / "drive_c" / "NOTES.LNK");
+  const std::string text = "new notes";
+  ASSERT_EQ(dos().ReplaceFile("C:\\NOTES.LNK", std::vector<uint8_t>(text.begin(), text.end())),
+            kNone);
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "drive_c" / "NOTES.LNK"));
+  EXPECT_EQ(ReadHostFile(tmp.path() / "drive_c" / "Tools" / "notes.txt"), text);
+  EXPECT_EQ(FolderEntries(tmp.path() / "drive_c" / "Tools"), std::vector<std::string>{"notes.txt"});
+  fs::create_symlink("LOOP.LNK", tmp.path() / "drive_c" / "LOOP.LNK");
+  EXPECT_EQ(dos().ReplaceFile("C:\\LOOP.LNK", std::vector<uint8_t>{1}), kAccessDenied);
+}
+
+// Temporaries of a replacement whose process was killed are removed the next time that file is
+// replaced; those of a running process, and those of other files, stay.
+TEST_F(DosTest, ReplacementRemovesTheTemporariesOfDeadProcesses) {
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  const fs::path c = tmp.path() / "drive_c";
+  const std::string gone = ".ZamBio.Sys.new" + std::to_string(dead) + "-0";
+  const std::string alive = ".ZamBio.Sys.new" + std::to_string(::getppid()) + "-0";
+  const std::string other = ".OTHER.SYS.new" + std::to_string(dead) + "-0";
+  for (const std::string& name : {gone, alive, other}) WriteHostFile(c / name, "half");
+  ASSERT_EQ(dos().ReplaceFile("C:\\ZAMBIO.SYS", std::vector<uint8_t>{'n'}), kNone);
+  EXPECT_FALSE(fs::exists(c / gone));
+  EXPECT_TRUE(fs::exists(c / alive));
+  EXPECT_TRUE(fs::exists(c / other));
+  EXPECT_EQ(ReadHostFile(c / "ZamBio.Sys"), "n");
+}
+
+// A named pipe or a device in a drive's folder is no DOS file: refused at once, never waited on.
+TEST_F(DosTest, FilesThatAreNotRegularFilesAreRefusedWithoutWaiting) {
+  const fs::path c = tmp.path() / "drive_c";
+  ASSERT_EQ(::mkfifo((c / "PIPE.DAT").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", c / "ZERO.DAT");
+  for (const char* name : {"C:\\PIPE.DAT", "C:\\ZERO.DAT"}) {
+    EXPECT_EQ(dos().Open(name, OpenMode::Read).error, kAccessDenied) << name;
+    EXPECT_EQ(dos().Open(name, OpenMode::Write).error, kAccessDenied) << name;
+    EXPECT_EQ(dos().Create(name).error, kAccessDenied) << name;
+    EXPECT_EQ(dos().ReplaceFile(name, std::vector<uint8_t>{1}), kAccessDenied) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo(c / "PIPE.DAT"));
 }
 
 TEST_F(DosTest, MemoryBlocksOverConventionalMemory) {

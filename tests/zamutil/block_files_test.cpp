@@ -1,6 +1,7 @@
 // Main-menu item 4: block files saved from the unit and loaded back onto it.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <fstream>
@@ -183,16 +184,27 @@ TEST(SaveBlocks, FailedFileWriteIsReportedAndLeavesNoPartialFile) {
 }
 
 TEST(SaveBlocks, DosCreateErrors) {
-  Rig rig;
-  NumberedUnit(rig, 16);
-  SaveKeys(rig, "1", "1", "C:\\NODIR\\X.BLK");
-  rig.Mark("path");
-  rig.Esc();
-  rig.Mark("name again");
-  rig.Run();
-  EXPECT_EQ(rig.Snap("path").At(22, 25, 18), "Path Not Found....");
-  EXPECT_EQ(rig.Snap("name again").At(11, 25, 17), "Input Filename : ");
-  EXPECT_EQ(rig.Snap("name again").At(22, 25, 4), "    ");
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"C:\\NODIR\\X.BLK", "Path Not Found...."},
+      {"P:\\ZAMUTIL", "Access Denied....."},  // the program's own folder
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    NumberedUnit(rig, 16);
+    SaveKeys(rig, "1", "1", c.name);
+    rig.Mark("error");
+    rig.Esc();
+    rig.Mark("name again");
+    rig.Run();
+    EXPECT_EQ(rig.Snap("error").At(22, 25, 18), c.text) << c.name;
+    EXPECT_EQ(rig.Snap("name again").At(11, 25, 17), "Input Filename : ");
+    EXPECT_EQ(rig.Snap("name again").At(22, 25, 4), "    ");
+    EXPECT_FALSE(std::filesystem::exists(rig.File("ZAMUTIL")));
+  }
 }
 
 TEST(SaveBlocks, BlockNumberAboveTheLastBlock) {
@@ -278,18 +290,28 @@ TEST(LoadBlocks, ShortFileWritesNothingAndSaysSo) {
   EXPECT_EQ(UnitWrites(rig), 0u);
 }
 
-TEST(LoadBlocks, FileNotFoundAskedAgain) {
-  Rig rig;
-  NumberedUnit(rig, 16);
-  rig.Text("4l");
-  rig.Type("NONE.BLK");
-  rig.Text("y");
-  rig.Mark("not found");
-  rig.Esc();
-  rig.Mark("name again");
-  rig.Run();
-  EXPECT_EQ(rig.Snap("not found").At(11, 25, 18), "File Not Found....");
-  EXPECT_EQ(rig.Snap("name again").At(7, 25, 17), "Input Filename : ");
+// A missing file, and one that is no regular file (a named pipe is refused, never waited on).
+TEST(LoadBlocks, FileErrorsAreShownAndTheNameAskedAgain) {
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{"NONE.BLK", "File Not Found...."}, Case{"PIPE.BLK", "Access Denied....."}}) {
+    Rig rig;
+    NumberedUnit(rig, 16);
+    ASSERT_EQ(::mkfifo(rig.File("PIPE.BLK").c_str(), 0644), 0);
+    rig.Text("4l");
+    rig.Type(c.name);
+    rig.Text("y");
+    rig.Mark("error");
+    rig.Esc();
+    rig.Mark("name again");
+    rig.Run();
+    EXPECT_EQ(rig.Snap("error").At(11, 25, 18), c.text) << c.name;
+    EXPECT_EQ(rig.Snap("name again").At(7, 25, 17), "Input Filename : ") << c.name;
+    EXPECT_EQ(UnitWrites(rig), 0u);
+  }
 }
 
 TEST(LoadBlocks, DriverWriteErrorsAreShown) {
