@@ -18,7 +18,7 @@ add_library(zam_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/printer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/replace_temp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/speaker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video_memory.cpp

@@ -10,7 +10,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_open_file.h"
-#include "platform/replace_temp.h"
+#include "platform/host_files.h"
 
 namespace pc {
 

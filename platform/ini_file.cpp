@@ -1,8 +1,8 @@
 #include <cctype>
-#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/host_files.h"
 #include "platform/machine_config.h"
 
 namespace pc {
@@ -66,24 +66,21 @@ const IniEntry* IniSection::Find(const std::string& key) const {
 
 IniFile IniFile::Parse(const fs::path& path) {
   const fs::path absolute = fs::absolute(path);
-  std::error_code ec;
-  if (fs::is_directory(absolute, ec)) throw ConfigError(absolute, 0, "is a folder, not a file");
-  std::ifstream in(absolute, std::ios::binary);
-  if (!in) throw ConfigError(absolute, 0, "cannot be read");
-  // Read with a cap: a name that points at a device or a disk image by mistake (/dev/zero, an
-  // image file) must end in a message, not in memory exhaustion.
-  std::string text;
-  char chunk[4096];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    text.append(chunk, static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxIniBytes) {
+  // Read with a cap: a name that points at a disk image by mistake must end in a message, not in
+  // memory exhaustion; a named pipe or a device is refused without waiting on it.
+  const SmallFile file = ReadSmallFile(absolute, kMaxIniBytes);
+  switch (file.outcome) {
+    case HostRead::kRead:
+      return ParseText(file.bytes, absolute);
+    case HostRead::kMissing:
+    case HostRead::kFailed:
+      throw ConfigError(absolute, 0, "cannot be read");
+    case HostRead::kTooLong:
       throw ConfigError(absolute, 0,
-                        "is longer than " + std::to_string(kMaxIniBytes) +
-                            " bytes; a machine file is a short text");
-    }
+                        SmallFileProblem(file, kMaxIniBytes) + "; a machine file is a short text");
+    default:
+      throw ConfigError(absolute, 0, SmallFileProblem(file, kMaxIniBytes));
   }
-  if (in.bad()) throw ConfigError(absolute, 0, "cannot be read");
-  return ParseText(text, absolute);
 }
 
 IniFile IniFile::ParseText(const std::string& text, const fs::path& path) {

@@ -1,5 +1,6 @@
 // The machine configuration: INI syntax, [machine] keys and the messages of a bad file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -169,13 +170,29 @@ TEST_F(MachineConfigTest, UnreadableFileIsAConfigErrorWithoutALine) {
     EXPECT_EQ(e.line(), 0);
     EXPECT_EQ(std::string(e.what()), (tmp.path() / "missing.ini").string() + ": cannot be read");
   }
-  EXPECT_THROW(IniFile::Parse(tmp.path()), ConfigError);  // a folder
-  // A name that points at an endless device ends with a message, not exhausted memory.
-  try {
-    IniFile::Parse("/dev/zero");
-    FAIL() << "an endless file was read";
-  } catch (const ConfigError& e) {
-    EXPECT_NE(e.problem().find("longer than"), std::string::npos) << e.problem();
+  // A named pipe is refused at once (never waited on), a device is no file either, and a long file
+  // ends with a message, not exhausted memory.
+  ASSERT_EQ(::mkfifo((tmp.path() / "pipe.ini").c_str(), 0644), 0);
+  WriteHostFile(tmp.path() / "long.ini", "");
+  std::filesystem::resize_file(tmp.path() / "long.ini", IniFile::kMaxIniBytes + 1);
+  struct Case {
+    std::filesystem::path file;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {tmp.path(), "is a folder"},
+      {tmp.path() / "pipe.ini", "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {tmp.path() / "long.ini", "longer than"},
+  };
+  for (const Case& c : cases) {
+    try {
+      IniFile::Parse(c.file);
+      ADD_FAILURE() << c.file << " was read";
+    } catch (const ConfigError& e) {
+      EXPECT_NE(e.problem().find(c.problem), std::string::npos) << e.problem();
+      EXPECT_EQ(e.line(), 0);
+    }
   }
 }
 

@@ -1,11 +1,13 @@
-#include "platform/replace_temp.h"
+#include "platform/host_files.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -47,6 +49,67 @@ void RemoveStaleTemps(const fs::path& target) {
 }
 
 }  // namespace
+
+SmallFile ReadSmallFile(const fs::path& path, size_t max_bytes) {
+  SmallFile file;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    file.error = errno;
+    file.outcome = errno == ENOENT ? HostRead::kMissing : HostRead::kFailed;
+    return file;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    file.error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    file.outcome = HostRead::kFolder;
+  } else if (!S_ISREG(st.st_mode)) {
+    file.outcome = HostRead::kNotRegular;
+  } else if (static_cast<uint64_t>(st.st_size) > max_bytes) {
+    file.outcome = HostRead::kTooLong;
+  } else {
+    // Read to the end, not to the size fstat gave: the file may grow meanwhile, up to the limit.
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        file.error = errno;
+        break;
+      }
+      if (n == 0) {
+        file.outcome = HostRead::kRead;
+        break;
+      }
+      file.bytes.append(chunk, static_cast<size_t>(n));
+      if (file.bytes.size() > max_bytes) {
+        file.outcome = HostRead::kTooLong;
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  if (file.outcome != HostRead::kRead) file.bytes.clear();
+  return file;
+}
+
+std::string SmallFileProblem(const SmallFile& file, size_t max_bytes) {
+  switch (file.outcome) {
+    case HostRead::kRead:
+      return "was read";
+    case HostRead::kMissing:
+      return "does not exist";
+    case HostRead::kFolder:
+      return "is a folder, not a file";
+    case HostRead::kNotRegular:
+      return "is not a regular file (a named pipe or a device)";
+    case HostRead::kTooLong:
+      return "is longer than " + std::to_string(max_bytes) + " bytes";
+    case HostRead::kFailed:
+      break;
+  }
+  return std::string("cannot be read: ") + std::strerror(file.error);
+}
 
 fs::path ReplacementTarget(const fs::path& path, std::error_code& ec) {
   ec.clear();

@@ -1,0 +1,52 @@
+// Host files that the machine reads and replaces itself (the machine file, the driver's state and
+// driver files) and that the DOS services replace: small files read whole, never waited on, and
+// the pieces of a replacement in one step (which file the rename goes over, and the temporary file
+// beside it that takes the new contents first).
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace pc {
+
+enum class HostRead : uint8_t {
+  kRead,
+  kMissing,     // no such file
+  kFolder,      // a folder
+  kNotRegular,  // a named pipe, a device, a socket
+  kTooLong,     // more than the limit
+  kFailed,      // any other host error
+};
+
+struct SmallFile {
+  HostRead outcome = HostRead::kFailed;
+  std::string bytes;  // the whole file when read
+  int error = 0;      // errno of a failure
+};
+
+// Reads a whole regular file of at most max_bytes. The file is opened without waiting, so a named
+// pipe with no writer is refused at once instead of blocking open() for good.
+SmallFile ReadSmallFile(const std::filesystem::path& path, size_t max_bytes);
+// What went wrong, as the end of a message after the file's name ("is not a regular file").
+std::string SmallFileProblem(const SmallFile& file, size_t max_bytes);
+
+// The file a replacement of path renames over: path itself, or the file its symbolic links lead
+// to, so that a link stays a link and its target gets the new contents in the target's own folder.
+// Empty (with ec set) when the links cannot be followed (a loop, a component that is no folder).
+std::filesystem::path ReplacementTarget(const std::filesystem::path& path, std::error_code& ec);
+
+struct ReplacementTemp {
+  int fd = -1;  // open for reading and writing; -1 on failure (errno in error)
+  std::filesystem::path path;
+  int error = 0;
+};
+
+// Creates a new temporary file ".NAME.new<pid>-<n>" beside target with the given mode. Before that
+// it removes the temporaries of the same target that processes no longer running left behind (a
+// kill during a replacement); those of a running process are never touched.
+ReplacementTemp CreateReplacementTemp(const std::filesystem::path& target, mode_t mode);
+
+}  // namespace pc
