@@ -113,13 +113,19 @@ std::string SmallFileProblem(const SmallFile& file, size_t max_bytes) {
 
 fs::path ReplacementTarget(const fs::path& path, std::error_code& ec) {
   ec.clear();
-  if (!fs::is_symlink(path, ec)) {
-    if (ec) ec.clear();  // a missing file is no link: it is created under its own name
-    return path;
+  // The links are followed one by one: a link that leads to no file yet names the file to make.
+  fs::path target = path;
+  for (int hops = 0; fs::is_symlink(target, ec); ++hops) {
+    if (hops == 40) {
+      ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+      return {};
+    }
+    const fs::path next = fs::read_symlink(target, ec);
+    if (ec) return {};
+    target = next.is_absolute() ? next : target.parent_path() / next;
   }
-  fs::path target = fs::weakly_canonical(path, ec);
-  if (ec) return {};
-  return target;
+  if (ec) ec.clear();  // a missing file is no link: it is created under its own name
+  return target == path ? path : target.lexically_normal();
 }
 
 ReplacementTemp CreateReplacementTemp(const fs::path& target, mode_t mode) {

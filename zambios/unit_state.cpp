@@ -7,13 +7,19 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+
+#include "platform/host_files.h"
 
 namespace zambios {
 namespace {
 
 constexpr const char* kMagic = "zam unit state 1";
+
+// The longest state file read: at most 2^24 grown defects (each costs a spare, and at most FFFFFFh
+// are counted) of up to 10 digits and a blank, and the saved pages and the rest well within one
+// more such share. A longer file is no state file of ours (a disk image named by mistake).
+constexpr size_t kMaxStateBytes = (size_t{1} << 24) * 12;
 
 bool ParseNumber(const std::string& word, uint64_t max, uint64_t* out) {
   uint64_t v = 0;
@@ -116,17 +122,14 @@ std::optional<UnitState> ParseState(const std::string& text, std::string* error)
 
 std::optional<UnitState> LoadState(const std::filesystem::path& image, std::string* error) {
   const auto path = StatePathFor(image);
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return UnitState{};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path.string() + ": cannot be read";
+  const pc::SmallFile file = pc::ReadSmallFile(path, kMaxStateBytes);
+  if (file.outcome == pc::HostRead::kMissing) return UnitState{};
+  if (file.outcome != pc::HostRead::kRead) {
+    if (error) *error = path.string() + ": " + pc::SmallFileProblem(file, kMaxStateBytes);
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   std::string why;
-  auto state = ParseState(text.str(), &why);
+  auto state = ParseState(file.bytes, &why);
   if (!state && error) *error = path.string() + ": " + why;
   return state;
 }
@@ -141,39 +144,44 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& c
     if (error) *error = path.string() + ": " + what + ": " + std::strerror(errno);
     return false;
   };
-  // The temporary name carries the process id, so two processes never share one.
-  std::filesystem::path temp = path;
-  temp += ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("cannot create");
+  // Through a symbolic link the file it leads to is replaced, in its own folder.
+  std::error_code ec;
+  const std::filesystem::path target = pc::ReplacementTarget(path, ec);
+  if (ec) {
+    errno = ec.value();
+    return fail("cannot follow the link");
+  }
+  // The temporary name carries the process id, so two processes never share one, and the
+  // temporaries that killed processes left are removed first.
+  const pc::ReplacementTemp temp = pc::CreateReplacementTemp(target, 0644);
+  if (temp.fd < 0) {
+    errno = temp.error;
+    return fail("cannot create");
+  }
+  const int fd = temp.fd;
+  auto abandon = [&](const std::string& what) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(temp.path.c_str());
+    errno = saved;
+    return fail(what);
+  };
   size_t done = 0;
   while (done < contents.size()) {
     const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int saved = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      errno = saved;
-      return fail("cannot write");
-    }
+    if (n <= 0) return abandon("cannot write");
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) {
-    const int saved = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    errno = saved;
-    return fail("cannot sync");
-  }
+  if (::fsync(fd) != 0) return abandon("cannot sync");
   ::close(fd);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::rename(temp.path.c_str(), target.c_str()) != 0) {
     const int saved = errno;
-    ::unlink(temp.c_str());
+    ::unlink(temp.path.c_str());
     errno = saved;
     return fail("cannot replace");
   }
-  const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 
 #include "platform/machine_config.h"
 #include "tests/support/test_machine.h"
@@ -122,6 +124,41 @@ TEST(UnitConfiguration, ExistingImagesAreCheckedAndLeftAlone) {
     CallDriver(rig.machine(), r);
     EXPECT_FALSE(r.carry);
     EXPECT_EQ(r.dx, 99);
+  }
+}
+
+// A state file beside an image that is no state file: a clear message at start, at once.
+TEST(UnitConfiguration, StateFilesThatAreNoFilesAreRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a named pipe", [](const auto& p) { ::mkfifo(p.c_str(), 0644); }, "not a regular file"},
+      {"a link to an endless device",
+       [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "not a regular file"},
+      {"a folder", [](const auto& p) { std::filesystem::create_directory(p); }, "is a folder"},
+      {"a huge file",
+       [](const auto& p) {
+         std::ofstream{p};
+         std::filesystem::resize_file(p, uint64_t{1} << 32);
+       },
+       "longer than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zamtest::TestMachine rig("[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 64\n");
+    rig.CreateImage("a.img", 64 * 512);
+    c.make(rig.Path("a.img.state"));
+    try {
+      rig.Boot();
+      ADD_FAILURE() << "booted";
+    } catch (const pc::ConfigError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("a.img.state"), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "tests/zambios/unit_rig.h"
 #include "zambios/unit_state.h"
 
@@ -116,6 +118,33 @@ TEST(StateFile, RoundTripAndDamagedFiles) {
   EXPECT_FALSE(ParseState(text.substr(0, text.size() - 4), &why));  // cut short
   EXPECT_FALSE(ParseState("garbage\n", &why));
   EXPECT_FALSE(ParseState("zam unit state 1\npage 0106c0\nend\n", &why));  // wrong length
+}
+
+// A state write removes the temporaries that killed writes left beside the state file, and keeps
+// those of a process still running; through a link it replaces the file the link leads to.
+TEST(StateFile, WritesRemoveTemporariesOfKilledWritesAndFollowLinks) {
+  TempFolder folder;
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string gone = ".k.img.state.new" + std::to_string(dead) + "-0";
+  const std::string alive = ".k.img.state.new" + std::to_string(::getppid()) + "-0";
+  for (const std::string& name : {gone, alive}) std::ofstream(folder / name) << "half";
+  UnitState state;
+  state.grown = {7};
+  std::string why;
+  ASSERT_TRUE(SaveState(folder / "k.img", state, &why)) << why;
+  EXPECT_FALSE(std::filesystem::exists(folder / gone));
+  EXPECT_TRUE(std::filesystem::exists(folder / alive));
+
+  std::filesystem::create_directory(folder / "kept");
+  std::filesystem::create_symlink("kept/real.state", folder / "l.img.state");
+  ASSERT_TRUE(SaveState(folder / "l.img", state, &why)) << why;
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "l.img.state"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "kept" / "real.state"));
+  const auto loaded = LoadState(folder / "l.img", &why);
+  ASSERT_TRUE(loaded) << why;
+  EXPECT_EQ(loaded->grown, std::vector<uint32_t>{7});
 }
 
 // A child reassigns blocks one by one, each a state write, and is killed at some moment;
