@@ -15,32 +15,39 @@ OpenOutcome ImageFile::Open(const std::filesystem::path& path, uint64_t create_b
   Close();
   path_ = path;
   error_.clear();
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  read_only_ = false;
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // An image without its owner's write permission is opened read-only, also by a process running
+  // as root (which open() would let write it), as DOS files of that mode are read-only: the unit
+  // is then write-protected. Nothing is waited on in open(): a named pipe put where an image goes
+  // is refused below.
+  constexpr int kFlags = O_NONBLOCK | O_CLOEXEC;
+  struct stat mode {};
+  read_only_ = ::stat(path.c_str(), &mode) == 0 && (mode.st_mode & S_IWUSR) == 0;
+  int fd = ::open(path.c_str(), (read_only_ ? O_RDONLY : O_RDWR) | kFlags);
+  if (fd < 0 && !read_only_ && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = ::open(path.c_str(), O_RDONLY | kFlags);
     read_only_ = true;
   }
   if (fd < 0 && errno == ENOENT && create_bytes > 0) {
     if (!CreateSparseFile(path, create_bytes, &error_)) return OpenOutcome::kFailed;
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDWR | kFlags);
   }
   if (fd < 0) {
     if (errno == ENOENT) return OpenOutcome::kMissing;
     error_ = std::strerror(errno);
     return OpenOutcome::kFailed;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const bool busy = errno == EWOULDBLOCK;
-    error_ = busy ? "in use by another program" : std::strerror(errno);
-    ::close(fd);
-    return busy ? OpenOutcome::kInUse : OpenOutcome::kFailed;
-  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error_ = "not a regular file";
     ::close(fd);
     return OpenOutcome::kFailed;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    error_ = busy ? "in use by another program" : std::strerror(errno);
+    ::close(fd);
+    return busy ? OpenOutcome::kInUse : OpenOutcome::kFailed;
   }
   device_ = st.st_dev;
   inode_ = st.st_ino;

@@ -24,8 +24,9 @@ class ImageFile {
   ImageFile(const ImageFile&) = delete;
   ImageFile& operator=(const ImageFile&) = delete;
 
-  // Opens read-write (read-only when the file cannot be written: read_only() then tells),
-  // and takes the lock. create_bytes > 0 creates a missing file sparse at that size.
+  // Opens read-write (read-only when the file cannot be written or its mode has no owner write
+  // permission: read_only() then tells), and takes the lock. Only a regular file is opened, and
+  // never waited on. create_bytes > 0 creates a missing file sparse at that size.
   OpenOutcome Open(const std::filesystem::path& path, uint64_t create_bytes = 0);
   void Close();
   bool is_open() const { return fd_ >= 0; }

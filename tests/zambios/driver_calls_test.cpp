@@ -1,5 +1,7 @@
 // The driver's register interface on a booted machine: every function, channel selection,
 // the pass-through's data phase and sense, the command log, and a driver that is absent.
+#include <sys/stat.h>
+
 #include <sstream>
 
 #include "tests/support/test_machine.h"
@@ -277,6 +279,29 @@ TEST(LargeUnit, ConfiguredReadCapacityIsForProgramsOnly) {
   CallDriver(rig.machine(), r);
   ASSERT_FALSE(r.carry);
   EXPECT_EQ(scsi::GetBe32(cap.data()), 99999u);
+}
+
+// An image whose mode gives no write permission is write-protected, also for a process running as
+// root (which open() would let write it), as DOS files of that mode are read-only.
+TEST(ReadOnlyImage, IsWriteProtectedWhateverTheUser) {
+  zamtest::TestMachine rig("[unit 0.0]\ntype = disk\nimage = ro.img\nblocks = 64\n");
+  rig.CreateImage("ro.img", 64 * 512);
+  ::chmod(rig.Path("ro.img").c_str(), 0444);
+  std::vector<uint8_t> block(512, 0x5A);
+  DriverRequest r = Request(fn::kWrite, 0);
+  r.cx = 1;
+  r.es_bx = block.data();
+  CallDriver(rig.machine(), r);
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.al(), err::kWriteProtect);
+  r = Request(fn::kRead, 0);
+  r.cx = 1;
+  r.es_bx = block.data();
+  CallDriver(rig.machine(), r);
+  EXPECT_FALSE(r.carry);
+  EXPECT_EQ(block[0], 0);
+  rig.PowerOff();
+  EXPECT_TRUE(rig.ReadFile("ro.img") == std::string(64 * 512, '\0'));
 }
 
 TEST(DriverAbsent, PresenceLeavesDiAndOtherCallsFail) {

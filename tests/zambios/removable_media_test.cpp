@@ -1,5 +1,7 @@
 // Removable and magneto-optical drives through the driver: no medium, load, lock, eject, and a
 // medium the user swaps under a loaded drive.
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "tests/support/test_machine.h"
@@ -112,6 +114,15 @@ TEST_F(RemovableMedia, SwappedMediumIsReportedOnceOrConsumedByLoad) {
   ASSERT_FALSE(r.carry);
   EXPECT_EQ(sense[2], 0x06);
   EXPECT_EQ(sense[12], 0x28);
+}
+
+// A named pipe put where the medium goes is no medium: the drive is not ready at once, and a
+// read-only pipe does not hold the driver in open().
+TEST_F(RemovableMedia, ANamedPipeAsMediumIsNotReadyWithoutWaiting) {
+  Call(fn::kUnitInfo, 1);
+  ASSERT_EQ(::mkfifo(rig_.Path("mo.img").c_str(), 0444), 0);
+  EXPECT_EQ(Code(Call(fn::kControl, 0)), err::kNotReady);
+  EXPECT_EQ(ReadBlock0(), err::kNotReady);
 }
 
 }  // namespace
