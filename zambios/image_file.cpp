@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zambios {
@@ -137,6 +139,41 @@ bool CreateSparseFile(const std::filesystem::path& path, uint64_t bytes, std::st
   ::close(fd);
   if (!ok) ::unlink(path.c_str());
   return ok;
+}
+
+std::string CreationProblem(const std::filesystem::path& path, uint64_t bytes) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) return {};  // there already
+    if (::stat(path.c_str(), &st) == 0) return {};
+    return errno == ELOOP ? "it is a symbolic link loop"
+                          : "it is a symbolic link that leads to no file";
+  }
+  if (errno == ELOOP) return "a folder on its path is a symbolic link loop";
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return "no such folder " + folder.string();
+  if (bytes > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return "it is too large";
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      bytes > limit.rlim_cur) {
+    return std::to_string(bytes) + " bytes are beyond the file size limit of " +
+           std::to_string(limit.rlim_cur) + " bytes (ulimit -f)";
+  }
+  // An unnamed file in the folder, sized as the image would be, shows what the file system allows
+  // without a name ever appearing there.
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno != EOPNOTSUPP && errno != EISDIR) return std::strerror(errno);
+    // No unnamed files on this file system: the folder's permission is all that can be asked.
+    return ::access(folder.c_str(), W_OK) == 0 ? std::string() : std::strerror(errno);
+  }
+  const bool sized = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!sized) return std::to_string(bytes) + " bytes: " + std::strerror(error);
+  return {};
 }
 
 }  // namespace zambios

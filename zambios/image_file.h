@@ -59,5 +59,9 @@ class ImageFile {
 
 // Creates a sparse file of the given size; false when it exists or cannot be made.
 bool CreateSparseFile(const std::filesystem::path& path, uint64_t bytes, std::string* error);
+// Why CreateSparseFile could not make a missing file of that size, found without making anything
+// ("no such folder ...", a link loop or a link to nothing, the file size limit, what the file
+// system answers to that size); empty when it can be made.
+std::string CreationProblem(const std::filesystem::path& path, uint64_t bytes);
 
 }  // namespace zambios

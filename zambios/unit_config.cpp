@@ -1,12 +1,14 @@
 #include "zambios/unit_config.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
 
 #include "zambios/config_reader.h"
+#include "zambios/image_file.h"
 #include "zambios/unit_keys.h"
 #include "zambios/unit_state.h"
 
@@ -99,6 +101,15 @@ UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
     }
   } else if (u.type == DeviceType::kDisk && !u.blocks) {
     ini.Fail(section.line, where + u.image.string() + " does not exist and blocks is not given");
+  } else if (u.type == DeviceType::kDisk) {
+    // Made at the first use: a reason it cannot be is a configuration error now, not a unit that
+    // is silently absent later.
+    const std::string problem = CreationProblem(u.image, *u.blocks * u.block_size);
+    if (!problem.empty()) {
+      ini.Fail(section.line, where + u.image.string() + " cannot be made: " + problem);
+    }
+  } else if (ec == std::errc::too_many_symbolic_link_levels) {  // no medium can ever be there
+    ini.Fail(section.line, where + u.image.string() + " is a symbolic link loop");
   }
   if (!tape) {
     const uint64_t blocks = u.blocks ? *u.blocks
@@ -151,7 +162,7 @@ DriverConfig ReadDriverConfig(const pc::MachineConfig& machine) {
   }
 
   std::map<uint8_t, int> seen_addresses;
-  std::map<std::filesystem::path, std::string> seen_images;
+  std::map<std::string, std::string> seen_images;
   uint8_t highest_channel = 0;
   for (const pc::IniSection& s : ini.sections) {
     if (s.name.rfind("unit ", 0) != 0) continue;
@@ -166,9 +177,15 @@ DriverConfig ReadDriverConfig(const pc::MachineConfig& machine) {
       config.units.push_back(std::move(u));
       continue;
     }
+    // One file under two names (a symbolic or a hard link) is one image: told by its device and
+    // inode when it exists, by its path without links when it is still to be made.
     std::error_code ec;
     const auto canonical = std::filesystem::weakly_canonical(u.image, ec);
-    const auto key = ec ? u.image : canonical;
+    struct stat st {};
+    const std::string key =
+        ::stat(u.image.c_str(), &st) == 0
+            ? "inode " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
+            : "path " + (ec ? u.image : canonical).string();
     if (const auto it = seen_images.find(key); it != seen_images.end()) {
       ini.Fail(s.line, "[" + s.name + "]: units " + it->second + " and " + u.name() +
                            " both use the image " + u.image.string());

@@ -1,4 +1,5 @@
 // Bad unit configurations: a clear message naming the problem, and no file made or changed.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +125,72 @@ TEST(UnitConfiguration, ExistingImagesAreCheckedAndLeftAlone) {
     CallDriver(rig.machine(), r);
     EXPECT_FALSE(r.carry);
     EXPECT_EQ(r.dx, 99);
+  }
+}
+
+// A disk image that would be made at the first use but cannot be: refused at start with the
+// reason, nothing made.
+TEST(UnitConfiguration, DiskImagesThatCannotBeMadeAreRefused) {
+  struct Case {
+    const char* what;
+    const char* image;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* message;
+  };
+  const auto nothing = [](const std::filesystem::path&) {};
+  const Case cases[] = {
+      {"a folder that is not there", "nodir/a.img", nothing, "no such folder"},
+      {"a link loop", "a.img", [](const auto& p) { std::filesystem::create_symlink("a.img", p); },
+       "link loop"},
+      {"a link to nothing", "a.img",
+       [](const auto& p) { std::filesystem::create_symlink("gone/b.img", p); }, "leads to no file"},
+      {"beyond the file size limit", "a.img",
+       [](const auto&) {
+         const rlimit small{1 << 20, RLIM_INFINITY};
+         ::setrlimit(RLIMIT_FSIZE, &small);
+       },
+       "file size limit"},
+  };
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zamtest::TestMachine rig(std::string("[unit 0.0]\ntype = disk\nimage = ") + c.image +
+                             "\nblocks = 4096\n");
+    c.make(rig.Path(c.image));
+    try {
+      rig.Boot();
+      ADD_FAILURE() << "booted";
+    } catch (const pc::ConfigError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_GT(e.line(), 0);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(rig.Path(c.image), ec));
+  }
+}
+
+// Two names of one file, by a link of either kind, are one image.
+TEST(UnitConfiguration, OneImageUnderTwoNamesIsRefused) {
+  for (bool hard : {true, false}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    zamtest::TestMachine rig(
+        "[unit 0.0]\ntype = disk\nimage = a.img\n[unit 0.1]\ntype = disk\nimage = b.img\n");
+    rig.CreateImage("a.img", 64 * 512);
+    if (hard) {
+      std::filesystem::create_hard_link(rig.Path("a.img"), rig.Path("b.img"));
+    } else {
+      std::filesystem::create_symlink("a.img", rig.Path("b.img"));
+    }
+    try {
+      rig.Boot();
+      ADD_FAILURE() << "booted";
+    } catch (const pc::ConfigError& e) {
+      EXPECT_NE(std::string(e.what()).find("units 0.0 and 0.1 both use the image"),
+                std::string::npos)
+          << e.what();
+    }
   }
 }
 
