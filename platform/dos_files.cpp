@@ -9,6 +9,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_open_file.h"
+#include "platform/host_files.h"
 #include "platform/pc.h"
 
 namespace pc {
@@ -59,18 +60,13 @@ bool Inside(const fs::path& path, const fs::path& folder) {
   return true;
 }
 
-// Opens a host file without waiting (a named pipe with no writer would block open() for good)
-// and keeps it only when it is a regular file; the descriptor then blocks as usual.
+// A regular file only, never waited on; anything else is no DOS file.
 DosResult<int> OpenRegular(const fs::path& host, int flags) {
-  const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return {ErrorOf(errno), -1};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return {kAccessDenied, -1};
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return {kNone, fd};
+  HostRead why = HostRead::kFailed;
+  const int fd = OpenRegularFile(host, flags, &why);
+  if (fd >= 0) return {kNone, fd};
+  return {why == HostRead::kFailed || why == HostRead::kMissing ? ErrorOf(errno) : kAccessDenied,
+          -1};
 }
 }  // namespace
 

@@ -50,21 +50,36 @@ void RemoveStaleTemps(const fs::path& target) {
 
 }  // namespace
 
+int OpenRegularFile(const fs::path& path, int flags, HostRead* why, mode_t create_mode) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, create_mode);
+  if (fd < 0) {
+    *why = errno == ENOENT ? HostRead::kMissing : HostRead::kFailed;
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = errno;
+    *why = S_ISDIR(st.st_mode) ? HostRead::kFolder : HostRead::kNotRegular;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *why = HostRead::kRead;
+  return fd;
+}
+
 SmallFile ReadSmallFile(const fs::path& path, size_t max_bytes) {
   SmallFile file;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenRegularFile(path, O_RDONLY, &file.outcome);
   if (fd < 0) {
     file.error = errno;
-    file.outcome = errno == ENOENT ? HostRead::kMissing : HostRead::kFailed;
     return file;
   }
+  file.outcome = HostRead::kFailed;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     file.error = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    file.outcome = HostRead::kFolder;
-  } else if (!S_ISREG(st.st_mode)) {
-    file.outcome = HostRead::kNotRegular;
   } else if (static_cast<uint64_t>(st.st_size) > max_bytes) {
     file.outcome = HostRead::kTooLong;
   } else {

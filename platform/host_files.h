@@ -27,6 +27,13 @@ struct SmallFile {
   int error = 0;      // errno of a failure
 };
 
+// Opens a host file with the open() flags given (O_CLOEXEC added) without waiting, since a named
+// pipe with no writer would hold open() for good, and keeps it only when it is a regular file; the
+// descriptor then blocks as usual. -1 on failure, with *why (kMissing, kFolder, kNotRegular or
+// kFailed) and errno.
+int OpenRegularFile(const std::filesystem::path& path, int flags, HostRead* why,
+                    mode_t create_mode = 0666);
+
 // Reads a whole regular file of at most max_bytes. The file is opened without waiting, so a named
 // pipe with no writer is refused at once instead of blocking open() for good.
 SmallFile ReadSmallFile(const std::filesystem::path& path, size_t max_bytes);

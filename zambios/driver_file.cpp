@@ -1,8 +1,12 @@
 #include "zambios/driver_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/host_files.h"
 
 namespace zambios {
 namespace {
@@ -25,11 +29,20 @@ BusTimes FindBusTimes(const std::vector<uint8_t>& bytes) {
 }
 
 BusTimes ReadBusTimes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return BusTimes{};
-  std::vector<uint8_t> bytes;
-  char c = 0;
-  while (bytes.size() < kMaxFileBytes && in.get(c)) bytes.push_back(static_cast<uint8_t>(c));
+  // Never waited on: a named pipe there gives the defaults, as a missing file does.
+  pc::HostRead why = pc::HostRead::kFailed;
+  const int fd = pc::OpenRegularFile(file, O_RDONLY, &why);
+  if (fd < 0) return BusTimes{};
+  std::vector<uint8_t> bytes(kMaxFileBytes);
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
   return FindBusTimes(bytes);
 }
 

@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/host_files.h"
+
 namespace zambios {
 
 OpenOutcome ImageFile::Open(const std::filesystem::path& path, uint64_t create_bytes) {
@@ -19,32 +21,28 @@ OpenOutcome ImageFile::Open(const std::filesystem::path& path, uint64_t create_b
   error_.clear();
   // An image without its owner's write permission is opened read-only, also by a process running
   // as root (which open() would let write it), as DOS files of that mode are read-only: the unit
-  // is then write-protected. Nothing is waited on in open(): a named pipe put where an image goes
-  // is refused below.
-  constexpr int kFlags = O_NONBLOCK | O_CLOEXEC;
+  // is then write-protected. Only a regular file is opened, and nothing is waited on: a named pipe
+  // put where an image goes is refused at once.
   struct stat mode {};
   read_only_ = ::stat(path.c_str(), &mode) == 0 && (mode.st_mode & S_IWUSR) == 0;
-  int fd = ::open(path.c_str(), (read_only_ ? O_RDONLY : O_RDWR) | kFlags);
-  if (fd < 0 && !read_only_ && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd = ::open(path.c_str(), O_RDONLY | kFlags);
+  pc::HostRead why = pc::HostRead::kFailed;
+  int fd = pc::OpenRegularFile(path, read_only_ ? O_RDONLY : O_RDWR, &why);
+  if (fd < 0 && why == pc::HostRead::kFailed && !read_only_ &&
+      (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = pc::OpenRegularFile(path, O_RDONLY, &why);
     read_only_ = true;
   }
-  if (fd < 0 && errno == ENOENT && create_bytes > 0) {
+  if (fd < 0 && why == pc::HostRead::kMissing && create_bytes > 0) {
     if (!CreateSparseFile(path, create_bytes, &error_)) return OpenOutcome::kFailed;
-    fd = ::open(path.c_str(), O_RDWR | kFlags);
+    fd = pc::OpenRegularFile(path, O_RDWR, &why);
   }
   if (fd < 0) {
-    if (errno == ENOENT) return OpenOutcome::kMissing;
-    error_ = std::strerror(errno);
+    if (why == pc::HostRead::kMissing) return OpenOutcome::kMissing;
+    error_ = why == pc::HostRead::kFailed ? std::strerror(errno) : "not a regular file";
     return OpenOutcome::kFailed;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error_ = "not a regular file";
-    ::close(fd);
-    return OpenOutcome::kFailed;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ::fstat(fd, &st);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool busy = errno == EWOULDBLOCK;
     error_ = busy ? "in use by another program" : std::strerror(errno);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/host_files.h"
 #include "zambios/config_reader.h"
 #include "zambios/image_file.h"
 #include "zambios/unit_keys.h"
@@ -133,6 +134,7 @@ DriverConfig ReadDriverConfig(const pc::MachineConfig& machine) {
   const pc::IniFile& ini = machine.ini;
   DriverConfig config;
   int adapters_line = 0;
+  int driver_file_line = 0;
   bool adapters_given = false;
   if (const pc::IniSection* d = ini.Find("driver")) {
     SectionReader r{ini, *d};
@@ -151,6 +153,7 @@ DriverConfig ReadDriverConfig(const pc::MachineConfig& machine) {
         }
       } else if (e.key == "file") {
         config.driver_file = r.values.Path(e);
+        driver_file_line = e.line;
       } else {
         r.Fail(e, "unknown key");
       }
@@ -159,6 +162,21 @@ DriverConfig ReadDriverConfig(const pc::MachineConfig& machine) {
   if (config.driver_file.empty()) {
     const auto c = machine.drives.find('C');
     if (c != machine.drives.end()) config.driver_file = c->second / "ZAMBIO.SYS";
+    const pc::IniSection* m = ini.Find("machine");
+    const pc::IniEntry* key = m != nullptr ? m->Find("c") : nullptr;
+    driver_file_line = key != nullptr ? key->line : 0;
+  }
+  // Read when the driver starts: a missing file leaves the default times, anything but a regular
+  // file is refused now.
+  if (!config.driver_file.empty()) {
+    pc::SmallFile probe;
+    const int fd = pc::OpenRegularFile(config.driver_file, O_RDONLY, &probe.outcome);
+    probe.error = errno;
+    if (fd >= 0) ::close(fd);
+    if (probe.outcome != pc::HostRead::kRead && probe.outcome != pc::HostRead::kMissing) {
+      ini.Fail(driver_file_line, "the driver file " + config.driver_file.string() + " " +
+                                     pc::SmallFileProblem(probe, 0));
+    }
   }
 
   std::map<uint8_t, int> seen_addresses;

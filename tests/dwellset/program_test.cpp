@@ -2,6 +2,7 @@
 // and writing, and the driver reading the written times back at the next start.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -257,12 +258,14 @@ TEST_F(Dwellset, UnusableFilesAskAgainOrGiveUp) {
   std::string no_marker(500, 'x');
   rig.WriteFile("drive_c/PLAIN.SYS", no_marker);
   rig.WriteFile("drive_c/BIG.SYS", std::string(32768, 'x'));
+  ASSERT_EQ(::mkfifo(rig.Path("drive_c/PIPE.SYS").c_str(), 0644), 0);
   struct Case {
     const char* name;
     const char* message;
   };
   const Case cases[] = {
       {"C:\\NOPE.SYS", "cannot be found."},
+      {"C:\\PIPE.SYS", "cannot be found."},  // a named pipe is no file, and never waited on
       {"c:\\plain.sys", "holds no ZAM BIOS settings"},
       {"C:\\BIG.SYS", "is longer than 32767 bytes"},
       {"C:\\X]Y|Z.SYS", "C:\\X?Y?Z.SYS"},  // the dialog's own marks in a typed name

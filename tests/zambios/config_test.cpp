@@ -229,6 +229,39 @@ TEST(UnitConfiguration, StateFilesThatAreNoFilesAreRefused) {
   }
 }
 
+// The driver file, named or the default one on drive C:, read at start: a named pipe or a folder
+// there is refused with a message, never waited on. A missing file leaves the default times.
+TEST(DriverConfiguration, DriverFileThatIsNoFileIsRefused) {
+  struct Case {
+    const char* driver_keys;
+    const char* file;
+    bool pipe;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"file = pipe.sys\n", "pipe.sys", true, "pipe.sys is not a regular file"},
+      {"", "drive_c/ZAMBIO.SYS", true, "ZAMBIO.SYS is not a regular file"},
+      {"", "drive_c/ZAMBIO.SYS", false, "ZAMBIO.SYS is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    zamtest::TestMachine rig(std::string("[driver]\n") + c.driver_keys);
+    if (c.pipe) {
+      ASSERT_EQ(::mkfifo(rig.Path(c.file).c_str(), 0644), 0);
+    } else {
+      std::filesystem::create_directory(rig.Path(c.file));
+    }
+    try {
+      rig.Boot();
+      ADD_FAILURE() << "booted";
+    } catch (const pc::ConfigError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  zamtest::TestMachine missing("[driver]\nfile = none.sys\n");
+  EXPECT_NO_THROW(missing.Boot());
+}
+
 TEST(UnitConfiguration, RefusalNamesAndBlockLists) {
   EXPECT_EQ(OpcodeForName("format  unit"), 0x04);
   EXPECT_EQ(OpcodeForName("Read (10)"), 0x28);
