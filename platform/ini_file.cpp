@@ -49,9 +49,53 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 bool Repeatable(const std::string& key) { return key == "fail"; }
 }  // namespace
 
+namespace {
+// The text with every byte a terminal could act on written as \xHH: C0 controls and DEL, C1
+// controls (in UTF-8 and as single bytes) and bytes that are no part of a UTF-8 character. A
+// message built from a file's bytes must not reach the terminal as escape sequences.
+std::string TerminalSafe(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  const auto escape = [&](unsigned char b) {
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  };
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // A UTF-8 character: the lead byte gives its length, every byte after it is 10xxxxxx, and the
+    // code point is no C1 control (U+0080..U+009F are C2 80..C2 9F) and not overlong.
+    const size_t length = b >= 0xC2 && b <= 0xDF   ? 2
+                          : b >= 0xE0 && b <= 0xEF ? 3
+                          : b >= 0xF0 && b <= 0xF4 ? 4
+                                                   : 0;
+    bool whole = length != 0 && i + length <= text.size();
+    for (size_t k = 1; whole && k < length; ++k) {
+      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    }
+    if (whole && b == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) whole = false;
+    if (whole && b == 0xE0 && static_cast<unsigned char>(text[i + 1]) < 0xA0) whole = false;
+    if (whole && b == 0xF0 && static_cast<unsigned char>(text[i + 1]) < 0x90) whole = false;
+    if (!whole) {
+      escape(b);
+      ++i;
+      continue;
+    }
+    out.append(text, i, length);
+    i += length;
+  }
+  return out;
+}
+}  // namespace
+
 ConfigError::ConfigError(const fs::path& file, int line, const std::string& problem)
-    : std::runtime_error(file.string() + (line > 0 ? ":" + std::to_string(line) : "") + ": " +
-                         problem),
+    : std::runtime_error(TerminalSafe(file.string() + (line > 0 ? ":" + std::to_string(line) : "") +
+                                      ": " + problem)),
       file_(file),
       line_(line),
       problem_(problem) {}

@@ -196,6 +196,26 @@ TEST_F(MachineConfigTest, UnreadableFileIsAConfigErrorWithoutALine) {
   }
 }
 
+// Bytes of the file reach the terminal only as text: controls (an escape sequence that would turn
+// on mouse reporting), C1 controls and bytes that are no UTF-8 are shown escaped; other characters
+// stay as they are.
+TEST(IniFileTest, ErrorMessagesShowControlBytesEscaped) {
+  try {
+    IniFile::ParseText("[machine]\n\x1B[?1000h \xC2\x9B \x9B f\xC3\xBCr\n", "/m/z.ini");
+    FAIL() << "parsed";
+  } catch (const ConfigError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "/m/z.ini:2: expected key = value, found \"\\x1B[?1000h \\xC2\\x9B "
+              "\\x9B f\xC3\xBCr\"");
+  }
+  try {
+    IniFile::ParseText("[machine]\nno value\n", "/m/\a\x7F.ini");
+    FAIL() << "parsed";
+  } catch (const ConfigError& e) {
+    EXPECT_EQ(std::string(e.what()).substr(0, 17), "/m/\\x07\\x7F.ini:2");
+  }
+}
+
 TEST_F(MachineConfigTest, LocateConfigOrder) {
   const char* saved_config = std::getenv("ZAM_CONFIG");
   const char* saved_home = std::getenv("ZAM_HOME");
