@@ -22,6 +22,20 @@ struct BadConfig {
   std::string message;  // part of the error text
 };
 
+// Passes when the machine does not boot but stops with a configuration error that names a line
+// and holds the message.
+::testing::AssertionResult RefusedWith(zamtest::TestMachine& rig, const std::string& message) {
+  try {
+    rig.Boot();
+    return ::testing::AssertionFailure() << "booted";
+  } catch (const pc::ConfigError& e) {
+    if (std::string(e.what()).find(message) == std::string::npos || e.line() <= 0) {
+      return ::testing::AssertionFailure() << e.what();
+    }
+    return ::testing::AssertionSuccess();
+  }
+}
+
 TEST(UnitConfiguration, BadConfigurationsAreRefusedWithAClearMessage) {
   const std::string disk = "[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 64\n";
   const BadConfig cases[] = {
@@ -69,13 +83,7 @@ TEST(UnitConfiguration, BadConfigurationsAreRefusedWithAClearMessage) {
   for (const BadConfig& c : cases) {
     SCOPED_TRACE(c.what);
     zamtest::TestMachine rig(c.ini);
-    try {
-      rig.Boot();
-      ADD_FAILURE() << "booted";
-    } catch (const pc::ConfigError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-      EXPECT_GT(e.line(), 0);
-    }
+    EXPECT_TRUE(RefusedWith(rig, c.message));
     EXPECT_FALSE(std::filesystem::exists(rig.Path("a.img")));
   }
 }
@@ -158,13 +166,7 @@ TEST(UnitConfiguration, DiskImagesThatCannotBeMadeAreRefused) {
     zamtest::TestMachine rig(std::string("[unit 0.0]\ntype = disk\nimage = ") + c.image +
                              "\nblocks = 4096\n");
     c.make(rig.Path(c.image));
-    try {
-      rig.Boot();
-      ADD_FAILURE() << "booted";
-    } catch (const pc::ConfigError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-      EXPECT_GT(e.line(), 0);
-    }
+    EXPECT_TRUE(RefusedWith(rig, c.message));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::error_code ec;
     EXPECT_FALSE(std::filesystem::exists(rig.Path(c.image), ec));
@@ -183,14 +185,7 @@ TEST(UnitConfiguration, OneImageUnderTwoNamesIsRefused) {
     } else {
       std::filesystem::create_symlink("a.img", rig.Path("b.img"));
     }
-    try {
-      rig.Boot();
-      ADD_FAILURE() << "booted";
-    } catch (const pc::ConfigError& e) {
-      EXPECT_NE(std::string(e.what()).find("units 0.0 and 0.1 both use the image"),
-                std::string::npos)
-          << e.what();
-    }
+    EXPECT_TRUE(RefusedWith(rig, "units 0.0 and 0.1 both use the image"));
   }
 }
 
@@ -202,30 +197,26 @@ TEST(UnitConfiguration, StateFilesThatAreNoFilesAreRefused) {
     const char* message;
   };
   const Case cases[] = {
-      {"a named pipe", [](const auto& p) { ::mkfifo(p.c_str(), 0644); }, "not a regular file"},
+      {"a named pipe", [](const auto& p) { ::mkfifo(p.c_str(), 0644); },
+       "a.img.state: is not a regular file"},
       {"a link to an endless device",
        [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
-       "not a regular file"},
-      {"a folder", [](const auto& p) { std::filesystem::create_directory(p); }, "is a folder"},
+       "a.img.state: is not a regular file"},
+      {"a folder", [](const auto& p) { std::filesystem::create_directory(p); },
+       "a.img.state: is a folder"},
       {"a huge file",
        [](const auto& p) {
          std::ofstream{p};
          std::filesystem::resize_file(p, uint64_t{1} << 32);
        },
-       "longer than"},
+       "a.img.state: is longer than"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     zamtest::TestMachine rig("[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 64\n");
     rig.CreateImage("a.img", 64 * 512);
     c.make(rig.Path("a.img.state"));
-    try {
-      rig.Boot();
-      ADD_FAILURE() << "booted";
-    } catch (const pc::ConfigError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("a.img.state"), std::string::npos) << e.what();
-    }
+    EXPECT_TRUE(RefusedWith(rig, c.message));
   }
 }
 
@@ -251,12 +242,7 @@ TEST(DriverConfiguration, DriverFileThatIsNoFileIsRefused) {
     } else {
       std::filesystem::create_directory(rig.Path(c.file));
     }
-    try {
-      rig.Boot();
-      ADD_FAILURE() << "booted";
-    } catch (const pc::ConfigError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
+    EXPECT_TRUE(RefusedWith(rig, c.message));
   }
   zamtest::TestMachine missing("[driver]\nfile = none.sys\n");
   EXPECT_NO_THROW(missing.Boot());
