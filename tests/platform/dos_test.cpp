@@ -288,7 +288,7 @@ TEST_F(DosTest, TheProgramsOwnFolderIsReadOnly) {
   const auto keys = dos().Create("P:\\ZAMPREP.KYS");
   ASSERT_TRUE(keys.ok());
   EXPECT_EQ(dos().Write(keys.value, "ab", 2).value, 2);
-  dos().Close(keys.value);
+  EXPECT_EQ(dos().Close(keys.value), kNone);
   EXPECT_EQ(ReadHostFile(tmp.path() / "prog" / "ZAMPREP.KYS"), "ab");
 }
 
