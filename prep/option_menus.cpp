@@ -85,9 +85,13 @@ bool OddBlocks(const drive::UnitInfo& unit, const drive::FormatConfig& fc_new) {
 
 bool OddBlocksRefused(Session& s) {
   if (!OddBlocks(s.unit(), s.sets.fc_new)) return false;
+  OddBlocksAlert(s);
+  return true;
+}
+
+void OddBlocksAlert(Session& s) {
   SetHelpPage(s, kOddBlocksHelp);
   gui::DoDialog(s.g, gui::GetDialog(s.g, "odd num blocks"));
-  return true;
 }
 
 void FormatOptionsMenu(Session& s) {

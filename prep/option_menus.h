@@ -21,5 +21,7 @@ void ScanOptionsMenu(Session& s);
 bool OddBlocks(const drive::UnitInfo& unit, const drive::FormatConfig& fc_new);
 // The guard before the scans and the erase: true when it refused (and said so).
 bool OddBlocksRefused(Session& s);
+// The refusal itself: "odd num blocks" with its help page.
+void OddBlocksAlert(Session& s);
 
 }  // namespace prep

@@ -1,0 +1,231 @@
+#include "prep/scan_window.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "drive/sense_texts.h"
+#include "gui/dialogs/dialogs.h"
+#include "gui/resource/resource.h"
+#include "gui/resource/text_utils.h"
+#include "prep/prompts.h"
+
+namespace prep {
+namespace {
+
+constexpr char kScanningWindow[] = "[0]Scanning";
+constexpr int kVerifyRunHelp = 17;
+constexpr int kSurfaceRunHelp = 11;
+
+// Columns of the figures inside the window: the count, its bytes and its percentage, each
+// between the dividers drawn with the window.
+constexpr int kCountColumn = 15;
+constexpr int kBytesColumn = 27;
+constexpr int kPercentColumn = 41;
+constexpr int kCountWidth = 9;
+constexpr int kBytesWidth = 11;
+constexpr int kPercentWidth = 6;
+// Columns of the vertical dividers.
+constexpr int kDividerColumns[] = {13, 25, 39};
+
+// Characters of the dividers (code page 437).
+constexpr char kDown = '\xC2';   // ┬
+constexpr char kCross = '\xC5';  // ┼
+constexpr char kUp = '\xC1';     // ┴
+constexpr char kBar = '\xB3';    // │
+
+constexpr char kEmptyFigures[] = "\xB3           \xB3             \xB3";
+
+const char* TitleKey(ScanKind kind) {
+  switch (kind) {
+    case ScanKind::kVerify:
+      return "verify scan";
+    case ScanKind::kSurface:
+      return "surface scan";
+    case ScanKind::kComp:
+      return "comp scan";
+  }
+  return "";
+}
+
+// A label: one blank and the text padded with blanks.
+std::string Label(gui::Gui& g, const char* key, int width = 11) {
+  return " " + PadText(gui::GetText(g, key), width, Pad::kRight);
+}
+
+// `value` right-aligned in `width` characters (wider when it needs more) in `out`.
+std::string_view RightAligned(char (&out)[32], uint64_t value, int width) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+  const int n = static_cast<int>(end - digits);
+  const int pad = n < width ? width - n : 0;
+  for (int i = 0; i < pad; ++i) out[i] = ' ';
+  for (int i = 0; i < n; ++i) out[pad + i] = digits[i];
+  return std::string_view(out, static_cast<size_t>(pad + n));
+}
+
+// A percentage given in hundredths, as "ddd.dd" right-aligned in 6, then "%".
+std::string_view Percent(char (&out)[32], int64_t hundredths) {
+  char whole[32];
+  const std::string_view w = RightAligned(whole, static_cast<uint64_t>(hundredths / 100),
+                                          kPercentWidth - 3);
+  size_t n = 0;
+  for (char c : w) out[n++] = c;
+  out[n++] = '.';
+  out[n++] = static_cast<char>('0' + hundredths % 100 / 10);
+  out[n++] = static_cast<char>('0' + hundredths % 10);
+  out[n++] = '%';
+  return std::string_view(out, n);
+}
+
+int64_t Hundredths(int64_t count, int64_t denominator) {
+  if (denominator <= 0 || count <= 0) return 0;
+  return std::llround(static_cast<double>(count) * 10000.0 / static_cast<double>(denominator));
+}
+
+// A figure row as drawn with the window: the label, then a count with its bytes and percent.
+std::string FixedFigures(int64_t count, uint16_t block_size) {
+  char a[32], b[32];
+  std::string row = "\xB3 ";
+  row += RightAligned(a, static_cast<uint64_t>(count), kCountWidth);
+  row += " \xB3 ";
+  row += RightAligned(b, static_cast<uint64_t>(count) * block_size, kBytesWidth);
+  row += " \xB3 100.00%";
+  return row;
+}
+
+}  // namespace
+
+void ScanWindow::RunPrepares(const ScanJob& job) {
+  if (job.kind == ScanKind::kVerify) SetHelpPage(s_, kVerifyRunHelp);
+  if (job.kind == ScanKind::kSurface) SetHelpPage(s_, kSurfaceRunHelp);
+}
+
+void ScanWindow::NoBuffer(const ScanJob&) {
+  gui::DoAlert(s_.g, gui::GetDialog(s_.g, "mem alloc error, aborted"));
+}
+
+void ScanWindow::RunStarts(const ScanJob& job) {
+  gui::Gui& g = s_.g;
+  const drive::UnitInfo& unit = s_.unit();
+  gui::StatusLine(g,
+                  gui::ReplaceAll(gui::GetText(g, "scan device"), "$drive",
+                                  drive::NumberWord(s_.current)) +
+                      " " + unit.vendor + " " + unit.product + " " + unit.revision,
+                  gui::kWhite, gui::kBlue);
+  gui::WOptions(g, "NOACTIVE");
+  HelpOff(s_);
+
+  const bool partition = job.partition > 0;
+  const bool comp = job.kind == ScanKind::kComp;
+  rows_ = 10 + (partition ? 2 : 0) + (comp ? 2 : 0);
+  const int mid_col = gui::MidCol(g), mid_row = gui::MidRow(g);
+  gui::MakeWin(g, mid_col - 25, mid_row - (rows_ + 1) / 2, mid_col + 25, mid_row + rows_ / 2,
+               gui::kWhite, gui::kRed, gui::kWhite, gui::kRed, kScanningWindow);
+  const int bottom_divider = rows_ - 2;
+  for (int frame_row : {3, 5, rows_ - 1}) {
+    const int slot = frame_row == 3 ? 1 : frame_row == 5 ? 3 : 5;
+    gui::SetMark(g, slot, 1, frame_row);
+    gui::SetMark(g, slot + 1, 2, frame_row);
+  }
+  gui::DrawMarks(g);
+
+  auto put = [&g](int column, int row, std::string_view text) {
+    gui::WriteAt(g, column, row, gui::kWhite, gui::kRed, text);
+  };
+  auto divider = [&](int row, char junction) {
+    gui::HLine(g, row, 1);
+    for (int column : kDividerColumns) put(column, row, std::string_view(&junction, 1));
+  };
+  gui::GotoXY(g, 1, 1);
+  gui::CenterText(g, gui::GetText(g, TitleKey(job.kind)));
+  divider(2, kDown);
+  put(1, 3, Label(g, "title") + kBar + Label(g, "blocks", 10) + kBar + Label(g, "bytes", 12) +
+                kBar + Label(g, "percent", 9));
+  divider(4, kCross);
+  put(1, 5, Label(g, "total") + FixedFigures(t_.block_count, t_.block_size));
+  put(1, 6, Label(g, "current") + kEmptyFigures);
+  int row = 7;
+  if (partition) {
+    put(1, row++, Label(g, "par tot") + FixedFigures(job.area_blocks(), t_.block_size));
+    put(1, row++, Label(g, "par cur") + kEmptyFigures);
+  }
+  const int errors_row = row;
+  put(1, errors_row, Label(g, "errors") + kEmptyFigures);
+  if (comp) {
+    put(1, rows_ - 4, Label(g, "read") + kEmptyFigures);
+    put(1, rows_ - 3, Label(g, "write") + kEmptyFigures);
+  }
+  divider(bottom_divider, kUp);
+  gui::GotoXY(g, 1, rows_ - 1);
+  gui::CenterText(g, gui::ReplaceAll(gui::GetText(g, "block bytes"), "$bytes",
+                                     std::to_string(t_.block_size)));
+
+  current_ = Figure{6, t_.block_count};
+  partition_current_ = Figure{partition ? 8 : 0, job.area_blocks()};
+  errors_ = Figure{errors_row, t_.block_count};
+  reads_ = Figure{comp ? rows_ - 4 : 0, job.area_blocks()};
+  writes_ = Figure{comp ? rows_ - 3 : 0, job.area_blocks()};
+}
+
+void ScanWindow::PassStarts(const ScanJob& job) {
+  if (job.kind != ScanKind::kComp) return;
+  gui::Gui& g = s_.g;
+  gui::GotoXY(g, 1, 4);
+  gui::CenterText(g, gui::GetText(g, job.pass == 1 ? "pass1" : "pass2"));
+}
+
+void ScanWindow::Show(Figure& f, int64_t count) {
+  if (f.row == 0 || count == f.count) return;
+  gui::Gui& g = s_.g;
+  char text[32];
+  gui::WriteAt(g, kCountColumn, f.row, gui::kWhite, gui::kRed,
+               RightAligned(text, static_cast<uint64_t>(count), kCountWidth));
+  gui::WriteAt(g, kBytesColumn, f.row, gui::kWhite, gui::kRed,
+               RightAligned(text, static_cast<uint64_t>(count) * t_.block_size, kBytesWidth));
+  f.count = count;
+  const int64_t hundredths = Hundredths(count, f.denominator);
+  if (hundredths != f.hundredths) {
+    gui::WriteAt(g, kPercentColumn, f.row, gui::kWhite, gui::kRed, Percent(text, hundredths));
+    f.hundredths = hundredths;
+  }
+}
+
+void ScanWindow::Update(const ScanJob& job) {
+  Show(current_, job.current_block());
+  Show(partition_current_, job.blocks_done + job.group_offset);
+  Show(errors_, job.error_count);
+  Show(reads_, job.defective_reads);
+  Show(writes_, job.defective_writes);
+}
+
+bool ScanWindow::StopRequested() { return ConfirmAbort(s_); }
+
+void ScanWindow::BadBlockFound(const ScanJob& job, const BadBlock& found) {
+  listing_.BlockLine(job, found.block);
+}
+
+void ScanWindow::RemapListFull(const ScanJob&) {
+  AlarmBeep(s_);
+  gui::DoAlert(s_.g, gui::GetDialog(s_.g, "exceeding remap list"));
+}
+
+void ScanWindow::AreaDone(const ScanJob&) {
+  gui::Gui& g = s_.g;
+  gui::GotoXY(g, 1, rows_ - 1);
+  gui::ClearToEol(g);
+  gui::GotoXY(g, 1, rows_ - 1);
+  gui::CenterText(g, gui::GetText(g, "press key"));
+  AlarmBeep(s_);
+  // An extended key is taken whole, so its scan code is not read later as a key of its own.
+  if (gui::WReadKey(g) == 0) gui::WReadKey(g);
+}
+
+void ScanWindow::RunEnds(const ScanJob&) {
+  gui::KillWin(s_.g, kScanningWindow);
+  gui::WOptions(s_.g, "ACTIVE");
+  HelpOn(s_);
+}
+
+}  // namespace prep
