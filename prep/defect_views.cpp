@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gui/dialogs/dialogs.h"
-#include "gui/input/scan_codes.h"
+#include "platform/keys.h"
 #include "gui/menus/menus.h"
 #include "gui/resource/resource.h"
 #include "prep/prompts.h"
@@ -29,10 +29,10 @@ constexpr char kFillerRow[] = "          \xB3                \xB3          ";
 
 // The codes that step the list; the plain letters H, K, M and P have the same codes and step
 // it too.
-constexpr uint8_t kUpCode = 72;
-constexpr uint8_t kLeftCode = 75;
-constexpr uint8_t kRightCode = 77;
-constexpr uint8_t kDownCode = 80;
+constexpr uint8_t kUpCode = pc::keys::scan::kUp;
+constexpr uint8_t kLeftCode = pc::keys::scan::kLeft;
+constexpr uint8_t kRightCode = pc::keys::scan::kRight;
+constexpr uint8_t kDownCode = pc::keys::scan::kDown;
 
 std::string Right(int64_t value, size_t width) {
   std::string digits = std::to_string(value);
@@ -125,7 +125,7 @@ void DefectListWindow(Session& s, int entries) {
   for (;;) {
     uint8_t key = gui::WReadKey(g);
     if (key == 0) key = gui::WReadKey(g);  // the extended key's code
-    if (key == gui::kEsc) break;
+    if (key == pc::keys::ascii::kEsc) break;
     if (key == kUpCode || key == kLeftCode) step(-1);
     if (key == kRightCode || key == kDownCode) step(1);
   }

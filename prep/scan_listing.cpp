@@ -4,7 +4,7 @@
 
 #include "drive/units.h"
 #include "gui/dialogs/dialogs.h"
-#include "gui/input/scan_codes.h"
+#include "platform/keys.h"
 #include "gui/resource/io_error.h"
 #include "gui/resource/resource.h"
 #include "gui/resource/text_utils.h"
@@ -80,7 +80,7 @@ bool ScanListing::AskName(std::string& name) {
     gui::WOptions(g, "NOREADESC");
     bool settled = true;
     bool cancel = false;
-    const bool typed = !name.empty() && name != std::string(1, static_cast<char>(gui::kEsc));
+    const bool typed = !name.empty() && name != std::string(1, static_cast<char>(pc::keys::ascii::kEsc));
     if (typed && gui::FileExists(s_.pc.dos(), name)) {
       const int answer = gui::DoDialog(g, gui::GetDialog(g, "file exists"));
       if (answer == kExistsAskAgain) {
@@ -106,7 +106,7 @@ bool ScanListing::Open(const ScanJob& job) {
 
   std::string name;
   if (!AskName(name)) return false;
-  if (name.empty() || name == std::string(1, static_cast<char>(gui::kEsc))) return true;
+  if (name.empty() || name == std::string(1, static_cast<char>(pc::keys::ascii::kEsc))) return true;
   auto created = s_.pc.dos().BeginReplace(name);
   if (!created.ok()) {
     gui::DoAlert(g, gui::GetDialog(g, "unable to open file"));
