@@ -134,16 +134,6 @@ bool ScanWarning(Session& s) {
   return gui::UpStr(typed) == kConfirmWord;
 }
 
-ScanTarget TargetOf(Session& s) {
-  ScanTarget t;
-  t.address = s.address();
-  t.block_size = s.sets.fc_new.block_size;
-  t.unit_block_size = s.unit().block_size;
-  t.block_count = int64_t{s.sets.fc_new.blocks} + 1;
-  t.mo_kind = s.mo_kind;
-  t.drive = &s.drive();
-  return t;
-}
 
 // One run and what follows it in the session: the finished flag, and after a write-and-compare
 // scan of a partitioned unit the restart flag, the unit probed again and "comp success".
@@ -164,6 +154,17 @@ void OneRun(Session& s, const ScanTarget& target, ScanJob& job, ScanWindow& wind
 }
 
 }  // namespace
+
+ScanTarget ScanTargetOf(Session& s) {
+  ScanTarget t;
+  t.address = s.address();
+  t.block_size = s.sets.fc_new.block_size;
+  t.unit_block_size = s.unit().block_size;
+  t.block_count = int64_t{s.sets.fc_new.blocks} + 1;
+  t.mo_kind = s.mo_kind;
+  t.drive = &s.drive();
+  return t;
+}
 
 ScanResults RunScan(Session& s, ScanKind kind) {
   gui::Gui& g = s.g;
@@ -194,7 +195,7 @@ ScanResults RunScan(Session& s, ScanKind kind) {
   s.remap.Clear();
   s.remap_owner = RemapOwner{true, s.address(), s.sets.fc_new.block_size};
 
-  const ScanTarget target = TargetOf(s);
+  const ScanTarget target = ScanTargetOf(s);
   ScanWindow window(s, target, listing);
   bool ran_before = false;
   if (!job.remap_allowed) {

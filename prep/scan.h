@@ -12,4 +12,9 @@ namespace prep {
 // comp_scan_done; the drive's figures are sets.fc_new's. Answers what the command found.
 ScanResults RunScan(Session& s, ScanKind kind);
 
+// The current drive as a scan sees it: its address and kind, the block size and block count
+// of its settings (fc_new; the count as blocks, the last block address + 1), its own block
+// size and its partitions.
+ScanTarget ScanTargetOf(Session& s);
+
 }  // namespace prep
