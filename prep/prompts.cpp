@@ -32,9 +32,12 @@ std::string PadText(std::string_view text, int width, Pad mode, char fill) {
 bool ConfirmAbort(Session& s) {
   gui::Gui& g = s.g;
   if (!gui::WKeyPressed(g)) return false;
-  const uint8_t key = gui::GetKey(g);
+  // The waiting key is taken as it is: a function key read through the library's reader would
+  // run its procedure (help, the control panel) and then wait for another key, holding up the
+  // running operation.
+  const uint8_t key = gui::RawKey(g);
   if (key == 0) {
-    gui::GetKey(g);  // the scan code of the extended key
+    gui::RawKey(g);  // the scan code of the extended key
     return false;
   }
   if (key != pc::keys::ascii::kEsc) return false;

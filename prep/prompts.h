@@ -20,7 +20,8 @@ std::string PadText(std::string_view text, int width, Pad mode, char fill = ' ')
 
 // True when a key is waiting, it is ESC, and "confirm abort" is answered with button 2. No key
 // waiting answers false at once. Any other key is dropped; an extended key is taken whole (its
-// scan code too), so it cannot be read next as a plain key.
+// scan code too), so it cannot be read next as a plain key, and a function key is dropped too
+// (its procedure does not run in the middle of the operation).
 bool ConfirmAbort(Session& s);
 
 // 1000 Hz for 80 ms, 60 ms silence, 70 ms, 60 ms silence, 70 ms.

@@ -1,0 +1,6 @@
+// The views of the last scan's results.
+#include <gtest/gtest.h>
+
+namespace preptest {
+namespace {}  // namespace
+}  // namespace preptest
