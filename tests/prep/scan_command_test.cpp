@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "gui/resource/resource.h"
+#include "gui/resource/text_utils.h"
 #include "platform/headless.h"
 #include "scsi/commands.h"
 #include "tests/prep/scan_fixtures.h"
@@ -160,6 +162,49 @@ TEST(ScanCommand, AfterAPlainScanTheProgramEndsNormally) {
   ASSERT_TRUE(rig.Run()) << rig.Screen();
   EXPECT_FALSE(rig.outcome().restarted);
   EXPECT_EQ(rig.outcome().exit_code, 0);
+}
+
+// Every text of the scan windows fits where it is drawn: the progress window's labels between
+// its dividers and its rows inside its 49 columns, the file name window's lines, the warning's
+// lines, the Defects header's parts and the Defect List's headings.
+TEST(ScanResources, TheWindowsTextsFitTheirPlaces) {
+  Rig rig("[driver]\npresent = no\n");
+  rig.machine().Run([&](pc::Pc&) {
+    SessionRig sr(rig);
+    gui::Gui& g = sr.gui();
+    struct Fit {
+      const char* key;
+      size_t width;
+    };
+    const Fit fits[] = {
+        {"title", 11},           {"blocks", 10},          {"bytes", 12},
+        {"percent", 9},          {"total", 11},           {"current", 11},
+        {"errors", 9},           {"read", 11},            {"write", 11},
+        {"par tot", 11},         {"par cur", 11},         {"verify scan", 49},
+        {"surface scan", 49},    {"comp scan", 49},       {"press key", 49},
+        {"pass1", 23},           {"pass2", 23},           {"enter file 1", 39},
+        {"enter file 2", 39},    {"enter file 3", 5},     {"compscan warn 1", 49},
+        {"compscan warn 2", 49}, {"compscan warn 3", 49}, {"compscan warn 4", 49},
+        {"number", 10},          {"pars name", 16},       {"part block pos", 40},
+    };
+    for (const Fit& f : fits) EXPECT_LE(gui::GetText(g, f.key).size(), f.width) << f.key;
+    EXPECT_EQ(gui::GetText(g, "pass1").size(), gui::GetText(g, "pass2").size())
+        << "the second covers the first";
+    EXPECT_LE(gui::ReplaceAll(gui::GetText(g, "block bytes"), "$bytes", "32768").size(), 49u);
+    // Status lines: the number word, and for "scan device" the 31 characters of the drive.
+    EXPECT_LE(gui::ReplaceAll(gui::GetText(g, "scan with help"), "$drive", "Thirteen").size(), 79u);
+    EXPECT_LE(gui::ReplaceAll(gui::GetText(g, "scan device"), "$drive", "Thirteen").size() + 31,
+              79u);
+    for (const char* key : {"badpars recommend", "block defects", "block defects esc"}) {
+      EXPECT_LE(gui::GetText(g, key).size(), 79u) << key;
+    }
+    std::vector<std::string> items;
+    std::string keys, message;
+    int count = 0, rows = 0, cols = 0, fore = 0, back = 0;
+    gui::GetMenu(g, "Scan Area", items, keys, count, rows, cols, fore, back, message);
+    ASSERT_EQ(count, 2) << "item 2 opens the partition list";
+    EXPECT_EQ(items[0].size(), items[1].size());
+  });
 }
 
 }  // namespace
