@@ -9,3 +9,4 @@ Anything else in this file (like these lines) is ignored.
 
 ZAMSIM  DEMO MO 650 S   S
 ZAMSIM  DEMO MO 230 M   M
+ZAMSIM  EXAMPLE MO R    R   (examples/scan-mo-kind-r.ini)

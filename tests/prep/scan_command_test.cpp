@@ -3,6 +3,8 @@
 // keeps, the memory alert and its help, and how the program ends after a scan.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "gui/resource/resource.h"
@@ -68,21 +70,40 @@ TEST(ScanCommand, TheProgressWindowOfAPartitionWriteAndCompareScan) {
   }));
 }
 
-TEST(ScanCommand, AnOpticalDriveOfKindRIsNotAskedForPermission) {
-  Rig rig(R"([unit 0.0]
-type = mo
-image = mo.img
-blocks = 2000
-vendor = "ZAMSIM"
-product = "R DRIVE"
-mo_kind = R
-)");
-  rig.machine().CreateImage("mo.img", 2000 * 512);
-  rig.machine().WriteFile("drive_c/ZAMPREP.MO", "ZAMSIM  R DRIVE         R\r\n");
+// The example machines of examples/, as a user starts them.
+std::string Example(const std::string& name) {
+  std::ifstream in(std::string(ZAM_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_FALSE(text.str().empty()) << name;
+  return text.str();
+}
+
+TEST(ExampleMachines, AnOpticalDriveOfKindRIsNotAskedForPermission) {
+  Rig rig(Example("scan-mo-kind-r.ini"));
+  rig.machine().CreateImage("scan-mo-kind-r.img", 65536 * 512);
   rig.keys().Keys({kEnter, '1', '2', '3'});
   ASSERT_FALSE(rig.Run());
   EXPECT_TRUE(rig.Shows("Write a listing of the bad blocks to a file?"));
   EXPECT_FALSE(rig.Shows("Reassign the bad blocks"));
+}
+
+TEST(ExampleMachines, ADriveThatRefusesReassignmentFillsTheListOnce) {
+  Rig rig(Example("scan-refuses-reassign.ini"));
+  rig.keys().Keys({kEnter, '1', '2', '3', '2', '1'});  // verify scan, reassign, no listing
+  ASSERT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.Shows("The list of blocks to reassign is full (2046 blocks)"));
+}
+
+TEST(ExampleMachines, AWriteProtectedDriveKeepsItsSpares) {
+  Rig rig(Example("scan-write-protected.ini"));
+  rig.keys().Keys({kEnter, '1', '2', '2', '2', '1'});  // write and compare, reassign, no listing
+  rig.keys().Text("SCAN");
+  rig.keys().Key(kEnter);
+  AfterScan(rig.keys(), 100000);
+  ASSERT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.Shows("Bad Writes \u2502      8192 \u2502")) << rig.Screen();
+  EXPECT_TRUE(PassThroughs(rig, op::kReassignBlocks).empty());
 }
 
 TEST(ScanCommand, APartitionThatCannotBeScannedIsRefused) {
