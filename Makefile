@@ -24,7 +24,9 @@ test: deps
 	@cmake --build $(ASAN) -j $(JOBS)
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# badblocks (e2fsprogs) is the scan benchmark's peer.
 bench: build
+	@tools/check-packages.sh e2fsprogs
 	@./tools/run-benchmarks.sh $(BUILD)
 
 clean:

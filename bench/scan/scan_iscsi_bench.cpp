@@ -1,0 +1,108 @@
+// ZAMPREP's read scan of the iSCSI tests' target disk (64 MiB on a target daemon of the
+// benchmark's own, on loopback) through the whole program on the terminal front end, against
+// `iscsi-perf -b 112 -m 1 -t 10` on the same target: sequential reads of 112 blocks, one
+// request at a time (READ(16); its MB/s taken from its average IOPS x 112 x 512). The sides
+// take turns for three rounds; the ratio is the median of the rounds' ratios (ours over the
+// peer's MB/s) with its spread. The verify scan, which moves no data over the link, is reported
+// beside it.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/scan/scan_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRounds = 3;
+constexpr uint64_t kDiskBytes = 64ull << 20;
+constexpr int kPortal = ZAM_ISCSI_PORTAL;
+constexpr int kControl = ZAM_ISCSI_CONTROL;
+
+bool Script(const std::string& arguments) {
+  return std::system((std::string("'") + ZAM_ISCSI_SCRIPT + "' " + arguments + " >/dev/null")
+                         .c_str()) == 0;
+}
+
+// The daemon's portal as the start script wrote it (it takes other ports when these are busy).
+std::string Portal(const fs::path& state) {
+  std::ifstream env(state / "env");
+  for (std::string line; std::getline(env, line);) {
+    if (line.starts_with("portal=")) return line.substr(7);
+  }
+  return "127.0.0.1:" + std::to_string(kPortal);
+}
+
+// iscsi-perf's MB/s (MiB) from its closing average IOPS of 112-block reads, or a negative value.
+double PeerRate(const std::string& url) {
+  FILE* p = ::popen(("iscsi-perf -b 112 -m 1 -t 10 " + url + " 2>&1").c_str(), "r");
+  if (p == nullptr) return -1;
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  if (::pclose(p) != 0) return -1;
+  const size_t at = out.rfind("iops average ");
+  if (at == std::string::npos) return -1;
+  return std::atof(out.c_str() + at + 13) * 112 * 512 / 1048576.0;
+}
+
+}  // namespace
+
+int main() {
+  const fs::path state = ZAM_ISCSI_STATE;
+  const fs::path dir = fs::temp_directory_path() / ("zam-scan-iscsi-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  if (!Script("start '" + state.string() + "' " + std::to_string(kPortal) + " " +
+              std::to_string(kControl))) {
+    std::fprintf(stderr, "bench_scan_iscsi: the target daemon did not start\n");
+    return 1;
+  }
+  const std::string url = "iscsi://" + Portal(state) + "/iqn.2026-12.zam.test:disk/1";
+  std::ofstream(dir / "zam.ini") << "[unit 0.0]\ntype = iscsi\nurl = " << url << "\n";
+
+  std::vector<double> ours, peer, ratio, verify;
+  bool failed = false;
+  for (int round = 0; round < kRounds && !failed; ++round) {
+    double scan = 0, theirs = 0;
+    const auto our_turn = [&] {
+      scan = scanbench::ProgramScan(dir, scanbench::Kind::kSurface, scanbench::Front::kTerminal);
+    };
+    if (round % 2 == 0) {
+      our_turn();
+      theirs = PeerRate(url);
+    } else {
+      theirs = PeerRate(url);
+      our_turn();
+    }
+    const double verify_seconds =
+        scanbench::ProgramScan(dir, scanbench::Kind::kVerify, scanbench::Front::kTerminal);
+    failed = scan <= 0 || theirs <= 0 || verify_seconds <= 0;
+    if (failed) break;
+    const double mb = kDiskBytes / 1048576.0 / scan;
+    ours.push_back(mb);
+    peer.push_back(theirs);
+    ratio.push_back(mb / theirs);
+    verify.push_back(kDiskBytes / 1048576.0 / verify_seconds);
+  }
+  Script("stop '" + state.string() + "' " + std::to_string(kControl));
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  if (failed) {
+    std::fprintf(stderr, "bench_scan_iscsi: a measurement failed\n");
+    return 1;
+  }
+  const scanbench::Summary r = scanbench::Summarise(ratio);
+  std::printf("(%d rounds; the ratio is the median, spread = (max - min) / median)\n", kRounds);
+  std::printf("iscsi surface scan: %.0f MB/s\n", scanbench::Summarise(ours).median);
+  std::printf("iscsi-perf -b 112 -m 1: %.0f MB/s\n", scanbench::Summarise(peer).median);
+  std::printf("iscsi surface scan ratio: %.2f (spread %.2f)\n", r.median, r.spread);
+  std::printf("iscsi verify scan (no data on the link): %.0f MB/s\n",
+              scanbench::Summarise(verify).median);
+  return 0;
+}
