@@ -32,7 +32,9 @@ drive::CommandResult ReassignListed(pc::Pc& machine, drive::UnitAddress unit, Re
   if (result == 0) {
     remap_count -= list.count();
   } else if (drive::SenseWaiting(result)) {
-    drive::RequestSenseCodes(machine, unit);
+    // The sense is fetched so the drive's next command starts clean; a failure counts as such
+    // whatever it says.
+    (void)drive::RequestSenseCodes(machine, unit);
   }
   return result;
 }

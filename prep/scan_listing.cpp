@@ -144,6 +144,7 @@ bool ScanListing::Open(const ScanJob& job) {
 
 void ScanListing::Write(std::string_view text) {
   if (!file_ || text.empty()) return;
+  // Failures of the header and the statistics are not reported; a block line's are.
   (void)s_.pc.dos().Write(file_->handle(), text.data(), static_cast<uint16_t>(text.size()));
 }
 
@@ -188,6 +189,8 @@ void ScanListing::SecondRunStarts() { Line("---Start of 2nd Scan Listing---"); }
 
 void ScanListing::Close() {
   if (!file_) return;
+  // As with the other writes of the statistics, a failure here is not reported; the old file
+  // then stays as it was.
   (void)file_->Commit();
   file_.reset();
 }
