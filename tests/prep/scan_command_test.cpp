@@ -106,6 +106,19 @@ TEST(ExampleMachines, AWriteProtectedDriveKeepsItsSpares) {
   EXPECT_TRUE(PassThroughs(rig, op::kReassignBlocks).empty());
 }
 
+TEST(ScanCommand, A520ByteDiskWhoseDefaultIs512ScansIn520ByteBlocks) {
+  Rig rig("[unit 0.0]\ntype = disk\nimage = d.img\nblocks = 1000\nmedium_format = 520\n"
+          "bad = 500\n");
+  rig.keys().Keys({kEnter, '1', '2', '1', '1', '1'});  // read scan, scan only, no listing
+  AfterScan(rig.keys());
+  ASSERT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.Shows("Scan complete.  Press a key.")) << rig.Screen();
+  const std::vector<LoggedCommand> reads = PassThroughs(rig, op::kRead10);
+  ASSERT_FALSE(reads.empty());
+  EXPECT_EQ(reads[0].blocks(), 57344 / 520) << "the buffer holds 110 blocks of 520 bytes";
+  EXPECT_TRUE(rig.Shows("Errors     \u2502         1 \u2502         520 \u2502"));
+}
+
 TEST(ScanCommand, APartitionThatCannotBeScannedIsRefused) {
   Rig rig(kPartitioned);
   // Partition 2 ends where it starts; partition 3 reaches past block 999.
