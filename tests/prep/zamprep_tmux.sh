@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives ZAMPREP in a real terminal (tmux, 80x25) on a fresh demo machine: the about box, the
-# Drives menu, a drive's menus, its help page (F1), the control panel (F9), back out of every
-# menu, the normal end, and the terminal as it was before.
+# Drives menu, a drive's menus, a verify scan of a partition with its listing, its help page
+# (F1), the control panel (F9), back out of every menu, the normal end, and the terminal as it
+# was before.
 # Usage: zamprep_tmux.sh /path/to/zamprep /path/to/resources
 set -euo pipefail
 bin=$1
@@ -32,6 +33,27 @@ wait_for "Drive Two - ZAMSIM  :  choose an option."
 press 2
 wait_for "Scan Options"
 wait_for "Verify Scan"
+# A verify scan of partition 1, scan only, with a listing; the bad blocks are kept.
+press 3
+wait_for "Scan Area"
+press 2
+wait_for "Partitions"
+press 1
+wait_for "Reassign the bad blocks"
+press 1
+wait_for "Write a listing"
+press 2
+wait_for "Name of the listing file"
+keys -l "scan.lst"
+press Enter
+wait_for "Scan complete.  Press a key."
+wait_for "Errors     │         5 │"
+press Enter
+wait_for "The scan found bad blocks."
+press Escape
+wait_for "surface scans.  ESC returns"
+grep -q "^Partition   1, Block# 5003   - V"$'\r'"\$" "$work/SCAN.LST" ||
+  fail "the listing lacks block 5003: $(cat -A "$work/SCAN.LST" 2>&1 | head -30)"
 press F1
 wait_for "Help!"
 wait_for "lets the drive check every block by itself"
