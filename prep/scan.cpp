@@ -199,6 +199,9 @@ ScanResults RunScan(Session& s, ScanKind kind) {
   ScanWindow window(s, target, listing);
   bool ran_before = false;
   if (!job.remap_allowed) {
+    // Only the first run starts the on-screen count at zero: a second run's error figure and
+    // its Total Bad Blocks count both runs (its partition counts and failed reads and writes
+    // are its own).
     job.error_count = 0;
     job.run = 1;
     OneRun(s, target, job, window, results);

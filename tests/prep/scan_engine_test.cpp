@@ -63,6 +63,7 @@ TEST(ScanEngine, ABadBlockInAGroupIsFoundByRetestingThatGroupBlockByBlock) {
       EXPECT_EQ(cmds.groups[i].block(), 112 * i);
       EXPECT_EQ(cmds.groups[i].blocks(), i < 8 ? 112 : 104) << "the last block, 999, is scanned";
       EXPECT_EQ(cmds.groups[i].ok, i != 1);
+      EXPECT_EQ(cmds.groups[i].length, cmds.groups[i].blocks()) << "a verify moves no data";
     }
     ASSERT_EQ(cmds.singles.size(), 112u);
     for (size_t i = 0; i < 112; ++i) EXPECT_EQ(cmds.singles[i].block(), 112 + i);
@@ -283,6 +284,17 @@ TEST(ScanEngine, WithoutABufferNothingIsScanned) {
     EXPECT_EQ(progress.no_buffer, 1);
     EXPECT_TRUE(PassThroughs(rig, op::kVerify10).empty());
   });
+}
+
+TEST(PartitionErrorCounts, CountsStopAt65535AndOthersAreIgnored) {
+  prep::PartitionErrorCounts counts;
+  counts.Allocate(2);
+  for (int i = 0; i < 70000; ++i) counts.Count(1);
+  counts.Count(3);
+  counts.Count(-1);
+  EXPECT_EQ(counts.at(1), 65535);
+  EXPECT_EQ(counts.at(0), 0);
+  EXPECT_EQ(counts.at(3), 0) << "no such partition";
 }
 
 TEST(RemapOps, EntriesCountingAndTheKeptPart) {

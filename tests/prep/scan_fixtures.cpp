@@ -41,6 +41,7 @@ std::vector<LoggedCommand> PassThroughs(Rig& rig, uint8_t opcode) {
     std::istringstream hex(line.substr(at + 5, len - at - 5));
     std::string byte;
     while (hex >> byte) c.cdb.push_back(static_cast<uint8_t>(std::stoi(byte, nullptr, 16)));
+    c.length = static_cast<uint32_t>(std::stoul(line.substr(len + 5)));
     c.ok = line.find("-> ok") != std::string::npos;
     if (c.opcode() == opcode) commands.push_back(c);
   }

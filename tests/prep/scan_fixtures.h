@@ -27,6 +27,7 @@ std::string PartitionedImage(uint32_t blocks, const std::vector<TestPartition>& 
 // One pass-through of the driver log: its CDB and whether it succeeded.
 struct LoggedCommand {
   std::vector<uint8_t> cdb;
+  uint32_t length = 0;  // the data length given to the driver
   bool ok = false;
   uint8_t opcode() const { return cdb.empty() ? 0 : cdb[0]; }
   uint32_t block() const;   // bytes 2-5 of a 10-byte CDB
