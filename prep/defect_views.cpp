@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "gui/dialogs/dialogs.h"
-#include "platform/keys.h"
 #include "gui/menus/menus.h"
 #include "gui/resource/resource.h"
+#include "platform/keys.h"
 #include "prep/prompts.h"
 
 namespace prep {
@@ -34,10 +34,8 @@ constexpr uint8_t kLeftCode = pc::keys::scan::kLeft;
 constexpr uint8_t kRightCode = pc::keys::scan::kRight;
 constexpr uint8_t kDownCode = pc::keys::scan::kDown;
 
-std::string Right(int64_t value, size_t width) {
-  std::string digits = std::to_string(value);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
-  return digits;
+std::string Right(int64_t value, int width) {
+  return PadText(std::to_string(value), width, Pad::kLeft);
 }
 
 // One row per counter: its number, the partition's 8-character name, its count.

@@ -42,9 +42,9 @@ int CommandHelp(ScanKind kind) { return kind == ScanKind::kVerify ? kVerifyHelp 
 
 void ScanStatusLine(Session& s) {
   gui::Gui& g = s.g;
-  gui::StatusLine(g, gui::ReplaceAll(gui::GetText(g, "scan with help"), "$drive",
-                                     drive::NumberWord(s.current)),
-                  gui::kWhite, gui::kBlue);
+  gui::StatusLine(
+      g, gui::ReplaceAll(gui::GetText(g, "scan with help"), "$drive", drive::NumberWord(s.current)),
+      gui::kWhite, gui::kBlue);
 }
 
 // A partition's blocks by the unit's own block size, in 64 bits: its first block and its last.
@@ -92,14 +92,7 @@ bool ChooseArea(Session& s, ScanJob& job) {
   if (area != kPartitionsItem) return true;
 
   std::vector<std::string> names;
-  for (int n = 1; n <= d.partition_count(); ++n) {
-    std::string name(drive::kDescriptionBytes, ' ');
-    if (n <= static_cast<int>(d.descriptions.size())) {
-      const auto& bytes = d.descriptions[static_cast<size_t>(n - 1)].bytes;
-      name.assign(bytes.begin(), bytes.end());
-    }
-    names.push_back(name);
-  }
+  for (int n = 1; n <= d.partition_count(); ++n) names.push_back(PartitionDescriptionText(d, n));
   const int shown = std::min(d.partition_count(), kMaxMenuRows);
   const int partition =
       gui::PopMenu(g, names, d.partition_count(), 1, shown, "1", gui::MidCol(g) - 20,
@@ -120,8 +113,8 @@ bool ScanWarning(Session& s) {
   gui::MakeWin(g, mid_col - 25, mid_row - 3, mid_col + 25, mid_row + 5, gui::kWhite, gui::kRed,
                gui::kWhite, gui::kRed, kWarningWindow);
   gui::WriteLine(g);
-  for (const char* key : {"compscan warn 1", "compscan warn 2", "compscan warn 3",
-                          "compscan warn 4"}) {
+  for (const char* key :
+       {"compscan warn 1", "compscan warn 2", "compscan warn 3", "compscan warn 4"}) {
     gui::WriteLine(g, gui::GetText(g, key));
   }
   gui::GotoXY(g, 30, 6);
@@ -133,7 +126,6 @@ bool ScanWarning(Session& s) {
   gui::KillWin(g, kWarningWindow);
   return gui::UpStr(typed) == kConfirmWord;
 }
-
 
 // One run and what follows it in the session: the finished flag, and after a write-and-compare
 // scan of a partitioned unit the restart flag, the unit probed again and "comp success".

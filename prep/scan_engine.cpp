@@ -39,8 +39,9 @@ class WriteFailureRuns {
     }
   }
   bool Holds(int64_t block) const {
-    auto it = std::upper_bound(runs_.begin(), runs_.end(), block,
-                               [](int64_t b, const std::pair<int64_t, int64_t>& r) { return b < r.first; });
+    auto it = std::upper_bound(
+        runs_.begin(), runs_.end(), block,
+        [](int64_t b, const std::pair<int64_t, int64_t>& r) { return b < r.first; });
     return it != runs_.begin() && std::prev(it)->second >= block;
   }
 
@@ -51,7 +52,7 @@ class WriteFailureRuns {
 class ScanRunner {
  public:
   ScanRunner(pc::Pc& machine, const ScanTarget& target, ScanJob& job, RemapList& list,
-      PartitionErrorCounts& counts, ScanResults& results, ScanProgress& progress)
+             PartitionErrorCounts& counts, ScanResults& results, ScanProgress& progress)
       : m_(machine),
         t_(target),
         job_(job),
@@ -168,7 +169,9 @@ void ScanRunner::Pass(bool& aborted) {
 ScanGroupStatus ScanRunner::ScanGroup(int64_t block, int32_t blocks) {
   const bool verify = job_.kind == ScanKind::kVerify;
   const bool write = comp() && job_.pass == 1;
-  const uint8_t opcode = verify ? scsi::op::kVerify10 : write ? scsi::op::kWrite10 : scsi::op::kRead10;
+  const uint8_t opcode = verify  ? scsi::op::kVerify10
+                         : write ? scsi::op::kWrite10
+                                 : scsi::op::kRead10;
   const scsi::Cdb10 cdb = scsi::Transfer10(opcode, static_cast<uint32_t>(block),
                                            static_cast<uint16_t>(blocks), drive::LunOf(t_.address));
   // A verify moves no data: its data length is the block count itself.
@@ -224,8 +227,8 @@ void ScanRunner::CountBadBlock(int64_t block, const ScanGroupStatus& status) {
   if (status.mismatch) {
     found.medium = !other_write_failure;
   } else {
-    found.medium = status.sense && (status.key == kScanKeyRecovered || status.key == kScanKeyMedium ||
-                                    status.key == kScanKeyHardware);
+    found.medium = status.sense && (status.key == kScanKeyRecovered ||
+                                    status.key == kScanKeyMedium || status.key == kScanKeyHardware);
   }
   const uint32_t stored = StoredBlock(static_cast<uint32_t>(block), t_.mo_kind);
 
@@ -247,7 +250,8 @@ void ScanRunner::CountBadBlock(int64_t block, const ScanGroupStatus& status) {
   bool counted = false;
   if (found.medium) {
     if (carried_ == 0 || !HoldsEntry(list_, 1, carried_, stored)) {
-      found.entered = AddRemapEntry(list_, job_.remap_count, static_cast<uint32_t>(block), t_.mo_kind);
+      found.entered =
+          AddRemapEntry(list_, job_.remap_count, static_cast<uint32_t>(block), t_.mo_kind);
       counted = true;
     }
   } else if (comp() && job_.pass == 1) {

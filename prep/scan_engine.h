@@ -104,7 +104,7 @@ class ScanProgress {
   virtual void NoBuffer(const ScanJob&) {}     // no buffer: the run does nothing
   virtual void RunStarts(const ScanJob&) {}    // the buffer is there, the first pass begins
   virtual void PassStarts(const ScanJob&) {}
-  virtual void Update(const ScanJob&) {}       // the figures changed
+  virtual void Update(const ScanJob&) {}          // the figures changed
   virtual bool StopRequested() { return false; }  // asked after every group and retested block
   // After the block was counted and entered; `found` is its record.
   virtual void BadBlockFound(const ScanJob&, const BadBlock& found) { (void)found; }

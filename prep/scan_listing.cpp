@@ -4,10 +4,10 @@
 
 #include "drive/units.h"
 #include "gui/dialogs/dialogs.h"
-#include "platform/keys.h"
 #include "gui/resource/io_error.h"
 #include "gui/resource/resource.h"
 #include "gui/resource/text_utils.h"
+#include "platform/keys.h"
 #include "prep/prompts.h"
 
 namespace prep {
@@ -28,13 +28,16 @@ constexpr int kExistsAskAgain = 2;
 constexpr int kExistsNoListing = 3;
 constexpr int kExistsCancelsScan = 4;
 
-std::string Padded(int64_t value, size_t width) {
-  std::string digits = std::to_string(value);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
-  return digits;
-}
-
 }  // namespace
+
+std::string PartitionDescriptionText(const drive::DriveEntry& drive, int partition) {
+  std::string text(drive::kDescriptionBytes, ' ');
+  if (partition >= 1 && partition <= static_cast<int>(drive.descriptions.size())) {
+    const auto& bytes = drive.descriptions[static_cast<size_t>(partition - 1)].bytes;
+    text.assign(bytes.begin(), bytes.end());
+  }
+  return text;
+}
 
 std::string_view ScanOperationText(ScanKind kind) {
   switch (kind) {
@@ -80,7 +83,8 @@ bool ScanListing::AskName(std::string& name) {
     gui::WOptions(g, "NOREADESC");
     bool settled = true;
     bool cancel = false;
-    const bool typed = !name.empty() && name != std::string(1, static_cast<char>(pc::keys::ascii::kEsc));
+    const bool typed =
+        !name.empty() && name != std::string(1, static_cast<char>(pc::keys::ascii::kEsc));
     if (typed && gui::FileExists(s_.pc.dos(), name)) {
       const int answer = gui::DoDialog(g, gui::GetDialog(g, "file exists"));
       if (answer == kExistsAskAgain) {
@@ -126,14 +130,10 @@ bool ScanListing::Open(const ScanJob& job) {
   if (job.partition > 0) {
     const drive::DriveEntry& d = s_.drive();
     Line("Partition Scan Operation : Block ");
-    Line("Block Range: " + std::to_string(job.first_block) + " - " + std::to_string(job.last_block));
+    Line("Block Range: " + std::to_string(job.first_block) + " - " +
+         std::to_string(job.last_block));
     Line("");
-    std::string description(drive::kDescriptionBytes, ' ');
-    if (job.partition <= static_cast<int>(d.descriptions.size())) {
-      const auto& bytes = d.descriptions[static_cast<size_t>(job.partition - 1)].bytes;
-      description.assign(bytes.begin(), bytes.end());
-    }
-    Line("Par Name: " + description);
+    Line("Par Name: " + PartitionDescriptionText(d, job.partition));
     Line("");
   }
   Line("ERROR LIST     ERROR TYPE");
@@ -171,8 +171,8 @@ void ScanListing::Statistics(const ScanJob& job) {
     Line("            Total Remap Errors = " + std::to_string(job.remap_count));
   }
   if (job.kind == ScanKind::kComp) {
-    Line("Defective Reads  = " + Padded(job.defective_reads, 9));
-    Line("Defective Writes = " + Padded(job.defective_writes, 9));
+    Line("Defective Reads  = " + PadText(std::to_string(job.defective_reads), 9, Pad::kLeft));
+    Line("Defective Writes = " + PadText(std::to_string(job.defective_writes), 9, Pad::kLeft));
   }
   Line("");
   Line("ERRORS PER PARTITIONS:");

@@ -53,6 +53,9 @@ class ScanListing {
   std::string name_;
 };
 
+// Partition n's description, all 32 bytes as stored (blanks when it was not read).
+std::string PartitionDescriptionText(const drive::DriveEntry& drive, int partition);
+
 // The texts of the listing, apart from the file (so they can be read without one).
 std::string_view ScanOperationText(ScanKind kind);  // "CRC/ECC+ Verification", ...
 std::string_view ScanLetter(ScanKind kind);         // "- V", "- R", "- W"

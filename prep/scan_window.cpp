@@ -68,8 +68,8 @@ std::string_view RightAligned(char (&out)[32], uint64_t value, int width) {
 // A percentage given in hundredths, as "ddd.dd" right-aligned in 6, then "%".
 std::string_view Percent(char (&out)[32], int64_t hundredths) {
   char whole[32];
-  const std::string_view w = RightAligned(whole, static_cast<uint64_t>(hundredths / 100),
-                                          kPercentWidth - 3);
+  const std::string_view w =
+      RightAligned(whole, static_cast<uint64_t>(hundredths / 100), kPercentWidth - 3);
   size_t n = 0;
   for (char c : w) out[n++] = c;
   out[n++] = '.';
@@ -109,11 +109,11 @@ void ScanWindow::NoBuffer(const ScanJob&) {
 void ScanWindow::RunStarts(const ScanJob& job) {
   gui::Gui& g = s_.g;
   const drive::UnitInfo& unit = s_.unit();
-  gui::StatusLine(g,
-                  gui::ReplaceAll(gui::GetText(g, "scan device"), "$drive",
-                                  drive::NumberWord(s_.current)) +
-                      " " + unit.vendor + " " + unit.product + " " + unit.revision,
-                  gui::kWhite, gui::kBlue);
+  gui::StatusLine(
+      g,
+      gui::ReplaceAll(gui::GetText(g, "scan device"), "$drive", drive::NumberWord(s_.current)) +
+          " " + unit.vendor + " " + unit.product + " " + unit.revision,
+      gui::kWhite, gui::kBlue);
   gui::WOptions(g, "NOACTIVE");
   HelpOff(s_);
 
@@ -141,8 +141,9 @@ void ScanWindow::RunStarts(const ScanJob& job) {
   gui::GotoXY(g, 1, 1);
   gui::CenterText(g, gui::GetText(g, TitleKey(job.kind)));
   divider(2, kDown);
-  put(1, 3, Label(g, "title") + kBar + Label(g, "blocks", 10) + kBar + Label(g, "bytes", 12) +
-                kBar + Label(g, "percent", 9));
+  put(1, 3,
+      Label(g, "title") + kBar + Label(g, "blocks", 10) + kBar + Label(g, "bytes", 12) + kBar +
+          Label(g, "percent", 9));
   divider(4, kCross);
   put(1, 5, Label(g, "total") + FixedFigures(t_.block_count, t_.block_size));
   put(1, 6, Label(g, "current") + kEmptyFigures);
@@ -159,8 +160,8 @@ void ScanWindow::RunStarts(const ScanJob& job) {
   }
   divider(bottom_divider, kUp);
   gui::GotoXY(g, 1, rows_ - 1);
-  gui::CenterText(g, gui::ReplaceAll(gui::GetText(g, "block bytes"), "$bytes",
-                                     std::to_string(t_.block_size)));
+  gui::CenterText(
+      g, gui::ReplaceAll(gui::GetText(g, "block bytes"), "$bytes", std::to_string(t_.block_size)));
 
   current_ = Figure{6, t_.block_count};
   partition_current_ = Figure{partition ? 8 : 0, job.area_blocks()};

@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
          [&] { return scanbench::DdSeconds(dd_args); }, ours, theirs);
     verify_dd.Add(ours, theirs, kBigBytes);
     pair([&] { return scanbench::ProgramScan(big, Kind::kVerify, Front::kTerminal); },
-         [&] { return scanbench::TimeCommand("badblocks -B -b 512 -c 112 '" + image + "'"); },
-         ours, theirs);
+         [&] { return scanbench::TimeCommand("badblocks -B -b 512 -c 112 '" + image + "'"); }, ours,
+         theirs);
     verify_bb.Add(ours, theirs, kBigBytes);
     pair([&] { return scanbench::ProgramScan(big, Kind::kSurface, Front::kTerminal); },
          [&] { return scanbench::DdSeconds(dd_args); }, ours, theirs);
@@ -112,8 +112,7 @@ int main(int argc, char** argv) {
     render.Add(ours, theirs, kBigBytes);
     pair([&] { return scanbench::ProgramScan(comp, Kind::kComp, Front::kTerminal); },
          [&] {
-           return scanbench::TimeCommand("badblocks -B -w -t 0 -b 512 -c 112 '" + comp_image +
-                                         "'");
+           return scanbench::TimeCommand("badblocks -B -w -t 0 -b 512 -c 112 '" + comp_image + "'");
          },
          ours, theirs);
     comp_bb.Add(ours, theirs, kCompBytes);

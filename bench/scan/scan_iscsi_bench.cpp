@@ -26,8 +26,8 @@ constexpr int kPortal = ZAM_ISCSI_PORTAL;
 constexpr int kControl = ZAM_ISCSI_CONTROL;
 
 bool Script(const std::string& arguments) {
-  return std::system((std::string("'") + ZAM_ISCSI_SCRIPT + "' " + arguments + " >/dev/null")
-                         .c_str()) == 0;
+  return std::system(
+             (std::string("'") + ZAM_ISCSI_SCRIPT + "' " + arguments + " >/dev/null").c_str()) == 0;
 }
 
 // The daemon's portal as the start script wrote it (it takes other ports when these are busy).
@@ -41,12 +41,8 @@ std::string Portal(const fs::path& state) {
 
 // iscsi-perf's MB/s (MiB) from its closing average IOPS of 112-block reads, or a negative value.
 double PeerRate(const std::string& url) {
-  FILE* p = ::popen(("iscsi-perf -b 112 -m 1 -t 10 " + url + " 2>&1").c_str(), "r");
-  if (p == nullptr) return -1;
   std::string out;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  if (::pclose(p) != 0) return -1;
+  if (!scanbench::CommandOutput("iscsi-perf -b 112 -m 1 -t 10 " + url, out)) return -1;
   const size_t at = out.rfind("iops average ");
   if (at == std::string::npos) return -1;
   return std::atof(out.c_str() + at + 13) * 112 * 512 / 1048576.0;

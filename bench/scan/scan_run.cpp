@@ -169,13 +169,17 @@ double TimeCommand(const std::string& command) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double DdSeconds(const std::string& arguments) {
-  FILE* p = ::popen(("dd " + arguments + " 2>&1").c_str(), "r");
-  if (p == nullptr) return -1;
-  std::string out;
+bool CommandOutput(const std::string& command, std::string& out) {
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return false;
   char buf[4096];
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  if (::pclose(p) != 0) return -1;
+  return ::pclose(p) == 0;
+}
+
+double DdSeconds(const std::string& arguments) {
+  std::string out;
+  if (!CommandOutput("dd " + arguments, out)) return -1;
   const size_t unit = out.rfind(" s, ");
   if (unit == std::string::npos) return -1;
   const size_t comma = out.rfind(", ", unit);

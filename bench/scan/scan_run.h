@@ -17,6 +17,8 @@ enum class Kind { kVerify, kSurface, kComp };
 // negative value when the scan did not run to its end.
 double ProgramScan(const std::filesystem::path& folder, Kind kind, Front front);
 
+// What a shell command wrote (stdout and stderr); false when it could not run or failed.
+bool CommandOutput(const std::string& command, std::string& out);
 // Seconds of a shell command (its output discarded), or a negative value when it failed.
 double TimeCommand(const std::string& command);
 // Seconds that dd reports for its own copy ("... copied, 0.107 s, ..."), or a negative value.

@@ -36,7 +36,8 @@ std::string Views(Rig& rig, const std::vector<uint32_t>& blocks, const std::vect
     for (int p = 0; p < static_cast<int>(counts.size()); ++p) {
       for (int n = 0; n < counts[p]; ++n) s.partition_errors.Count(p);
     }
-    for (size_t k = 0; k < blocks.size(); ++k) s.remap.set_entry(static_cast<int>(k + 1), blocks[k]);
+    for (size_t k = 0; k < blocks.size(); ++k)
+      s.remap.set_entry(static_cast<int>(k + 1), blocks[k]);
     s.remap.set_length_field(static_cast<uint16_t>(4 * blocks.size()));
     s.scan_finished = true;
     try {
@@ -63,14 +64,10 @@ TEST(DefectViews, TwelvePartitionsScrollInAFourRowView) {
   const std::string screen = Views(rig, {}, {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7});
   // After one page: rows 5 to 8 of 13 (partitions 4 to 7), below the header and its divider.
   const std::vector<std::string> rows = {
-      "┌──────────┬─── Defects ────┬─────────┐",
-      "│  Number  │   Partition    │  Errors │",
-      "├──────────┼────────────────┼─────────┤",
-      "│   # 4    │  PART4         │     0   │",
-      "│   # 5    │  PART5         │     0   │",
-      "│   # 6    │  PART6         │     0   │",
-      "│   # 7    │  PART7         │     0   │",
-      "└──────────┴────────────────┴─────────┘",
+      "┌──────────┬─── Defects ────┬─────────┐", "│  Number  │   Partition    │  Errors │",
+      "├──────────┼────────────────┼─────────┤", "│   # 4    │  PART4         │     0   │",
+      "│   # 5    │  PART5         │     0   │", "│   # 6    │  PART6         │     0   │",
+      "│   # 7    │  PART7         │     0   │", "└──────────┴────────────────┴─────────┘",
   };
   std::vector<std::string> lines;
   for (size_t at = 0, next; (next = screen.find('\n', at)) != std::string::npos; at = next + 1) {
@@ -81,8 +78,8 @@ TEST(DefectViews, TwelvePartitionsScrollInAFourRowView) {
   for (size_t i = 0; i < rows.size(); ++i) {
     EXPECT_NE(lines[8 + i].find(rows[i]), std::string::npos) << rows[i] << "\n" << screen;
   }
-  EXPECT_NE(lines[24].find("Cursor keys scroll"), std::string::npos) << "errors found: "
-                                                                     << lines[24];
+  EXPECT_NE(lines[24].find("Cursor keys scroll"), std::string::npos)
+      << "errors found: " << lines[24];
   EXPECT_NE(lines[23].find("Bad blocks were found"), std::string::npos);
 }
 

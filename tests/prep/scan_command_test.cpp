@@ -26,9 +26,9 @@ bad = 300
 )";
 
 void WritePartitions(Rig& rig) {
-  rig.machine().WriteFile(
-      "d.img", PartitionedImage(1000, {{4, 8, "DOS  Data      WORK    1 MB"},
-                                       {8, 40, "ZAM  Backup    SAFE    4 MB"}}));
+  rig.machine().WriteFile("d.img",
+                          PartitionedImage(1000, {{4, 8, "DOS  Data      WORK    1 MB"},
+                                                  {8, 40, "ZAM  Backup    SAFE    4 MB"}}));
 }
 
 TEST(ScanCommand, TheProgressWindowOfAPartitionWriteAndCompareScan) {
@@ -41,33 +41,34 @@ TEST(ScanCommand, TheProgressWindowOfAPartitionWriteAndCompareScan) {
   ASSERT_FALSE(rig.Run());
   // The divider under the labels carries the pass; the figures are those at the end of the
   // read pass, in which block 300 of partition 2 failed.
-  EXPECT_TRUE(ScreenIs(rig, {
-      "♦ZAMPREP 3.36.2  -  SCSI Drive Preparation           6/15/94        10:00:01 AM ",
-      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒┌───────────── Drives ──────────────┐▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒│  1 │ ZAMS┌─────────────────────────────────────────────────┐▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒└───┌──────│             Write and Compare Scan              │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒│  1 │ ├────────────┬───────────┬─────────────┬──────────┤▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒│  2 │ │ Progress   │ Blocks    │ Bytes       │ Percent  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒│  3 │ ├────────────┼─── Pass 2: Reading ─────┼──────────┤▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒│  4┌──│ Drive      │      1000 │      512000 │ 100.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒└───│  │ Now At     │       640 │      327680 │  64.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒▒▒▒▒│  │ Partition  │       512 │      262144 │ 100.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒▒▒▒▒│  │ Part. Done │       512 │      262144 │ 100.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒▒▒▒▒│  │ Errors     │         1 │         512 │   0.10%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒▒▒▒▒└──│ Bad Reads  │         1 │         512 │   0.20%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Bad Writes │         0 │           0 │   0.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒├────────────┴───────────┴─────────────┴──────────┤▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│          Scan complete.  Press a key.           │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒└─────────────────────────────────────────────────┘▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      " Drive One scanning, ESC stops: ZAMSIM   VIRTUAL DISK     1.00                  ",
-  }));
+  EXPECT_TRUE(ScreenIs(
+      rig, {
+               "♦ZAMPREP 3.36.2  -  SCSI Drive Preparation           6/15/94        10:00:01 AM ",
+               "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒┌───────────── Drives ──────────────┐▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒│  1 │ ZAMS┌─────────────────────────────────────────────────┐▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒└───┌──────│             Write and Compare Scan              │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒│  1 │ ├────────────┬───────────┬─────────────┬──────────┤▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒│  2 │ │ Progress   │ Blocks    │ Bytes       │ Percent  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒│  3 │ ├────────────┼─── Pass 2: Reading ─────┼──────────┤▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒│  4┌──│ Drive      │      1000 │      512000 │ 100.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒└───│  │ Now At     │       640 │      327680 │  64.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒▒▒▒▒│  │ Partition  │       512 │      262144 │ 100.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒▒▒▒▒│  │ Part. Done │       512 │      262144 │ 100.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒▒▒▒▒│  │ Errors     │         1 │         512 │   0.10%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒▒▒▒▒└──│ Bad Reads  │         1 │         512 │   0.20%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Bad Writes │         0 │           0 │   0.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒▒▒▒▒▒▒▒├────────────┴───────────┴─────────────┴──────────┤▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│          Scan complete.  Press a key.           │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒▒▒▒▒▒▒▒└─────────────────────────────────────────────────┘▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               " Drive One scanning, ESC stops: ZAMSIM   VIRTUAL DISK     1.00                  ",
+           }));
 }
 
 // The example machines of examples/, as a user starts them.
@@ -107,8 +108,9 @@ TEST(ExampleMachines, AWriteProtectedDriveKeepsItsSpares) {
 }
 
 TEST(ScanCommand, A520ByteDiskWhoseDefaultIs512ScansIn520ByteBlocks) {
-  Rig rig("[unit 0.0]\ntype = disk\nimage = d.img\nblocks = 1000\nmedium_format = 520\n"
-          "bad = 500\n");
+  Rig rig(
+      "[unit 0.0]\ntype = disk\nimage = d.img\nblocks = 1000\nmedium_format = 520\n"
+      "bad = 500\n");
   rig.keys().Keys({kEnter, '1', '2', '1', '1', '1'});  // read scan, scan only, no listing
   AfterScan(rig.keys());
   ASSERT_FALSE(rig.Run());
@@ -122,8 +124,8 @@ TEST(ScanCommand, A520ByteDiskWhoseDefaultIs512ScansIn520ByteBlocks) {
 TEST(ScanCommand, APartitionThatCannotBeScannedIsRefused) {
   Rig rig(kPartitioned);
   // Partition 2 ends where it starts; partition 3 reaches past block 999.
-  rig.machine().WriteFile("d.img", PartitionedImage(1000, {{4, 8, "one"}, {10, 10, "empty"},
-                                                           {60, 70, "beyond"}}));
+  rig.machine().WriteFile(
+      "d.img", PartitionedImage(1000, {{4, 8, "one"}, {10, 10, "empty"}, {60, 70, "beyond"}}));
   for (uint16_t partition : {'2', '3'}) {
     rig.keys().Keys({kEnter, '1', '2', '3', '2', partition});
     ASSERT_FALSE(rig.Run());
@@ -211,15 +213,20 @@ TEST(ScanResources, TheWindowsTextsFitTheirPlaces) {
       size_t width;
     };
     const Fit fits[] = {
-        {"title", 11},           {"blocks", 10},          {"bytes", 12},
-        {"percent", 9},          {"total", 11},           {"current", 11},
-        {"errors", 9},           {"read", 11},            {"write", 11},
-        {"par tot", 11},         {"par cur", 11},         {"verify scan", 49},
-        {"surface scan", 49},    {"comp scan", 49},       {"press key", 49},
-        {"pass1", 23},           {"pass2", 23},           {"enter file 1", 39},
-        {"enter file 2", 39},    {"enter file 3", 5},     {"compscan warn 1", 49},
-        {"compscan warn 2", 49}, {"compscan warn 3", 49}, {"compscan warn 4", 49},
-        {"number", 10},          {"pars name", 16},       {"part block pos", 40},
+        {"title", 11},           {"blocks", 10},
+        {"bytes", 12},           {"percent", 9},
+        {"total", 11},           {"current", 11},
+        {"errors", 9},           {"read", 11},
+        {"write", 11},           {"par tot", 11},
+        {"par cur", 11},         {"verify scan", 49},
+        {"surface scan", 49},    {"comp scan", 49},
+        {"press key", 49},       {"pass1", 23},
+        {"pass2", 23},           {"enter file 1", 39},
+        {"enter file 2", 39},    {"enter file 3", 5},
+        {"compscan warn 1", 49}, {"compscan warn 2", 49},
+        {"compscan warn 3", 49}, {"compscan warn 4", 49},
+        {"number", 10},          {"pars name", 16},
+        {"part block pos", 40},
     };
     for (const Fit& f : fits) EXPECT_LE(gui::GetText(g, f.key).size(), f.width) << f.key;
     EXPECT_EQ(gui::GetText(g, "pass1").size(), gui::GetText(g, "pass2").size())

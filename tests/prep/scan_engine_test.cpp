@@ -21,8 +21,7 @@ using prep::ScanKind;
 namespace op = scsi::op;
 
 std::string Unit(uint32_t blocks, const std::string& keys = "") {
-  return "[unit 0.0]\ntype = disk\nimage = d.img\nblocks = " + std::to_string(blocks) + "\n" +
-         keys;
+  return "[unit 0.0]\ntype = disk\nimage = d.img\nblocks = " + std::to_string(blocks) + "\n" + keys;
 }
 
 ScanJob WholeUnit(prep::ScanTarget t, ScanKind kind, bool remap) {
@@ -86,7 +85,8 @@ TEST(ScanEngine, APartitionScanCoversExactlyItsBlocks) {
   // 112 blocks (one whole group), 224 (two), 240 (a partial last group), 16 (less than one).
   for (const Case c : {Case{4, 11}, Case{4, 18}, Case{8, 23}, Case{30, 31}}) {
     Rig rig(Unit(1024));
-    rig.machine().WriteFile("d.img", PartitionedImage(1024, {{2, 4, "first"}, {c.start, c.end, "p"}}));
+    rig.machine().WriteFile("d.img",
+                            PartitionedImage(1024, {{2, 4, "first"}, {c.start, c.end, "p"}}));
     rig.machine().Run([&](pc::Pc&) {
       ScanSession ss(rig);
       ScanJob job;
@@ -260,9 +260,10 @@ TEST(ScanEngine, BufferAndGroupSizes) {
     ScanKind kind;
     int32_t groups;
   };
-  for (const Case c : {Case{512, 512, ScanKind::kVerify, 112}, Case{2048, 2048, ScanKind::kSurface, 28},
-                       Case{1024, 0, ScanKind::kVerify, 112}, Case{0, 0, ScanKind::kSurface, 0},
-                       Case{0, 512, ScanKind::kVerify, 0}, Case{32768, 32768, ScanKind::kComp, 1}}) {
+  for (const Case c :
+       {Case{512, 512, ScanKind::kVerify, 112}, Case{2048, 2048, ScanKind::kSurface, 28},
+        Case{1024, 0, ScanKind::kVerify, 112}, Case{0, 0, ScanKind::kSurface, 0},
+        Case{0, 512, ScanKind::kVerify, 0}, Case{32768, 32768, ScanKind::kComp, 1}}) {
     prep::ScanTarget t;
     t.block_size = c.block_size;
     t.unit_block_size = c.unit_block_size;

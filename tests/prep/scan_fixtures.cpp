@@ -69,7 +69,8 @@ prep::RunOutcome ScanSession::Run(prep::ScanJob& job, prep::ScanProgress& progre
   for (const std::string& row : rows) expected += row + "\n";
   const std::string actual = rig.Screen();
   if (actual == expected) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected screen:\n" << expected << "actual screen:\n"
+  return ::testing::AssertionFailure() << "expected screen:\n"
+                                       << expected << "actual screen:\n"
                                        << actual;
 }
 

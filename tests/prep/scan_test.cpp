@@ -92,9 +92,9 @@ TEST(ScanListing, ACleanScanListsNothingBetweenItsMarks) {
 
 TEST(ScanListing, APartitionScanNamesItsBlocksAndPartition) {
   Rig rig(std::string(kDisk) + "bad = 70, 300\n");
-  rig.machine().WriteFile(
-      "d.img", PartitionedImage(1000, {{4, 8, "DOS  Data      WORK    1 MB"},
-                                       {8, 40, "ZAM  Backup    SAFE    4 MB"}}));
+  rig.machine().WriteFile("d.img",
+                          PartitionedImage(1000, {{4, 8, "DOS  Data      WORK    1 MB"},
+                                                  {8, 40, "ZAM  Backup    SAFE    4 MB"}}));
   // Scan Area: one partition, the second; reassign; listing.
   rig.keys().Keys({kEnter, '1', '2', '1', '2', '2', '2'});
   Listing(rig, "part.lst");
@@ -133,20 +133,20 @@ TEST(ScanListing, AStoppedWriteAndCompareScanSaysSo) {
   rig.keys().Text("scan");
   rig.keys().Keys({kEnter, kEsc, kEsc, kEsc});
   ASSERT_FALSE(rig.Run());
-  EXPECT_EQ(rig.machine().ReadFile("drive_c/COMP.LST"),
-            Header("Read/Write Verification") + kListHead +
-                "UnPartitioned, Block# 0   - W\r\n"
-                "<User Interrupted>\r\n"
-                "---End of Listing---\r\n"
-                "\r\n"
-                "STATISTICS: Total Bad Blocks   = 1\r\n"
-                "Defective Reads  =         0\r\n"
-                "Defective Writes =         1\r\n"
-                "\r\n"
-                "ERRORS PER PARTITIONS:\r\n"
-                "UnPartitioned 1\r\n"
-                "\r\n"
-                "\r\n");
+  EXPECT_EQ(rig.machine().ReadFile("drive_c/COMP.LST"), Header("Read/Write Verification") +
+                                                            kListHead +
+                                                            "UnPartitioned, Block# 0   - W\r\n"
+                                                            "<User Interrupted>\r\n"
+                                                            "---End of Listing---\r\n"
+                                                            "\r\n"
+                                                            "STATISTICS: Total Bad Blocks   = 1\r\n"
+                                                            "Defective Reads  =         0\r\n"
+                                                            "Defective Writes =         1\r\n"
+                                                            "\r\n"
+                                                            "ERRORS PER PARTITIONS:\r\n"
+                                                            "UnPartitioned 1\r\n"
+                                                            "\r\n"
+                                                            "\r\n");
   EXPECT_TRUE(PassThroughs(rig, op::kRead10).empty()) << "no read pass after the stop";
 }
 
