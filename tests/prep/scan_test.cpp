@@ -186,6 +186,28 @@ TEST(ScanListing, AnExistingFileIsReplacedOnlyWhenTheScanRuns) {
   }
 }
 
+TEST(ScanListing, CancelAtSaveToFileEndsTheCommandAndAnUncreatableFileIsSaid) {
+  {
+    Rig rig(kDisk);
+    rig.keys().Keys({kEnter, '1', '2', '3', '1', kEsc});  // "save to file?": ESC cancels
+    ASSERT_FALSE(rig.Run());
+    EXPECT_TRUE(rig.Shows("surface scans.  ESC returns")) << rig.Screen();
+    EXPECT_TRUE(PassThroughs(rig, op::kVerify10).empty());
+  }
+  Rig rig(kDisk);
+  rig.keys().Keys({kEnter, '1', '2', '3', '1'});
+  Listing(rig, "nofolder\\scan.lst");
+  ASSERT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.Shows("The listing file could not be created: check its")) << rig.Screen();
+  rig.machine().PowerOff();
+  rig.keys().Keys({kEnter, '1', '2', '3', '1'});
+  Listing(rig, "nofolder\\scan.lst");
+  rig.keys().Key(kEnter);  // the alert; the scan runs without a listing
+  AfterScan(rig.keys());
+  ASSERT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.Shows("Scan complete.  Press a key."));
+}
+
 TEST(ScanListing, NewNameAsksAgainAndEscScansWithoutAListing) {
   Rig rig(kDisk);
   rig.machine().WriteFile("drive_c/OLD.LST", "the user's file");
