@@ -1,6 +1,7 @@
 #include "platform/heap.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 namespace pc {
@@ -17,13 +18,28 @@ Heap::~Heap() {
   for (auto& [p, block] : allocated_) std::free(p);
 }
 
+namespace {
+
+// A zero-filled block of the host. Blocks of a page or more (transfer buffers) start on a page:
+// the kernel copies file data into such a buffer markedly faster.
+void* Zeroed(size_t bytes) {
+  constexpr size_t kPage = 4096;
+  if (bytes < kPage) return std::calloc(1, bytes);
+  const size_t whole = (bytes + kPage - 1) / kPage * kPage;
+  void* p = std::aligned_alloc(kPage, whole);
+  if (p != nullptr) std::memset(p, 0, whole);
+  return p;
+}
+
+}  // namespace
+
 void* Heap::Alloc(size_t size) {
   if (size > budget_) return nullptr;
   // A request of 0 bytes still takes one granule, so every block has an address of its own.
   const size_t need = size == 0 ? kGranule : (size + kGranule - 1) / kGranule * kGranule;
   for (auto it = free_.begin(); it != free_.end(); ++it) {
     if (it->second < need) continue;
-    void* p = std::calloc(1, need);
+    void* p = Zeroed(need);
     if (p == nullptr) return nullptr;
     const size_t offset = it->first;
     const size_t rest = it->second - need;

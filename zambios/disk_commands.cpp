@@ -72,8 +72,12 @@ ScsiResult DiskUnit::Move(const ScsiCommand& c, Transfer kind, uint64_t first, u
   }
   uint8_t* target = c.data;
   if (kind == Transfer::kVerify) {
-    if (scratch_.size() < good_bytes) scratch_.resize(good_bytes);
-    target = scratch_.data();
+    // Page-aligned, as a reader's own buffer usually is: the kernel copies into such a buffer
+    // markedly faster than into one that starts anywhere.
+    constexpr size_t kPage = 4096;
+    if (scratch_.size() < good_bytes + kPage) scratch_.resize(good_bytes + kPage);
+    const auto start = reinterpret_cast<uintptr_t>(scratch_.data());
+    target = scratch_.data() + ((kPage - start % kPage) % kPage);
   }
   if (good_bytes > 0) {
     // Read as a drive reads its medium: a host read error is a medium error.
@@ -86,7 +90,7 @@ ScsiResult DiskUnit::Move(const ScsiCommand& c, Transfer kind, uint64_t first, u
   if (compare) {
     for (uint64_t b = 0; b < good_blocks; ++b) {
       const size_t at = static_cast<size_t>(b) * block_length_;
-      if (std::memcmp(scratch_.data() + at, c.data + at, block_length_) != 0) {
+      if (std::memcmp(target + at, c.data + at, block_length_) != 0) {
         Failure f = SenseOf(key::kMiscompare, 0x1D);
         f.information = static_cast<uint32_t>(first + b);
         return CheckCondition(f);
