@@ -25,7 +25,7 @@ constexpr int kVerifyHelp = 28;
 constexpr int kScanHelp = 8;
 constexpr int kScanWarningHelp = 12;
 constexpr int kCompSuccessHelp = 13;
-constexpr int kMaxMenuRows = 10;
+constexpr int kMaxScanMenuRows = 10;
 
 // "Scan Area": item 2 opens the partition list; any other item is the whole unit.
 constexpr int kPartitionsItem = 2;
@@ -86,14 +86,14 @@ bool ChooseArea(Session& s, ScanJob& job) {
   std::string keys, message;
   int count = 0, rows = 0, cols = 0, fore = gui::kBlue, back = gui::kCyan;
   gui::GetMenu(g, "Scan Area", items, keys, count, rows, cols, fore, back, message);
-  const int area = gui::PopMenu(g, items, count, cols, std::min(rows, kMaxMenuRows), keys, 15, 7,
-                                gui::kBlue, gui::kCyan, "[2]Scan Area");
+  const int area = gui::PopMenu(g, items, count, cols, std::min(rows, kMaxScanMenuRows), keys, 15,
+                                7, gui::kBlue, gui::kCyan, "[2]Scan Area");
   if (area == -1) return false;
   if (area != kPartitionsItem) return true;
 
   std::vector<std::string> names;
   for (int n = 1; n <= d.partition_count(); ++n) names.push_back(PartitionDescriptionText(d, n));
-  const int shown = std::min(d.partition_count(), kMaxMenuRows);
+  const int shown = std::min(d.partition_count(), kMaxScanMenuRows);
   const int partition =
       gui::PopMenu(g, names, d.partition_count(), 1, shown, "1", gui::MidCol(g) - 20,
                    gui::MidRow(g) - 4, gui::kWhite, gui::kBlue, "[2]Partitions");
