@@ -34,8 +34,8 @@ bool ChooseErase(Session& s, bool& multi_pass) {
   std::string keys, message;
   int count = 0, rows = 0, cols = 0, fore = gui::kCyan, back = gui::kBlue;
   gui::GetMenu(g, "Erase Options", items, keys, count, rows, cols, fore, back, message);
-  const int choice = gui::PopMenu(g, items, count, cols, rows, keys, 12, 15, gui::kCyan,
-                                  gui::kBlue, "[2]Erase Options");
+  const int choice = gui::PopMenu(g, items, count, cols, rows, keys, 12, 15, gui::kCyan, gui::kBlue,
+                                  "[2]Erase Options");
   multi_pass = choice == kThreePassItem;
   return choice != -1;
 }
@@ -52,8 +52,8 @@ bool EraseConfirmed(Session& s) {
   gui::MakeWin(g, 20, 15, 65, 21, gui::kWhite, gui::kRed, gui::kWhite, gui::kRed, kEraseWarning);
   gui::WriteLine(g);
   gui::WriteLine(g, " " + gui::GetText(g, "erase 1"));
-  gui::WriteLine(g, " " + gui::ReplaceAll(gui::GetText(g, "erase 2"), "$drv",
-                                          drive::NumberWord(s.current)));
+  gui::WriteLine(
+      g, " " + gui::ReplaceAll(gui::GetText(g, "erase 2"), "$drv", drive::NumberWord(s.current)));
   gui::WriteText(g, " " + gui::GetText(g, "erase 3"));
   SetHelpPage(s, kEraseConfirmHelp);
   gui::CursorOn(g);

@@ -53,14 +53,16 @@ bool EraseRun(pc::Pc& machine, const EraseTarget& target, EraseJob& job, ErasePr
       if (job.skip_writes) {
         job.last_status = 0;
       } else {
-        const scsi::Cdb10 cdb = scsi::Write10(static_cast<uint32_t>(job.position),
-                                              static_cast<uint16_t>(n), lun);
+        const scsi::Cdb10 cdb =
+            scsi::Write10(static_cast<uint32_t>(job.position), static_cast<uint16_t>(n), lun);
         // The whole buffer's length for every command, the shorter last one too: the drive
         // takes the blocks the CDB names.
         job.last_status = drive::ScsiCommandOut(machine, target.address, cdb, data, data.size());
         ++job.commands;
+        // The sense is fetched so that the drive's next command starts clean; the failure
+        // itself ends the erase whatever the codes say.
         if (drive::SenseWaiting(job.last_status)) {
-          drive::RequestSenseCodes(machine, target.address);
+          static_cast<void>(drive::RequestSenseCodes(machine, target.address));
         }
       }
       job.position += n;

@@ -36,7 +36,7 @@ struct EraseJob {
   int64_t position = 0;   // first block of the next command; 0 again at every pass
   int64_t end_block = 0;  // exclusive
   int32_t chunk_blocks = 0;
-  size_t buffer_bytes = 0;  // also the data length of every command, the last one included
+  size_t buffer_bytes = 0;   // also the data length of every command, the last one included
   bool skip_writes = false;  // the space bar: no more commands, the figures run on
   bool aborted = false;      // a command failed, or the user stopped the erase
   drive::CommandResult last_status = 0;

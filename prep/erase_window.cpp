@@ -60,8 +60,7 @@ void EraseWindow::RunStarts(const EraseJob&) {
   gui::Gui& g = s_.g;
   gui::WOptions(g, "NOSHADOW,NOACTIVE");
   // 45 columns and 6 rows in the lower right corner, clear of the two bottom screen lines.
-  gui::MakeWin(g, -48, -9, -4, -4, gui::kWhite, gui::kRed, gui::kWhite, gui::kRed,
-               kErasingWindow);
+  gui::MakeWin(g, -48, -9, -4, -4, gui::kWhite, gui::kRed, gui::kWhite, gui::kRed, kErasingWindow);
   int slot = 1;
   gui::SetMark(g, slot++, kLeftSide, kEraseDividerRow + 1);
   gui::SetMark(g, slot++, kRightSide, kEraseDividerRow + 1);

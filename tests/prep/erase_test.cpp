@@ -2,17 +2,22 @@
 // the drive (the WRITE(10) commands of the driver log and the image afterwards), the typed
 // word, the space bar, ESC, a failing write, extended keys, the buffer's limits, the window;
 // and the engine's buffer sizes and the key test on their own.
+#include "prep/erase.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "gui/input/input.h"
-#include "prep/erase.h"
+#include "gui/resource/resource.h"
+#include "gui/resource/text_utils.h"
 #include "prep/erase_engine.h"
 #include "prep/erase_window.h"
 #include "prep/parameter_sets.h"
@@ -30,12 +35,19 @@ constexpr int kThreePasses = '2';
 
 // One disk of `blocks` 512-byte blocks filled with kOldByte, with the keys given.
 std::string EraseDisk(uint32_t blocks, const std::string& keys = "") {
-  return "[unit 0.0]\ntype = disk\nimage = e.img\nblocks = " + std::to_string(blocks) + "\n" +
-         keys;
+  return "[unit 0.0]\ntype = disk\nimage = e.img\nblocks = " + std::to_string(blocks) + "\n" + keys;
 }
-void FillImage(Rig& rig, uint32_t blocks) {
-  rig.machine().WriteFile("e.img", std::string(static_cast<size_t>(blocks) * 512,
-                                               static_cast<char>(kOldByte)));
+void FillImage(Rig& rig, uint32_t blocks, const std::string& image = "e.img") {
+  rig.machine().WriteFile(
+      image, std::string(static_cast<size_t>(blocks) * 512, static_cast<char>(kOldByte)));
+}
+// A machine file of examples/.
+std::string Example(const std::string& name) {
+  std::ifstream in(std::filesystem::path(ZAM_SOURCE_DIR) / "examples" / name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_FALSE(text.str().empty()) << name;
+  return text.str();
 }
 
 // The image as runs of blocks that each hold one byte value (-1: a block of mixed bytes).
@@ -47,9 +59,9 @@ struct BlockRun {
 std::ostream& operator<<(std::ostream& os, const BlockRun& r) {
   return os << "[" << r.first << ".." << r.last << "]=" << r.byte;
 }
-std::vector<BlockRun> ImageRuns(Rig& rig) {
+std::vector<BlockRun> ImageRuns(Rig& rig, const std::string& name = "e.img") {
   rig.machine().PowerOff();
-  const std::string image = rig.machine().ReadFile("e.img");
+  const std::string image = rig.machine().ReadFile(name);
   std::vector<BlockRun> runs;
   for (size_t at = 0; at + 512 <= image.size(); at += 512) {
     const auto b = static_cast<uint8_t>(image[at]);
@@ -103,9 +115,7 @@ void Wait(Rig& rig, int polls) { rig.keys().Mouse(0, 0, 0, polls); }
 // the keyboard about five times a command).
 void AfterCommands(Rig& rig, int commands) { Wait(rig, 5 * commands); }
 // Empties the driver log: what follows is what the next run sent.
-void EmptyDriverLog(Rig& rig) {
-  rig.machine().WriteFile("driver.log", "");
-}
+void EmptyDriverLog(Rig& rig) { rig.machine().WriteFile("driver.log", ""); }
 
 // The alarm at the end of an erase that was not stopped (its first tone is the 80 ms one).
 bool AlarmSounded(Rig& rig) {
@@ -150,17 +160,17 @@ TEST(Erase, OnePassWritesZerosOverEveryBlockTheLastOneTooAndEndsWithTheAlarm) {
   StartErase(rig, kOnePass);
   ASSERT_FALSE(rig.Run()) << "it waits for a key after the alarm";
   EXPECT_TRUE(AlarmSounded(rig));
-  EXPECT_TRUE(RowsShow(
-      rig, 16,
-      {"▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒┌───────┬───────────┬─────────────┬─────────┐▒▒▒",
-       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Count │   Blocks  │    Bytes    │ Percent │▒▒▒",
-       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒├───────┼───────────┼─────────────┼─────────┤▒▒▒",
-       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Drive │      1000 │      512000 │ 100.00% │▒▒▒",
-       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Done  │      1000 │      512000 │ 100.00% │▒▒▒",
-       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒└───────┴───────────┴─────────────┴─────────┘▒▒▒",
-       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-       " Erasing drive One - ZAMSIM   VIRTUAL DISK     1.00"}));
+  EXPECT_TRUE(
+      RowsShow(rig, 16,
+               {"▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒┌───────┬───────────┬─────────────┬─────────┐▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Count │   Blocks  │    Bytes    │ Percent │▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒├───────┼───────────┼─────────────┼─────────┤▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Drive │      1000 │      512000 │ 100.00% │▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Done  │      1000 │      512000 │ 100.00% │▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒└───────┴───────────┴─────────────┴─────────┘▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                " Erasing drive One - ZAMSIM   VIRTUAL DISK     1.00"}));
   const std::vector<LoggedWrite> writes = Writes(rig);
   ASSERT_EQ(writes.size(), 9u);
   for (size_t i = 0; i < writes.size(); ++i) {
@@ -262,21 +272,22 @@ TEST(Erase, AltDAndOtherKeysDoNotStopTheWritesAndF1IsOffMeanwhile) {
 }
 
 TEST(Erase, AFailingWriteStopsTheEraseAndSaysSo) {
-  // Block 500 cannot be written: the command holding it (448..559) writes 448..499 and fails.
-  Rig rig(EraseDisk(1000, "bad_write = 500\n"));
-  FillImage(rig, 1000);
+  // Block 40000 cannot be written: the command holding it (39984..40095) writes up to it and
+  // fails; nothing is sent after it.
+  Rig rig(Example("erase-write-fault.ini"));
+  FillImage(rig, 65536, "erase-write-fault.img");
   StartErase(rig, kOnePass);
   ASSERT_FALSE(rig.Run());
   EXPECT_TRUE(rig.Shows("The drive failed a write: the erase stopped there."));
   EXPECT_FALSE(rig.Shows("Done")) << "the window is closed first";
   EXPECT_FALSE(AlarmSounded(rig));
   const std::vector<LoggedWrite> writes = Writes(rig);
-  ASSERT_EQ(writes.size(), 5u);
+  ASSERT_EQ(writes.size(), 358u);
   EXPECT_FALSE(writes.back().ok);
-  EXPECT_EQ(writes.back().block, 448u);
-  const std::vector<std::string> sense = rig.LogLines("FFh 0.0.0 cdb 03 ");
-  ASSERT_EQ(sense.size(), 1u) << "the sense is fetched";
-  EXPECT_EQ(ImageRuns(rig), (std::vector<BlockRun>{{0, 499, 0x00}, {500, 999, kOldByte}}));
+  EXPECT_EQ(writes.back().block, 39984u);
+  EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 03 ").size(), 1u) << "the sense is fetched";
+  EXPECT_EQ(ImageRuns(rig, "erase-write-fault.img"),
+            (std::vector<BlockRun>{{0, 39999, 0x00}, {40000, 65535, kOldByte}}));
 }
 
 TEST(Erase, OnlyTheTypedWordInAnyCaseStartsIt) {
@@ -357,14 +368,52 @@ TEST(Erase, WithoutABufferThatLeaves16KbOrHoldsABlockNothingIsWritten) {
   });
 }
 
+TEST(Erase, TheShippedTextsFitWhereTheEraseShowsThem) {
+  Rig rig("[driver]\npresent = no\n");
+  rig.machine().Run([&](pc::Pc&) {
+    SessionRig sr(rig);
+    gui::Gui& g = sr.gui();
+    // The status lines with the longest drive text: "Thirteen - " and 8 vendor characters, and
+    // for "erasing drive" the product (16) and revision (4) after it.
+    const std::string drive = "Thirteen - ABCDEFGH";
+    EXPECT_LE(gui::ReplaceAll(gui::GetText(g, "erase level"), "$drive", drive).size(), 80u);
+    EXPECT_LE(gui::ReplaceAll(gui::GetText(g, "erasing drive"), "$drive",
+                              drive + " " + std::string(16, 'P') + " " + "REVS")
+                  .size(),
+              80u);
+    // ERASE WARNING's interior is 44 columns and each line starts with a blank. A line of 43
+    // would end its row, so the line break after it would leave an empty row: 42 at most.
+    EXPECT_LE(gui::GetText(g, "erase 1").size(), 42u);
+    EXPECT_LE(gui::ReplaceAll(gui::GetText(g, "erase 2"), "$drv", "Thirteen").size(), 42u);
+    EXPECT_LE(gui::GetText(g, "erase 3").size(), 38u) << "the 5-column field follows it";
+    // The erase window's labels, between its dividers.
+    struct Label {
+      const char* key;
+      size_t width;
+    };
+    for (const Label& l : {Label{"title", 5}, Label{"blocks", 10}, Label{"bytes", 12},
+                           Label{"percent", 7}, Label{"total", 6}, Label{"done", 6}}) {
+      EXPECT_LE(gui::GetText(g, l.key).size(), l.width) << l.key;
+    }
+    EXPECT_LE(gui::GetText(g, "pass").size() + 2, 43u);
+    std::vector<std::string> items;
+    std::string keys, message;
+    int count = 0, rows = 0, cols = 0, fore = 0, back = 0;
+    gui::GetMenu(g, "Erase Options", items, keys, count, rows, cols, fore, back, message);
+    ASSERT_EQ(count, 2) << "item 2 is the three-pass erase";
+    EXPECT_EQ(items[0].size(), items[1].size());
+    EXPECT_LE(12 + static_cast<int>(items[0].size()) + 5 + 3, 80);
+  });
+}
+
 TEST(EraseEngine, BufferSizesAndBlocksPerCommand) {
   struct Size {
     int64_t largest;
     size_t buffer;
   };
-  for (const Size& c : {Size{400000, 57344}, Size{57344 + 16384 + 1, 57344},
-                        Size{57344 + 16384, 49152}, Size{8192 + 16384 + 1, 8192},
-                        Size{8192 + 16384, 0}, Size{10000, 0}, Size{0, 0}}) {
+  for (const Size& c :
+       {Size{400000, 57344}, Size{57344 + 16384 + 1, 57344}, Size{57344 + 16384, 49152},
+        Size{8192 + 16384 + 1, 8192}, Size{8192 + 16384, 0}, Size{10000, 0}, Size{0, 0}}) {
     EXPECT_EQ(prep::EraseBufferSize(c.largest), c.buffer) << c.largest;
   }
   struct Chunk {

@@ -34,7 +34,8 @@ TEST(Resources, DialogsFitAndEscAnswersTheirHarmlessButton) {
         {"unlock msg", 1},           {"confirm abort", 2},
         {"format mode", 0},          {"only saved block size", 0},
         {"disk save data error", 0}, {"drive formatted exit", 0},
-        {"drive comp exit", 0}};
+        {"drive comp exit", 0},      {"erase abort", 0},
+        {"mem alloc error, aborted", 0}};
     for (const auto& [key, esc_button] : dialogs) {
       std::string text = gui::GetDialog(g, key);
       text = gui::ReplaceAll(text, "$sk", "Vendor Unique Sense");
@@ -103,7 +104,7 @@ TEST(Resources, EveryHelpPageTheMenusSetExistsAndFitsTheHelpWindow) {
       EXPECT_LE(line.size(), 76u) << page << ": " << line;
     }
   }
-  for (int n : {0, 1, 2, 7, 13, 22, 25, 26, 27}) {
+  for (int n : {0, 1, 2, 7, 13, 18, 19, 22, 25, 26, 27}) {
     const std::string key = "/P:" + std::to_string(n) + ",1";
     ASSERT_TRUE(pages.count(key)) << key;
   }
