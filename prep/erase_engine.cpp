@@ -39,7 +39,6 @@ bool EraseRun(pc::Pc& machine, const EraseTarget& target, EraseJob& job, ErasePr
   job.skip_writes = false;
   job.aborted = false;
   job.last_status = 0;
-  job.commands = 0;
   job.pass = job.multi_pass ? 1 : 3;
   progress.RunStarts(job);
   for (;;) {
@@ -58,7 +57,6 @@ bool EraseRun(pc::Pc& machine, const EraseTarget& target, EraseJob& job, ErasePr
         // The whole buffer's length for every command, the shorter last one too: the drive
         // takes the blocks the CDB names.
         job.last_status = drive::ScsiCommandOut(machine, target.address, cdb, data, data.size());
-        ++job.commands;
         // The sense is fetched so that the drive's next command starts clean; the failure
         // itself ends the erase whatever the codes say.
         if (drive::SenseWaiting(job.last_status)) {

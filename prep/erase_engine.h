@@ -40,7 +40,6 @@ struct EraseJob {
   bool skip_writes = false;  // the space bar: no more commands, the figures run on
   bool aborted = false;      // a command failed, or the user stopped the erase
   drive::CommandResult last_status = 0;
-  int64_t commands = 0;  // WRITE(10) commands sent
 
   bool failed() const { return last_status != 0; }
 };

@@ -406,6 +406,29 @@ TEST(Erase, TheShippedTextsFitWhereTheEraseShowsThem) {
   });
 }
 
+TEST(Erase, TheWindowsFiguresOfA2GiBUnitNeed64Bits) {
+  // The last block address 4194303 counts as 4194304 blocks, 2^31 bytes.
+  Rig rig(EraseDisk(64));
+  rig.machine().Run([&](pc::Pc&) {
+    SessionRig sr(rig);
+    prep::EraseTarget target;
+    target.block_size = 512;
+    target.block_count = 4194304;
+    prep::EraseWindow window(sr.session(), target);
+    prep::EraseJob job;
+    window.RunStarts(job);
+    job.position = 4194304 - 112;
+    window.Update(job);
+    EXPECT_TRUE(RowsShow(
+        rig, 19,
+        {"▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Drive │   4194304 │  2147483648 │ 100.00% │▒▒▒",
+         "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Done  │   4194192 │  2147426304 │ 100.00% │▒▒▒"}));
+    job.position = 1048576;
+    window.Update(job);
+    EXPECT_TRUE(rig.Shows("│ Done  │   1048576 │   536870912 │  25.00% │"));
+  });
+}
+
 TEST(EraseEngine, BufferSizesAndBlocksPerCommand) {
   struct Size {
     int64_t largest;
