@@ -31,7 +31,12 @@ constexpr int kEraseDoneRow = 4;
 constexpr char kEraseColumns[] = "       \xB3           \xB3             \xB3";
 constexpr char kEraseCross = '\xC5';  // ┼
 
-enum EraseMarkKind : int { kLeftSide = 1, kRightSide = 2, kBottomEdge = 3, kTopEdge = 4 };
+enum EraseMarkKind : int {
+  kEraseMarkLeft = 1,
+  kEraseMarkRight = 2,
+  kEraseMarkBottom = 3,
+  kEraseMarkTop = 4
+};
 
 void PutErase(gui::Gui& g, int column, int row, std::string_view text) {
   gui::WriteAt(g, column, row, gui::kWhite, gui::kRed, text);
@@ -62,11 +67,11 @@ void EraseWindow::RunStarts(const EraseJob&) {
   // 45 columns and 6 rows in the lower right corner, clear of the two bottom screen lines.
   gui::MakeWin(g, -48, -9, -4, -4, gui::kWhite, gui::kRed, gui::kWhite, gui::kRed, kErasingWindow);
   int slot = 1;
-  gui::SetMark(g, slot++, kLeftSide, kEraseDividerRow + 1);
-  gui::SetMark(g, slot++, kRightSide, kEraseDividerRow + 1);
+  gui::SetMark(g, slot++, kEraseMarkLeft, kEraseDividerRow + 1);
+  gui::SetMark(g, slot++, kEraseMarkRight, kEraseDividerRow + 1);
   for (const int column : kEraseMarkColumns) {
-    gui::SetMark(g, slot++, kTopEdge, column);
-    gui::SetMark(g, slot++, kBottomEdge, column);
+    gui::SetMark(g, slot++, kEraseMarkTop, column);
+    gui::SetMark(g, slot++, kEraseMarkBottom, column);
   }
   gui::DrawMarks(g);
 
