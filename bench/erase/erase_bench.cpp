@@ -162,8 +162,9 @@ int main() {
     if (Rounds(folder, true, "shred -n 3 " + image, kThreePassRounds, ours3, shred)) {
       Report("erase one pass 2 GiB", "dd bs=57344 conv=notrunc", "erase ratio", kOnePassBytes, ours,
              dd);
-      Report("erase three passes 256 MiB", "shred -n 3", "erase3 vs shred ratio", kThreePassBytes,
-             ours3, shred);
+      // Both write the unit three times: the rates count every pass.
+      Report("erase three passes 256 MiB", "shred -n 3", "erase3 vs shred ratio",
+             3 * kThreePassBytes, ours3, shred);
       status = 0;
     }
   }
