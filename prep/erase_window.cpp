@@ -1,11 +1,11 @@
 #include "prep/erase_window.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "gui/dialogs/dialogs.h"
 #include "gui/resource/resource.h"
-#include "platform/keys.h"
 #include "prep/progress_figures.h"
 #include "prep/prompts.h"
 
@@ -13,6 +13,7 @@ namespace prep {
 namespace {
 
 constexpr char kErasingWindow[] = "[0]ERASING";
+constexpr uint8_t kEraseSkipKey = ' ';  // the space bar
 
 // Interior columns of the figures and the labels; the dividers stand at 8, 20 and 34 (frame
 // columns 9, 21 and 35, where the marks join them to the frame).
@@ -47,7 +48,7 @@ void PutErase(gui::Gui& g, int column, int row, std::string_view text) {
 bool EraseKeyTest(gui::Gui& g) {
   if (!gui::WKeyPressed(g)) return false;
   const gui::InputEvent key = gui::ReadKeyEvent(g, gui::KeyRules::kApplication);
-  if (key.key == ' ') return true;
+  if (key.key == kEraseSkipKey) return true;
   if (key.extended()) {
     const char whole[2] = {'\0', static_cast<char>(key.scan)};
     gui::QueueKeysFirst(g, std::string_view(whole, 2));
