@@ -54,7 +54,8 @@ class EraseProgress {
   virtual void RunStarts(const EraseJob&) {}  // the buffer is there, before the first pass
   virtual void PassStarts(const EraseJob&) {}
   // Asked before every command and again after it, before StopRequested: true when the user
-  // wants no more writes (the space bar).
+  // wants no more writes (the space bar). The positions still run to the end of every pass and
+  // the erase ends as a finished one, not as a stopped one.
   virtual bool SkipRequested() { return false; }
   virtual void Update(const EraseJob&) {}  // after every command
   // After every command that succeeded: true when the user wants the erase stopped.
