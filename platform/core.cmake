@@ -19,6 +19,7 @@ add_library(zam_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/printer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/process_start.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_text.cpp
