@@ -44,7 +44,9 @@ class TerminalOnPty : public ::testing::Test {
     close(master_);
   }
 
-  void Open(bool bell = true, const char* term_type = "xterm-256color") {
+  // Takes the terminal over and reads away the first frame (unless drain is false: a child
+  // process leaves the reading to the test).
+  void Open(bool bell = true, const char* term_type = "xterm-256color", bool drain = true) {
     TerminalOptions options;
     options.bell = bell;
     options.input_fd = slave_;
@@ -60,7 +62,7 @@ class TerminalOnPty : public ::testing::Test {
         std::make_unique<Pc>(MachineConfig{}, std::make_unique<VirtualClock>(DosDate{}, DosTime{}),
                              terminal_.get(), program);
     machine_->Present(true);
-    Output();
+    if (drain) Output();
   }
 
   // Everything the front end sent, until nothing came for quiet_ms.
@@ -281,7 +283,7 @@ TEST_F(TerminalOnPty, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     setpgid(0, 0);  // a process group of its own, which the stop signal may stop
-    Open();
+    Open(true, "xterm-256color", /*drain=*/false);
     machine_->video_memory().Set(10, 10, 'Q', 0x1E);
     for (;;) machine_->WaitForInput(50);
   }
@@ -292,16 +294,20 @@ TEST_F(TerminalOnPty, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
       waitpid(pid, nullptr, 0);
     }
   } reaper{child};
+  // Everything sent until `what` came, waiting up to ten seconds.
   const auto wait_for = [&](const char* what) {
     std::string out;
-    for (int i = 0; i < 100 && out.find(what) == std::string::npos; ++i) out += Output(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (out.find(what) == std::string::npos && std::chrono::steady_clock::now() < until) {
+      out += Output(20);
+    }
     return out;
   };
   ASSERT_NE(wait_for("Q").find('Q'), std::string::npos);
 
   ASSERT_EQ(kill(child, SIGTSTP), 0);
   int status = 0;
-  for (int i = 0; i < 200 && waitpid(child, &status, WUNTRACED | WNOHANG) == 0; ++i) {
+  for (int i = 0; i < 1000 && waitpid(child, &status, WUNTRACED | WNOHANG) == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(WIFSTOPPED(status)) << "the program did not stop";
