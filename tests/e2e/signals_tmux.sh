@@ -4,7 +4,7 @@
 # and the terminal is as before (stty settings, main screen, no mouse reporting, cursor shown).
 # SIGXFSZ is ignored by the programs: they go on. SIGTSTP from outside stops a program with the
 # terminal given back; fg brings it back on the alternate screen, redrawn.
-# Usage: signals_tmux.sh ZAMUTIL DWELLSET SCREENTEST VXDEMO
+# Usage: signals_tmux.sh ZAMUTIL DWELLSET SCREENTEST VXDEMO ZAMPREP
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/tmux_session.sh"
 
@@ -16,7 +16,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=
 # from a copy.
 cp "$4" "$work/vxdemo"
 programs=("$1|7. Quit out to DOS" "$2|Type the name of the ZAM BIOS driver file"
-          "$3|ZAM screen test" "$work/vxdemo|Title styles")
+          "$3|ZAM screen test" "$work/vxdemo|Title styles" "$5|<RETURN>=Start")
 
 # Runs a program in the foreground of a shell without job control, which writes the exit
 # status and the terminal settings the program left, before the interactive shell looks.
