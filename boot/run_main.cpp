@@ -4,6 +4,7 @@
 
 #include "boot/boot.h"
 #include "platform/headless.h"
+#include "platform/process_start.h"
 #include "platform/program.h"
 #include "platform/terminal.h"
 
@@ -41,6 +42,7 @@ std::string FinalScreen(const pc::Pc& machine) {
 
 int RunMain(int argc, char** argv, const std::string& program_name,
             const std::function<void(pc::Pc&)>& body) {
+  pc::StartProcess();
   std::string tail;
   for (int i = 1; i < argc; ++i) tail += std::string(" ") + argv[i];
   std::unique_ptr<pc::Pc> machine;

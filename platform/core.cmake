@@ -1,4 +1,5 @@
-# The emulated PC: devices, DOS services, configuration and the headless front end.
+# The emulated PC: devices, DOS services, configuration, the presenter and the headless front
+# end.
 add_library(zam_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/bios_video.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
@@ -16,7 +17,9 @@ add_library(zam_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/machine_config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mouse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/printer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/process_start.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_text.cpp

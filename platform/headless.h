@@ -1,10 +1,12 @@
-// The headless front end: keys and mouse actions come from a script, the screen is read as
-// text rows and attributes, the clock is virtual. Used by the tests and by scripted runs.
+// The headless front end: keys and mouse actions come from a script, and every frame the
+// machine presents is received whole (no frame cap), so the cells it was sent are the screen
+// at every step. Used by the tests and by scripted runs, with a virtual clock.
 #pragma once
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/frontend.h"
 
@@ -26,17 +28,32 @@ class HeadlessFrontEnd : public FrontEnd {
   bool ScriptDone() const { return script_.empty(); }
   size_t StepsLeft() const { return script_.size(); }
 
-  void PumpInput(Pc& machine) override;
-  void WaitForInput(Pc& machine, uint32_t timeout_ms) override;
-  void Present(Pc& machine, bool force) override;
-  void Bell(uint32_t frequency_hz, uint32_t duration_ms) override;
-
-  int presents() const { return presents_; }
-
   // A program that only polls (never waits) with the script used up and no key waiting is
   // stopped with ScriptExhausted after this many polls in a row, so a polling loop cannot hang
   // a test either. Polls while a key is still waiting in the buffer do not count.
   uint64_t idle_poll_limit = 1000000;
+
+  // What the display was sent: frames flushed, and the screen as its cells stand.
+  int presents() const { return presents_; }
+  int shown_rows() const { return rows_; }
+  // A row of the shown cells as UTF-8 (code page 437 mapped), trailing blanks kept.
+  std::string ShownRow(int row) const;
+  std::string ShownText() const;
+  // The shown cells as video memory holds them (rows x 160 bytes).
+  const std::vector<uint8_t>& shown_cells() const { return cells_; }
+  int cursor_row() const { return cursor_row_; }
+  int cursor_col() const { return cursor_col_; }
+  CursorLook cursor_look() const { return cursor_look_; }
+
+  // Display.
+  void SetScreen(int rows, bool monochrome) override;
+  void WriteCells(int row, int col, const uint8_t* cells, int count) override;
+  void SetCursor(int row, int col, CursorLook look) override;
+  void Flush() override;
+  void Bell(uint32_t frequency_hz, uint32_t duration_ms) override;
+
+  // InputSource: the script.
+  InputStatus Read(const InputRequest& request, std::vector<InputEvent>& events) override;
 
  private:
   struct KeyStep {
@@ -48,13 +65,18 @@ class HeadlessFrontEnd : public FrontEnd {
     int polls = 0;
   };
   // Takes the next script step if its moment has come; answers whether it took one.
-  bool Step(Pc& machine);
-  [[noreturn]] void Exhausted(const Pc& machine) const;
+  bool Step(bool keyboard_empty, std::vector<InputEvent>& events);
 
   std::deque<std::variant<KeyStep, MouseStep>> script_;
   int mouse_polls_left_ = 0;
-  int presents_ = 0;
   uint64_t idle_polls_ = 0;
+
+  int presents_ = 0;
+  int rows_ = 0;
+  std::vector<uint8_t> cells_;
+  int cursor_row_ = 0;
+  int cursor_col_ = 0;
+  CursorLook cursor_look_ = CursorLook::Hidden;
 };
 
 // The screen as text: rows of UTF-8 (code page 437 mapped), trailing blanks kept.

@@ -49,12 +49,41 @@ void Pc::RunDueTicks() {
   in_tick_ = false;
 }
 
+void Pc::set_front_end(FrontEnd* f) {
+  front_end_ = f;
+  presenter_.Reset();
+}
+
+void Pc::ReadInput(bool wait, uint32_t timeout_ms) {
+  input_.clear();
+  const InputStatus status =
+      front_end_->Read(InputRequest{wait, timeout_ms, keyboard_.Empty()}, input_);
+  for (const InputEvent& event : input_) {
+    if (event.kind == InputEvent::Kind::Key) {
+      keyboard_.Push(event.key);
+    } else {
+      mouse_.Update(event.mouse.col * 8, event.mouse.row * 8, event.mouse.buttons);
+    }
+  }
+  if (status == InputStatus::kExhausted) {
+    throw ScriptExhausted("the key script is used up and the program waits for input; screen:\n" +
+                          ScreenText(*this));
+  }
+}
+
+void Pc::Present(bool force) {
+  if (front_end_ == nullptr) return;
+  const uint64_t now = front_end_->FrameIntervalMs() > 0 ? SteadyMs() : 0;
+  presenter_.Present(*front_end_, video_memory_,
+                     CursorStateFor(video_.GetCursor(), video_memory_.rows()), now, force);
+}
+
 void Pc::Poll() {
   if (clock_->is_virtual()) clock_->Sleep(1);
   RunDueTicks();
   if (front_end_ != nullptr) {
-    front_end_->PumpInput(*this);
-    front_end_->Present(*this, false);
+    ReadInput(false, 0);
+    Present(false);
   }
 }
 
@@ -62,9 +91,10 @@ void Pc::WaitForInput(uint32_t timeout_ms) {
   if (front_end_ == nullptr) {
     throw ScriptExhausted("a key was awaited with no input source; screen:\n" + ScreenText(*this));
   }
-  front_end_->Present(*this, false);
+  // The program waits for input: whatever it drew must be on the screen now.
+  Present(true);
   const uint64_t before = clock_->NowMs();
-  front_end_->WaitForInput(*this, timeout_ms);
+  ReadInput(true, timeout_ms);
   // A virtual clock moves on at least a little at every wait, so timed tasks still come due.
   if (clock_->is_virtual() && clock_->NowMs() == before) clock_->Sleep(1);
   RunDueTicks();
@@ -75,20 +105,23 @@ void Pc::DelayMs(uint32_t ms) {
     clock_->Sleep(ms);
     RunDueTicks();
   } else {
-    // Show what was drawn before the pause (the front end may hold it back to keep its frame
-    // rate; then the pump inside the first slice draws it), and sleep in tick-sized slices so
-    // the tick handler and the screen keep up during long pauses.
-    if (front_end_ != nullptr) front_end_->Present(*this, false);
+    // Show what was drawn before the pause (unless the frame interval holds it back; then a
+    // slice below shows it), and sleep in tick-sized slices so the tick handler, the input and
+    // the screen keep up during long pauses.
+    Present(false);
     uint32_t left = ms;
     while (left > 0) {
       const uint32_t slice = std::min<uint32_t>(left, kTickMs);
       clock_->Sleep(slice);
       left -= slice;
       RunDueTicks();
-      if (front_end_ != nullptr) front_end_->PumpInput(*this);
+      if (front_end_ != nullptr) {
+        ReadInput(false, 0);
+        Present(false);
+      }
     }
   }
-  if (front_end_ != nullptr) front_end_->Present(*this, false);
+  Present(false);
 }
 
 void Pc::WarmRestart() { throw MachineRestart{}; }

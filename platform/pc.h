@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine_config.h"
 #include "platform/mouse.h"
+#include "platform/presenter.h"
 #include "platform/printer.h"
 #include "platform/speaker.h"
 #include "platform/video_memory.h"
@@ -61,16 +62,21 @@ class Pc {
   const InterruptTable& interrupts() const { return interrupts_; }
   FrontEnd* front_end() { return front_end_; }
   const FrontEnd* front_end() const { return front_end_; }
-  void set_front_end(FrontEnd* f) { front_end_ = f; }
+  // Another front end (or none); the next frame shows it the whole screen.
+  void set_front_end(FrontEnd* f);
 
   // Software interrupt: calls the vector (11h reaches the driver).
   void Int(uint8_t vector, Registers& r) { interrupts_.Call(vector, r); }
 
   // One poll of the machine, done at every keyboard and mouse query: a virtual clock moves on
-  // 1 ms, due timer ticks run (INT 08h), input is pumped and the screen presented
-  // (rate-limited by the front end).
+  // 1 ms, due timer ticks run (INT 08h), waiting input is delivered and the screen presented
+  // (at most once per the display's frame interval).
   void Poll();
-  // Waits for outside input for at most timeout_ms, running the ticks that fall due.
+  // Shows the screen on the front end's display: what changed since its last frame, unless a
+  // frame within its frame interval was sent and force is not set.
+  void Present(bool force);
+  // Shows the screen, then waits for outside input for at most timeout_ms and delivers it,
+  // running the ticks that fall due. Throws ScriptExhausted when no input can come.
   void WaitForInput(uint32_t timeout_ms);
   // Lets ms pass (a real clock sleeps, a virtual one jumps), running ticks and presenting.
   void DelayMs(uint32_t ms);
@@ -84,10 +90,14 @@ class Pc {
 
  private:
   void RunDueTicks();
+  // Reads the front end's input and delivers it to the keyboard buffer and the mouse driver.
+  void ReadInput(bool wait, uint32_t timeout_ms);
 
   MachineConfig config_;
   std::unique_ptr<Clock> clock_;
   FrontEnd* front_end_ = nullptr;
+  Presenter presenter_;
+  std::vector<InputEvent> input_;  // kept between reads so a poll allocates nothing
   VideoMemory video_memory_;
   BiosVideo video_;
   KeyboardBios keyboard_;

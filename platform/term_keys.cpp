@@ -177,7 +177,7 @@ std::optional<uint16_t> TermKeyForCsi(char final_byte, const std::vector<int>& p
   return WithModifier(*key, modifier);
 }
 
-void TermKeyDecoder::Feed(std::string_view bytes, uint64_t now_ms, std::vector<TermEvent>& out) {
+void TermKeyDecoder::Feed(std::string_view bytes, uint64_t now_ms, std::vector<InputEvent>& out) {
   // A prefix that waited long enough was a key of its own before these bytes came.
   Idle(now_ms, out);
   if (bytes.empty()) return;
@@ -186,7 +186,7 @@ void TermKeyDecoder::Feed(std::string_view bytes, uint64_t now_ms, std::vector<T
   Drain(false, out);
 }
 
-void TermKeyDecoder::Idle(uint64_t now_ms, std::vector<TermEvent>& out) {
+void TermKeyDecoder::Idle(uint64_t now_ms, std::vector<InputEvent>& out) {
   if (pending_.empty() || now_ms < last_byte_ms_ + kEscIdleMs) return;
   Drain(true, out);
 }
@@ -196,7 +196,7 @@ std::optional<uint64_t> TermKeyDecoder::IdleDeadline() const {
   return last_byte_ms_ + kEscIdleMs;
 }
 
-void TermKeyDecoder::Drain(bool at_idle, std::vector<TermEvent>& out) {
+void TermKeyDecoder::Drain(bool at_idle, std::vector<InputEvent>& out) {
   size_t pos = 0;
   while (pos < pending_.size()) {
     const size_t used = DecodeAt(pos, at_idle, out);
@@ -206,20 +206,20 @@ void TermKeyDecoder::Drain(bool at_idle, std::vector<TermEvent>& out) {
   pending_.erase(0, pos);
 }
 
-size_t TermKeyDecoder::DecodeAt(size_t pos, bool at_idle, std::vector<TermEvent>& out) {
+size_t TermKeyDecoder::DecodeAt(size_t pos, bool at_idle, std::vector<InputEvent>& out) {
   const uint8_t byte = static_cast<uint8_t>(pending_[pos]);
   if (byte == kEscByte) return DecodeEscape(pos, at_idle, out);
   if (byte >= 0x80) return DecodeUtf8(pos, at_idle, out);
-  if (const auto key = TermKeyForByte(byte)) out.push_back(TermEvent::Key(*key));
+  if (const auto key = TermKeyForByte(byte)) out.push_back(InputEvent::Key(*key));
   return 1;
 }
 
 // Pre: pending_[pos] is ESC.
-size_t TermKeyDecoder::DecodeEscape(size_t pos, bool at_idle, std::vector<TermEvent>& out) {
+size_t TermKeyDecoder::DecodeEscape(size_t pos, bool at_idle, std::vector<InputEvent>& out) {
   const size_t avail = pending_.size() - pos;
   if (avail < 2) {
     if (!at_idle) return 0;
-    out.push_back(TermEvent::Key(keys::kEsc));
+    out.push_back(InputEvent::Key(keys::kEsc));
     return 1;
   }
   const uint8_t next = static_cast<uint8_t>(pending_[pos + 1]);
@@ -228,12 +228,12 @@ size_t TermKeyDecoder::DecodeEscape(size_t pos, bool at_idle, std::vector<TermEv
     // SS3: xterm's cursor and F1-F4 keys in application mode, rxvt's Ctrl-arrows.
     if (avail < 3) {
       if (!at_idle) return 0;
-      out.push_back(TermEvent::Key(kAltO));
+      out.push_back(InputEvent::Key(kAltO));
       return 2;
     }
     const uint8_t final_byte = static_cast<uint8_t>(pending_[pos + 2]);
     if (final_byte < 0x40 || final_byte > 0x7E) {
-      out.push_back(TermEvent::Key(kAltO));
+      out.push_back(InputEvent::Key(kAltO));
       return 2;
     }
     std::optional<uint16_t> key;
@@ -244,25 +244,25 @@ size_t TermKeyDecoder::DecodeEscape(size_t pos, bool at_idle, std::vector<TermEv
     } else {
       key = TermKeyForCsi(static_cast<char>(final_byte), {});
     }
-    if (key) out.push_back(TermEvent::Key(*key));
+    if (key) out.push_back(InputEvent::Key(*key));
     return 3;
   }
   if (const auto alt = AltKeyForByte(next)) {
-    out.push_back(TermEvent::Key(*alt));
+    out.push_back(InputEvent::Key(*alt));
     return 2;
   }
   // ESC ESC, or ESC before a key that has no Alt form: the ESC key, then the next key.
-  out.push_back(TermEvent::Key(keys::kEsc));
+  out.push_back(InputEvent::Key(keys::kEsc));
   return 1;
 }
 
 // Pre: "\x1B[" is at pending_[pos].
-size_t TermKeyDecoder::DecodeCsi(size_t pos, bool at_idle, std::vector<TermEvent>& out) {
+size_t TermKeyDecoder::DecodeCsi(size_t pos, bool at_idle, std::vector<InputEvent>& out) {
   const size_t end = pending_.size();
   const size_t start = pos + 2;
   if (start >= end) {
     if (!at_idle) return 0;
-    out.push_back(TermEvent::Key(kAltLeftBracket));
+    out.push_back(InputEvent::Key(kAltLeftBracket));
     return 2;
   }
   const uint8_t lead = static_cast<uint8_t>(pending_[start]);
@@ -273,7 +273,7 @@ size_t TermKeyDecoder::DecodeCsi(size_t pos, bool at_idle, std::vector<TermEvent
     if (start + 1 >= end) return at_idle ? 3 : 0;
     const uint8_t letter = static_cast<uint8_t>(pending_[start + 1]);
     if (letter < 0x40 || letter > 0x7E) return 3;  // broken: the byte is read afresh
-    if (letter >= 'A' && letter <= 'E') out.push_back(TermEvent::Key(keys::F(letter - 'A' + 1)));
+    if (letter >= 'A' && letter <= 'E') out.push_back(InputEvent::Key(keys::F(letter - 'A' + 1)));
     return 4;
   }
   // Generic form: parameter bytes, intermediate bytes, one final byte.
@@ -312,13 +312,13 @@ size_t TermKeyDecoder::DecodeCsi(size_t pos, bool at_idle, std::vector<TermEvent
   }
   if (params_end > start) params.push_back(value);
   if (const auto key = TermKeyForCsi(static_cast<char>(final_byte), params)) {
-    out.push_back(TermEvent::Key(*key));
+    out.push_back(InputEvent::Key(*key));
   }
   return used;
 }
 
 // Pre: "\x1B[<" is at pending_[pos]. Form: ESC [ < button ; x ; y (M press/motion, m release).
-size_t TermKeyDecoder::DecodeSgrMouse(size_t pos, bool at_idle, std::vector<TermEvent>& out) {
+size_t TermKeyDecoder::DecodeSgrMouse(size_t pos, bool at_idle, std::vector<InputEvent>& out) {
   const size_t end = pending_.size();
   std::vector<int> fields(1, 0);
   size_t i = pos + 3;
@@ -349,12 +349,12 @@ size_t TermKeyDecoder::DecodeSgrMouse(size_t pos, bool at_idle, std::vector<Term
     }
   }
   out.push_back(
-      TermEvent::Mouse(std::max(0, fields[1] - 1), std::max(0, fields[2] - 1), mouse_buttons_));
+      InputEvent::Mouse(std::max(0, fields[1] - 1), std::max(0, fields[2] - 1), mouse_buttons_));
   return i - pos + 1;
 }
 
 // Pre: "\x1B[M" is at pending_[pos]. Form: three bytes, each the value plus 32; x and y from 1.
-size_t TermKeyDecoder::DecodeX10Mouse(size_t pos, bool at_idle, std::vector<TermEvent>& out) {
+size_t TermKeyDecoder::DecodeX10Mouse(size_t pos, bool at_idle, std::vector<InputEvent>& out) {
   if (pending_.size() - pos < 6) return at_idle ? pending_.size() - pos : 0;
   const int button = static_cast<uint8_t>(pending_[pos + 3]) - 32;
   const int x = static_cast<uint8_t>(pending_[pos + 4]) - 33;
@@ -366,13 +366,13 @@ size_t TermKeyDecoder::DecodeX10Mouse(size_t pos, bool at_idle, std::vector<Term
       mouse_buttons_ |= MouseButtonBit(button);
     }
   }
-  out.push_back(TermEvent::Mouse(std::max(0, x), std::max(0, y), mouse_buttons_));
+  out.push_back(InputEvent::Mouse(std::max(0, x), std::max(0, y), mouse_buttons_));
   return 6;
 }
 
 // Pre: pending_[pos] >= 80h. A typed character of code page 437's upper half becomes that
 // character with scan code 0, as the PC's Alt+keypad entry gives it; others are dropped.
-size_t TermKeyDecoder::DecodeUtf8(size_t pos, bool at_idle, std::vector<TermEvent>& out) {
+size_t TermKeyDecoder::DecodeUtf8(size_t pos, bool at_idle, std::vector<InputEvent>& out) {
   const uint8_t lead = static_cast<uint8_t>(pending_[pos]);
   size_t length = 0;
   char32_t ch = 0;
@@ -395,7 +395,7 @@ size_t TermKeyDecoder::DecodeUtf8(size_t pos, bool at_idle, std::vector<TermEven
     if ((c & 0xC0) != 0x80) return k;  // broken: the byte is read afresh
     ch = (ch << 6) | (c & 0x3F);
   }
-  if (const auto byte = Cp437ForUnicode(ch)) out.push_back(TermEvent::Key(*byte));
+  if (const auto byte = Cp437ForUnicode(ch)) out.push_back(InputEvent::Key(*byte));
   return length;
 }
 

@@ -10,33 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input_source.h"
+
 namespace pc {
-
-// Mouse driver button bits, as INT 33h reports them.
-constexpr uint16_t kMouseLeft = 1;
-constexpr uint16_t kMouseRight = 2;
-constexpr uint16_t kMouseMiddle = 4;
-
-// A mouse report: the text cell under the pointer (0-based) and the buttons held after it.
-struct TermMouse {
-  int col = 0;
-  int row = 0;
-  uint16_t buttons = 0;
-  bool operator==(const TermMouse&) const = default;
-};
-
-struct TermEvent {
-  enum class Kind { Key, Mouse };
-  Kind kind = Kind::Key;
-  uint16_t key = 0;   // Kind::Key: the PC key word
-  TermMouse mouse{};  // Kind::Mouse
-  bool operator==(const TermEvent&) const = default;
-
-  static TermEvent Key(uint16_t key_word) { return TermEvent{Kind::Key, key_word, {}}; }
-  static TermEvent Mouse(int col, int row, uint16_t buttons) {
-    return TermEvent{Kind::Mouse, 0, TermMouse{col, row, buttons}};
-  }
-};
 
 class TermKeyDecoder {
  public:
@@ -48,10 +24,10 @@ class TermKeyDecoder {
   static constexpr size_t kMaxSequenceBytes = 64;
 
   // Decodes the bytes that arrived at now_ms and appends the finished events to out.
-  void Feed(std::string_view bytes, uint64_t now_ms, std::vector<TermEvent>& out);
+  void Feed(std::string_view bytes, uint64_t now_ms, std::vector<InputEvent>& out);
   // Nothing arrived up to now_ms: decides a prefix that has waited kEscIdleMs (a lone ESC is
   // ESC, ESC + one byte is the Alt key, an unfinished sequence is dropped).
-  void Idle(uint64_t now_ms, std::vector<TermEvent>& out);
+  void Idle(uint64_t now_ms, std::vector<InputEvent>& out);
   // The time at which Idle decides the waiting prefix; nullopt when nothing waits.
   std::optional<uint64_t> IdleDeadline() const;
   // The mouse buttons held according to the reports so far.
@@ -60,13 +36,13 @@ class TermKeyDecoder {
  private:
   // Decodes one key or report at pending_[pos]. Returns the bytes it took, or 0 when the
   // sequence is unfinished and more bytes may come (never 0 when at_idle is set).
-  size_t DecodeAt(size_t pos, bool at_idle, std::vector<TermEvent>& out);
-  size_t DecodeEscape(size_t pos, bool at_idle, std::vector<TermEvent>& out);
-  size_t DecodeCsi(size_t pos, bool at_idle, std::vector<TermEvent>& out);
-  size_t DecodeSgrMouse(size_t pos, bool at_idle, std::vector<TermEvent>& out);
-  size_t DecodeX10Mouse(size_t pos, bool at_idle, std::vector<TermEvent>& out);
-  size_t DecodeUtf8(size_t pos, bool at_idle, std::vector<TermEvent>& out);
-  void Drain(bool at_idle, std::vector<TermEvent>& out);
+  size_t DecodeAt(size_t pos, bool at_idle, std::vector<InputEvent>& out);
+  size_t DecodeEscape(size_t pos, bool at_idle, std::vector<InputEvent>& out);
+  size_t DecodeCsi(size_t pos, bool at_idle, std::vector<InputEvent>& out);
+  size_t DecodeSgrMouse(size_t pos, bool at_idle, std::vector<InputEvent>& out);
+  size_t DecodeX10Mouse(size_t pos, bool at_idle, std::vector<InputEvent>& out);
+  size_t DecodeUtf8(size_t pos, bool at_idle, std::vector<InputEvent>& out);
+  void Drain(bool at_idle, std::vector<InputEvent>& out);
 
   std::string pending_;
   uint64_t last_byte_ms_ = 0;

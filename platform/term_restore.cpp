@@ -14,9 +14,14 @@
 namespace pc {
 namespace {
 
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+// Signals whose usual action ends the process. The programs ignore SIGXFSZ (a write beyond the
+// file size limit then fails with EFBIG); where it is not ignored, it ends the process too.
+constexpr int kFatalSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+                                 SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGXFSZ};
 constexpr size_t kSignalCount = std::size(kFatalSignals);
 constexpr size_t kMaxResetBytes = 512;
+// A crash from a stack overflow leaves no stack for its handler: it runs on a stack of its own.
+constexpr size_t kSignalStackBytes = 64 * 1024;
 
 struct RestoreState {
   int input_fd = -1;
@@ -28,6 +33,10 @@ struct RestoreState {
   bool installed[kSignalCount] = {};
   struct sigaction previous_winch = {};
   bool winch_installed = false;
+  struct sigaction previous_tstp = {};
+  bool tstp_installed = false;
+  struct sigaction previous_cont = {};
+  bool cont_installed = false;
   std::terminate_handler previous_terminate = nullptr;
   bool terminate_installed = false;
 };
@@ -36,7 +45,9 @@ struct RestoreState {
 RestoreState g_state;
 std::atomic<bool> g_armed{false};
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;
 bool g_exit_hook_registered = false;
+alignas(16) char g_signal_stack[kSignalStackBytes];
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the handlers need a lock-free flag");
 
@@ -59,6 +70,12 @@ int SignalIndex(int signal_number) {
   return -1;
 }
 
+// The terminal as it was found, the armed state kept (a stop gives it back for a while).
+void GiveTerminalBack() {
+  WriteAll(g_state.output_fd, g_state.reset, g_state.reset_length);
+  tcsetattr(g_state.input_fd, TCSANOW, &g_state.saved);
+}
+
 void OnFatalSignal(int signal_number) {
   const int saved_errno = errno;
   RestoreTerminalNow();
@@ -75,6 +92,38 @@ void OnFatalSignal(int signal_number) {
 }
 
 void OnResize(int) { g_resized = 1; }
+
+void OnContinue(int) { g_continued = 1; }
+
+// A stop from outside (Ctrl-Z reaches the program as a key): the shell gets the terminal as it
+// was, the process stops as the signal's usual action has it, and continues here.
+void OnStop(int) {
+  const int saved_errno = errno;
+  if (g_armed.load()) GiveTerminalBack();
+  struct sigaction stop = {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours = {};
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(SIGTSTP);
+  // Continued: the front end takes the terminal again when it next draws.
+  sigaction(SIGTSTP, &ours, nullptr);
+  g_continued = 1;
+  errno = saved_errno;
+}
+
+void InstallSignalStack() {
+  stack_t current = {};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+  stack_t ours = {};
+  ours.ss_sp = g_signal_stack;
+  ours.ss_size = sizeof g_signal_stack;
+  sigaltstack(&ours, nullptr);
+}
 
 void OnTerminate() {
   RestoreTerminalNow();
@@ -96,8 +145,10 @@ void ArmTerminalRestore(int input_fd, int output_fd, const termios& saved,
   std::memcpy(g_state.reset, reset_bytes.data(), g_state.reset_length);
   g_armed.store(true);
 
+  InstallSignalStack();
   struct sigaction action = {};
   action.sa_handler = OnFatalSignal;
+  action.sa_flags = SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (size_t i = 0; i < kSignalCount; ++i) {
     struct sigaction previous = {};
@@ -111,6 +162,20 @@ void ArmTerminalRestore(int input_fd, int output_fd, const termios& saved,
   winch.sa_flags = SA_RESTART;
   sigemptyset(&winch.sa_mask);
   g_state.winch_installed = sigaction(SIGWINCH, &winch, &g_state.previous_winch) == 0;
+  // A stop is handled only where it would stop the process (not under a shell that ignores it).
+  struct sigaction previous_tstp = {};
+  if (sigaction(SIGTSTP, nullptr, &previous_tstp) == 0 && previous_tstp.sa_handler != SIG_IGN) {
+    struct sigaction stop = {};
+    stop.sa_handler = OnStop;
+    sigemptyset(&stop.sa_mask);
+    g_state.previous_tstp = previous_tstp;
+    g_state.tstp_installed = sigaction(SIGTSTP, &stop, nullptr) == 0;
+  }
+  struct sigaction cont = {};
+  cont.sa_handler = OnContinue;
+  cont.sa_flags = SA_RESTART;
+  sigemptyset(&cont.sa_mask);
+  g_state.cont_installed = sigaction(SIGCONT, &cont, &g_state.previous_cont) == 0;
   g_state.previous_terminate = std::set_terminate(OnTerminate);
   g_state.terminate_installed = true;
   if (!g_exit_hook_registered) g_exit_hook_registered = std::atexit(OnExit) == 0;
@@ -126,8 +191,7 @@ void SetTerminalResetBytes(const std::string& reset_bytes) {
 
 void RestoreTerminalNow() {
   if (!g_armed.exchange(false)) return;
-  WriteAll(g_state.output_fd, g_state.reset, g_state.reset_length);
-  tcsetattr(g_state.input_fd, TCSANOW, &g_state.saved);
+  GiveTerminalBack();
 }
 
 void DisarmTerminalRestore() {
@@ -138,15 +202,28 @@ void DisarmTerminalRestore() {
   }
   if (g_state.winch_installed) sigaction(SIGWINCH, &g_state.previous_winch, nullptr);
   g_state.winch_installed = false;
+  if (g_state.tstp_installed) sigaction(SIGTSTP, &g_state.previous_tstp, nullptr);
+  g_state.tstp_installed = false;
+  if (g_state.cont_installed) sigaction(SIGCONT, &g_state.previous_cont, nullptr);
+  g_state.cont_installed = false;
   if (g_state.terminate_installed) std::set_terminate(g_state.previous_terminate);
   g_state.terminate_installed = false;
   g_state.previous_terminate = nullptr;
   g_resized = 0;
+  g_continued = 0;
 }
 
 bool TakeTerminalResized() {
   if (g_resized == 0) return false;
   g_resized = 0;
+  return true;
+}
+
+bool TerminalResizePending() { return g_resized != 0; }
+
+bool TakeTerminalContinued() {
+  if (g_continued == 0) return false;
+  g_continued = 0;
   return true;
 }
 

@@ -1,8 +1,11 @@
 // Gives the terminal back on every way out of the process: SIGINT (Ctrl-C), SIGTERM, SIGHUP,
-// SIGQUIT and SIGABRT, std::exit and an uncaught exception (std::terminate). A signal handler
-// can reach no object, so what it needs (the terminal's descriptor, its saved settings and the
-// bytes that undo the screen modes) is kept here: the process's one taken-over terminal.
-// Disarm forgets it again and puts the previous handlers back.
+// SIGQUIT, SIGABRT, a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL), SIGXFSZ where it is not ignored,
+// std::exit and an uncaught exception (std::terminate); the signal then ends the process with
+// its usual status. SIGTSTP from outside gives the terminal back too, and stops the process;
+// when it continues (SIGCONT) the front end takes the terminal again and redraws. A signal
+// handler can reach no object, so what it needs (the terminal's descriptor, its saved settings
+// and the bytes that undo the screen modes) is kept here: the process's one taken-over
+// terminal. Disarm forgets it again and puts the previous handlers back.
 #pragma once
 #include <termios.h>
 
@@ -30,5 +33,11 @@ void DisarmTerminalRestore();
 // The handler for window size changes sets this flag; the front end takes it (and clears it)
 // when it next draws. Installed by Arm, so curses does not install its own.
 bool TakeTerminalResized();
+// Whether a resize came that no one took yet (the flag stays set).
+bool TerminalResizePending();
+
+// Set when the process continues after a stop (SIGCONT); the front end takes it when it next
+// draws, takes the terminal again and redraws everything.
+bool TakeTerminalContinued();
 
 }  // namespace pc

@@ -1,42 +1,12 @@
 #include "platform/term_screen.h"
 
-#include <cstring>
-
 namespace pc {
 namespace {
 
-constexpr int kBytesPerRow = VideoMemory::kCols * 2;
 constexpr int kBrown = 6;
 constexpr int kBrown256 = 130;  // (175, 95, 0) in the 256-colour cube, nearest to (170, 85, 0)
 
 }  // namespace
-
-std::vector<RowChange> ScreenDiff::Changes(const VideoMemory& memory) {
-  const int rows = memory.rows();
-  const uint8_t* cells = memory.data();
-  const size_t bytes = static_cast<size_t>(rows) * kBytesPerRow;
-  std::vector<RowChange> changes;
-  if (!valid_ || rows != rows_) {
-    sent_.assign(cells, cells + bytes);
-    rows_ = rows;
-    valid_ = true;
-    changes.reserve(rows);
-    for (int row = 0; row < rows; ++row) changes.push_back({row, 0, VideoMemory::kCols - 1});
-    return changes;
-  }
-  for (int row = 0; row < rows; ++row) {
-    const uint8_t* now = cells + static_cast<size_t>(row) * kBytesPerRow;
-    uint8_t* sent = sent_.data() + static_cast<size_t>(row) * kBytesPerRow;
-    if (std::memcmp(now, sent, kBytesPerRow) == 0) continue;
-    int first = 0;
-    while (now[first * 2] == sent[first * 2] && now[first * 2 + 1] == sent[first * 2 + 1]) ++first;
-    int last = VideoMemory::kCols - 1;
-    while (now[last * 2] == sent[last * 2] && now[last * 2 + 1] == sent[last * 2 + 1]) --last;
-    std::memcpy(sent + first * 2, now + first * 2, static_cast<size_t>(last - first + 1) * 2);
-    changes.push_back({row, first, last});
-  }
-  return changes;
-}
 
 int TerminalColor(int pc_color, ColorDepth depth) {
   if (pc_color == kBrown && depth == ColorDepth::Full256) return kBrown256;
@@ -84,15 +54,6 @@ CellLook LookForAttribute(uint8_t attribute, bool monochrome, ColorDepth depth) 
   // Text in its background colour shows nothing (bold may still brighten it).
   look.invisible = look.fg == look.bg && !look.bold;
   return look;
-}
-
-CursorLook CursorLookForShape(uint16_t shape) {
-  const int start = (shape >> 8) & 0x1F;
-  const int end = shape & 0x1F;
-  // Start-line bits 5-6 = 01 hide the cursor; so does a start below the end line (as on VGA).
-  if (((shape >> 8) & 0x60) == 0x20 || start > end) return CursorLook::Hidden;
-  // Two lines or fewer are the underline cursor (0607h, 0B0Ch); taller shapes are blocks.
-  return end - start >= 2 ? CursorLook::Block : CursorLook::Underline;
 }
 
 }  // namespace pc

@@ -28,10 +28,11 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/pc.h"
+#include "platform/presenter.h"
 #include "platform/term_keys.h"
 #include "platform/term_restore.h"
 #include "platform/term_screen.h"
+#include "platform/video_memory.h"
 
 namespace pc {
 namespace {
@@ -101,10 +102,15 @@ class CursesTerminal final : public TerminalFrontEnd {
   ~CursesTerminal() override { Shutdown(); }
 
   void Start();
-  void PumpInput(Pc& machine) override;
-  void WaitForInput(Pc& machine, uint32_t timeout_ms) override;
-  void Present(Pc& machine, bool force) override;
+
+  uint32_t FrameIntervalMs() const override { return kFrameIntervalMs; }
+  void SetScreen(int rows, bool monochrome) override;
+  bool TakeLost() override;
+  void WriteCells(int row, int col, const uint8_t* cells, int count) override;
+  void SetCursor(int row, int col, CursorLook look) override;
+  void Flush() override;
   void Bell(uint32_t frequency_hz, uint32_t duration_ms) override;
+  InputStatus Read(const InputRequest& request, std::vector<InputEvent>& events) override;
   void Shutdown() override;
 
  private:
@@ -114,58 +120,58 @@ class CursesTerminal final : public TerminalFrontEnd {
     short pair = 0;
     bool invisible = false;
   };
+  enum class ReadResult { kBytes, kNothing, kInterrupted };
 
-  uint64_t NowMs() const;
   void CloseStreams();
   void BuildLooks(ColorDepth depth);
   void ApplyResize();
-  void ShowTooSmall(int need_rows);
-  void DrawRow(const VideoMemory& memory, const RowChange& change, bool monochrome);
-  bool PlaceCursor(Pc& pc);
-  void ReadInput(int timeout_ms);
-  bool Deliver(Pc& machine);
+  void Retake();
+  // Shows the message while the terminal is too small for the screen; answers true when it
+  // has just stopped being too small (every cell must come again then).
+  bool CheckSize();
+  void ShowTooSmall();
+  // Whether the screen cannot be seen now: the terminal is too small, or a resize that has not
+  // been drawn yet made it so.
+  bool Hidden() const;
+  ReadResult ReadBytes(int timeout_ms);
+  // Moves the decoded events into events. While the screen cannot be seen they are dropped
+  // instead, and a key or a button press rings the bell. Answers whether any event was decoded.
+  bool Deliver(std::vector<InputEvent>& events);
 
   TerminalOptions options_;
   SCREEN* screen_ = nullptr;
   FILE* out_ = nullptr;
   FILE* in_ = nullptr;
   termios saved_{};
+  termios program_mode_{};
+  std::string enter_bytes_;  // takes the terminal again after a stop: screen, mouse reporting
   bool active_ = false;
 
   std::array<std::array<CursesLook, 256>, 2> looks_{};  // [monochrome][attribute]
-  ScreenDiff diff_;
   std::vector<cchar_t> row_cells_ = std::vector<cchar_t>(VideoMemory::kCols);
-  int drawn_rows_ = 0;
+  int rows_ = 0;  // of the PC screen
+  bool monochrome_ = false;
   bool too_small_ = false;
   int message_lines_ = -1;
   int message_cols_ = -1;
-  bool drew_frame_ = false;
-  uint64_t last_frame_ms_ = 0;
 
   CursorLook cursor_look_ = CursorLook::Underline;
   bool cursor_known_ = false;
   bool cursor_reshaped_ = false;
-  int cursor_row_ = -1;
-  int cursor_col_ = -1;
+  int cursor_row_ = 0;
+  int cursor_col_ = 0;
   std::string cursor_style_cap_;  // Ss: set the cursor style; empty when the terminal has none
   std::string cursor_reset_cap_;  // Se
 
   TermKeyDecoder decoder_;
-  std::vector<TermEvent> events_;
+  std::vector<InputEvent> decoded_;
+  uint16_t mouse_buttons_ = 0;  // held after the last mouse report, delivered or dropped
   uint64_t last_input_check_ms_ = 0;
   bool input_closed_ = false;
 
   bool rang_ = false;
   uint64_t last_bell_ms_ = 0;
 };
-
-// The coarse monotonic clock (a few milliseconds' resolution) is plenty for frame pacing and
-// the ESC idle time, and costs a fraction of the precise one, which matters at every poll.
-uint64_t CursesTerminal::NowMs() const {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
-}
 
 void CursesTerminal::Start() {
   if (!isatty(options_.input_fd) || !isatty(options_.output_fd)) {
@@ -212,6 +218,7 @@ void CursesTerminal::Start() {
 
   // Ctrl-C stays a signal (it ends the program, as Ctrl-Break does); every other byte,
   // Ctrl-S, Ctrl-Q, Ctrl-V, Ctrl-Z and Ctrl-\ included, reaches the program as a key.
+  program_mode_ = saved_;
   termios mode{};
   if (tcgetattr(options_.input_fd, &mode) == 0) {
     mode.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP));
@@ -223,6 +230,7 @@ void CursesTerminal::Start() {
     mode.c_cc[VTIME] = 0;
     tcsetattr(options_.input_fd, TCSANOW, &mode);
     def_prog_mode();
+    program_mode_ = mode;
   }
 
   BuildLooks(DetectColorDepth());
@@ -230,6 +238,7 @@ void CursesTerminal::Start() {
   cursor_reset_cap_ = Capability("Se");
   SetTerminalResetBytes(std::string(kMouseOff) + cursor_reset_cap_ + Capability("sgr0") +
                         Capability("cnorm") + Capability("rmcup"));
+  enter_bytes_ = Capability("smcup") + kMouseOn;
   werase(stdscr);
   wrefresh(stdscr);
   WriteAll(options_.output_fd, kMouseOn);
@@ -306,12 +315,36 @@ void CursesTerminal::ApplyResize() {
   }
   werase(stdscr);
   clearok(curscr, TRUE);
-  diff_.Invalidate();
   cursor_known_ = false;
   message_lines_ = -1;
 }
 
-void CursesTerminal::ShowTooSmall(int need_rows) {
+void CursesTerminal::Retake() {
+  // The stop gave the terminal back (term_restore.cpp): the settings and modes of Start again,
+  // and a screen that curses must draw from nothing.
+  tcsetattr(options_.input_fd, TCSANOW, &program_mode_);
+  fflush(out_);
+  WriteAll(options_.output_fd, enter_bytes_);
+  curs_set(1);  // the given-back terminal shows its cursor; curses must know
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  cursor_known_ = false;
+  message_lines_ = -1;
+}
+
+bool CursesTerminal::CheckSize() {
+  if (LINES < rows_ || COLS < VideoMemory::kCols) {
+    ShowTooSmall();
+    return false;
+  }
+  if (!too_small_) return false;
+  too_small_ = false;
+  werase(stdscr);
+  cursor_known_ = false;
+  return true;
+}
+
+void CursesTerminal::ShowTooSmall() {
   if (too_small_ && message_lines_ == LINES && message_cols_ == COLS) return;
   too_small_ = true;
   message_lines_ = LINES;
@@ -319,7 +352,7 @@ void CursesTerminal::ShowTooSmall(int need_rows) {
   werase(stdscr);
   attrset(A_NORMAL);
   const std::string lines[] = {
-      "The screen needs " + std::to_string(VideoMemory::kCols) + " x " + std::to_string(need_rows) +
+      "The screen needs " + std::to_string(VideoMemory::kCols) + " x " + std::to_string(rows_) +
           " characters;",
       "this terminal has " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
       "Please enlarge it.",
@@ -336,143 +369,143 @@ void CursesTerminal::ShowTooSmall(int need_rows) {
   doupdate();
 }
 
-void CursesTerminal::DrawRow(const VideoMemory& memory, const RowChange& change, bool monochrome) {
-  const auto& looks = looks_[monochrome ? 1 : 0];
-  const int count = change.last_col - change.first_col + 1;
+bool CursesTerminal::Hidden() const {
+  if (!TerminalResizePending()) return too_small_;
+  winsize size{};
+  if (ioctl(options_.output_fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return too_small_;
+  return size.ws_row < rows_ || size.ws_col < VideoMemory::kCols;
+}
+
+void CursesTerminal::SetScreen(int rows, bool monochrome) {
+  if (!active_) return;
+  rows_ = rows;
+  monochrome_ = monochrome;
+  // Fewer rows than before leave nothing of the old ones; every cell comes next.
+  werase(stdscr);
+  CheckSize();
+}
+
+bool CursesTerminal::TakeLost() {
+  if (!active_) return false;
+  bool lost = false;
+  if (TakeTerminalContinued()) {
+    Retake();
+    lost = true;
+  }
+  if (TakeTerminalResized()) {
+    ApplyResize();
+    lost = true;
+  }
+  return CheckSize() || lost;
+}
+
+void CursesTerminal::WriteCells(int row, int col, const uint8_t* cells, int count) {
+  if (!active_ || too_small_) return;
+  const auto& looks = looks_[monochrome_ ? 1 : 0];
   for (int i = 0; i < count; ++i) {
-    const int col = change.first_col + i;
-    const CursesLook& look = looks[memory.Attr(change.row, col)];
+    const uint8_t ch = cells[i * 2];
+    const CursesLook& look = looks[cells[i * 2 + 1]];
     wchar_t text[2] = {L' ', L'\0'};
     if (!look.invisible) {
-      const char32_t ch = Cp437ToUnicode(memory.Char(change.row, col));
-      if (ch >= 0x20) text[0] = static_cast<wchar_t>(ch);
+      const char32_t unicode = Cp437ToUnicode(ch);
+      if (unicode >= 0x20) text[0] = static_cast<wchar_t>(unicode);
     }
     setcchar(&row_cells_[static_cast<size_t>(i)], text, look.attrs, look.pair, nullptr);
   }
-  mvwadd_wchnstr(stdscr, change.row, change.first_col, row_cells_.data(), count);
+  mvwadd_wchnstr(stdscr, row, col, row_cells_.data(), count);
 }
 
-// Moves the terminal cursor to the PC cursor and gives it the PC cursor's shape. Returns
-// whether anything changed; cursor_reshaped_ tells whether the shape did.
-bool CursesTerminal::PlaceCursor(Pc& pc) {
-  const CursorInfo cursor = pc.video().GetCursor();
-  CursorLook look =
-      pc.video().CursorHidden() ? CursorLook::Hidden : CursorLookForShape(cursor.shape);
-  if (cursor.row < 0 || cursor.row >= pc.video_memory().rows() || cursor.col < 0 ||
-      cursor.col >= VideoMemory::kCols) {
-    look = CursorLook::Hidden;
+void CursesTerminal::SetCursor(int row, int col, CursorLook look) {
+  if (!active_ || too_small_) return;
+  cursor_row_ = row;
+  cursor_col_ = col;
+  cursor_reshaped_ = !cursor_known_ || look != cursor_look_;
+  if (!cursor_reshaped_) return;
+  if (look == CursorLook::Hidden) {
+    curs_set(0);
+  } else if (!cursor_style_cap_.empty()) {
+    curs_set(1);
+  } else {
+    curs_set(look == CursorLook::Block ? 2 : 1);  // "very visible" is the nearest to a block
   }
-  const bool moved = cursor.row != cursor_row_ || cursor.col != cursor_col_;
-  const bool reshaped = !cursor_known_ || look != cursor_look_;
-  cursor_reshaped_ = reshaped;
-  cursor_row_ = cursor.row;
-  cursor_col_ = cursor.col;
-  if (reshaped) {
-    if (look == CursorLook::Hidden) {
-      curs_set(0);
-    } else if (!cursor_style_cap_.empty()) {
-      curs_set(1);
-    } else {
-      curs_set(look == CursorLook::Block ? 2 : 1);  // "very visible" is the nearest to a block
-    }
-    cursor_look_ = look;
-    cursor_known_ = true;
-  }
-  leaveok(stdscr, look == CursorLook::Hidden ? TRUE : FALSE);
-  if (look != CursorLook::Hidden) wmove(stdscr, cursor.row, cursor.col);
-  return moved || reshaped;
+  cursor_look_ = look;
+  cursor_known_ = true;
 }
 
-void CursesTerminal::Present(Pc& machine, bool force) {
-  if (!active_) return;
-  const uint64_t now = NowMs();
-  if (!force && drew_frame_ && now - last_frame_ms_ < kFrameIntervalMs) return;
-  last_frame_ms_ = now;
-  drew_frame_ = true;
-  if (TakeTerminalResized()) ApplyResize();
-
-  const VideoMemory& memory = machine.video_memory();
-  const int rows = memory.rows();
-  if (LINES < rows || COLS < VideoMemory::kCols) {
-    ShowTooSmall(rows);
-    return;
-  }
-  if (too_small_ || rows != drawn_rows_) {
-    // Back from the message, or fewer rows than before: start from an empty screen.
-    too_small_ = false;
-    werase(stdscr);
-    diff_.Invalidate();
-    cursor_known_ = false;
-    drawn_rows_ = rows;
-  }
-  const bool monochrome = memory.adapter() == VideoAdapter::Mono;
-  const std::vector<RowChange> changes = diff_.Changes(memory);
-  for (const RowChange& change : changes) DrawRow(memory, change, monochrome);
-  const bool cursor_changed = PlaceCursor(machine);
-  if (changes.empty() && !cursor_changed) return;
+void CursesTerminal::Flush() {
+  if (!active_ || too_small_) return;
+  // Writing cells moved the window's cursor; the update leaves the terminal's at the PC's.
+  const bool hidden = cursor_look_ == CursorLook::Hidden;
+  leaveok(stdscr, hidden ? TRUE : FALSE);
+  if (!hidden) wmove(stdscr, cursor_row_, cursor_col_);
   wnoutrefresh(stdscr);
   doupdate();
-  if (!cursor_style_cap_.empty() && cursor_reshaped_ && cursor_look_ != CursorLook::Hidden) {
+  if (!cursor_style_cap_.empty() && cursor_reshaped_ && !hidden) {
     const int style = cursor_look_ == CursorLook::Block ? kCursorStyleBlock : kCursorStyleUnderline;
     fflush(out_);
     WriteAll(options_.output_fd, tiparm(cursor_style_cap_.c_str(), style));
   }
+  cursor_reshaped_ = false;
 }
 
-void CursesTerminal::ReadInput(int timeout_ms) {
-  if (input_closed_) return;
+CursesTerminal::ReadResult CursesTerminal::ReadBytes(int timeout_ms) {
+  if (input_closed_) return ReadResult::kNothing;
   pollfd waiting{options_.input_fd, POLLIN, 0};
-  if (poll(&waiting, 1, timeout_ms) <= 0) return;  // nothing, or a signal (a resize) came
+  const int ready = poll(&waiting, 1, timeout_ms);
+  if (ready < 0) return errno == EINTR ? ReadResult::kInterrupted : ReadResult::kNothing;
+  if (ready == 0) return ReadResult::kNothing;
   char bytes[kReadChunkBytes];
   const ssize_t got = read(options_.input_fd, bytes, sizeof bytes);
   if (got > 0) {
-    decoder_.Feed(std::string_view(bytes, static_cast<size_t>(got)), NowMs(), events_);
-    return;
+    decoder_.Feed(std::string_view(bytes, static_cast<size_t>(got)), SteadyMs(), decoded_);
+    return ReadResult::kBytes;
   }
-  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (got < 0 && errno == EINTR) return ReadResult::kInterrupted;
+  if (got < 0 && errno == EAGAIN) return ReadResult::kNothing;
   // The terminal went away: handled as the hang-up it is. Where SIGHUP is ignored the
   // program goes on without input.
   input_closed_ = true;
   std::raise(SIGHUP);
+  return ReadResult::kNothing;
 }
 
-bool CursesTerminal::Deliver(Pc& machine) {
-  if (events_.empty()) return false;
-  for (const TermEvent& event : events_) {
-    if (event.kind == TermEvent::Kind::Key) {
-      machine.keyboard().Push(event.key);
-    } else if (machine.mouse().present()) {
-      machine.mouse().Update(event.mouse.col * 8, event.mouse.row * 8, event.mouse.buttons);
+bool CursesTerminal::Deliver(std::vector<InputEvent>& events) {
+  if (decoded_.empty()) return false;
+  const bool hidden = Hidden();
+  bool blind = false;
+  for (const InputEvent& event : decoded_) {
+    if (event.kind == InputEvent::Kind::Key) {
+      blind = blind || hidden;
+    } else {
+      blind = blind || (hidden && (event.mouse.buttons & ~mouse_buttons_) != 0);
+      mouse_buttons_ = event.mouse.buttons;
     }
+    if (!hidden) events.push_back(event);
   }
-  events_.clear();
+  if (blind) Bell(0, 0);
+  decoded_.clear();
   return true;
 }
 
-void CursesTerminal::PumpInput(Pc& machine) {
-  if (!active_) return;
-  const uint64_t now = NowMs();
-  if (now - last_input_check_ms_ >= kInputCheckIntervalMs) {
-    last_input_check_ms_ = now;
-    ReadInput(0);
+InputStatus CursesTerminal::Read(const InputRequest& request, std::vector<InputEvent>& events) {
+  if (!active_) return InputStatus::kReady;
+  if (!request.wait) {
+    const uint64_t now = SteadyMs();
+    if (now - last_input_check_ms_ >= kInputCheckIntervalMs) {
+      last_input_check_ms_ = now;
+      ReadBytes(0);
+    }
+    decoder_.Idle(now, decoded_);
+    Deliver(events);
+    return InputStatus::kReady;
   }
-  decoder_.Idle(now, events_);
-  Deliver(machine);
-  // Input is also pumped during a program's delays, where nothing else draws: a frame held
-  // back by the frame interval is shown there once the interval is over.
-  Present(machine, false);
-}
-
-void CursesTerminal::WaitForInput(Pc& machine, uint32_t timeout_ms) {
-  if (!active_) return;
-  const uint64_t deadline = NowMs() + timeout_ms;
+  const uint64_t deadline = SteadyMs() + request.timeout_ms;
   for (bool looked = false;; looked = true) {
-    // The program waits for input: whatever it drew must be on the screen now.
-    Present(machine, true);
-    const uint64_t now = NowMs();
-    decoder_.Idle(now, events_);
-    if (Deliver(machine)) return;
-    if (looked && now >= deadline) return;  // a wait of 0 still looks once
+    const uint64_t now = SteadyMs();
+    decoder_.Idle(now, decoded_);
+    // Dropped input ends the wait too: the machine shows the screen again before it waits on.
+    if (Deliver(events)) return InputStatus::kReady;
+    if (looked && now >= deadline) return InputStatus::kReady;  // a wait of 0 still looks once
     uint64_t wait_ms = deadline > now ? deadline - now : 0;
     if (const auto idle_at = decoder_.IdleDeadline()) {
       wait_ms = std::min(wait_ms, *idle_at > now ? *idle_at - now : 0);
@@ -480,16 +513,18 @@ void CursesTerminal::WaitForInput(Pc& machine, uint32_t timeout_ms) {
     wait_ms = std::min<uint64_t>(wait_ms, INT_MAX);
     if (input_closed_) {
       std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
-    } else {
-      ReadInput(static_cast<int>(wait_ms));
+    } else if (ReadBytes(static_cast<int>(wait_ms)) == ReadResult::kInterrupted) {
+      // A signal (a resize, a continue after a stop): the screen is to be shown again first.
+      last_input_check_ms_ = SteadyMs();
+      return InputStatus::kReady;
     }
-    last_input_check_ms_ = NowMs();
+    last_input_check_ms_ = SteadyMs();
   }
 }
 
 void CursesTerminal::Bell(uint32_t /*frequency_hz*/, uint32_t /*duration_ms*/) {
   if (!active_ || !options_.bell) return;
-  const uint64_t now = NowMs();
+  const uint64_t now = SteadyMs();
   if (rang_ && now - last_bell_ms_ < kBellIntervalMs) return;
   rang_ = true;
   last_bell_ms_ = now;

@@ -1,12 +1,16 @@
-// The terminal front end (ncursesw): draws the video memory with code page 437 mapped to
-// Unicode and the PC's colours, sends only changed cells at most ~60 frames a second, turns
-// terminal keys and SGR mouse reports into PC key words and mouse state, and restores the
-// terminal on every way out (normal end, fatal error, Ctrl-C, SIGTERM, SIGHUP, an exception).
+// The terminal front end (ncursesw): draws the cells the presenter sends with code page 437
+// mapped to Unicode and the PC's colours, at most ~60 frames a second; turns terminal keys and
+// SGR mouse reports into PC key words and mouse reports; and restores the terminal on every way
+// out (normal end, fatal error, Ctrl-C, SIGTERM, SIGHUP, a crash, an exception). SIGTSTP from
+// outside gives the terminal back while the program is stopped; it is taken again, redrawn,
+// when the program continues.
 //
 // Needs a UTF-8 locale (when the environment names none, C.UTF-8 is taken) and a terminal of
 // at least 80 columns and as many lines as the PC screen shows; a smaller terminal shows a
-// message until it is enlarged. Ctrl-C ends the program as Ctrl-Break does; Ctrl-Z and
-// Ctrl-\ reach the program as keys. Only one terminal front end may be open at a time.
+// message until it is enlarged, and keys and clicks typed meanwhile are dropped with a bell
+// (the program cannot be seen, so they would act blind). Ctrl-C ends the program as Ctrl-Break
+// does; Ctrl-Z and Ctrl-\ reach the program as keys. Only one terminal front end may be open
+// at a time.
 #pragma once
 #include <memory>
 #include <string>

@@ -36,6 +36,7 @@ class VideoMemory {
   void Set(int row, int col, uint8_t ch, uint8_t attr) {
     mem_[Offset(row, col)] = ch;
     mem_[Offset(row, col) + 1] = attr;
+    ++generation_;
   }
 
   // Rows currently shown (25, 43 or 50) and columns (80). Set by the video BIOS.
@@ -43,7 +44,8 @@ class VideoMemory {
   int cols() const { return kCols; }
   void set_rows(int rows) { rows_ = rows; }
 
-  // Incremented on every write; lets a front end skip a frame when nothing changed.
+  // Incremented by every write through Set and Poke; code that writes through data() calls
+  // Touch. The presenter sends no frame while it stays the same.
   uint64_t generation() const { return generation_; }
   void Touch() { ++generation_; }
 

@@ -17,14 +17,15 @@
 #include <memory>
 #include <string>
 
+#include "boot/boot.h"
 #include "platform/machine_config.h"
 #include "platform/pc.h"
+#include "platform/process_start.h"
 #include "platform/program.h"
 #include "qtape/command_line.h"
 #include "qtape/endpoint.h"
 #include "qtape/service.h"
 #include "qtape/tape_module.h"
-#include "boot/boot.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ int AwaitReadiness(int fd, pid_t child) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pc::StartProcess();
   std::string tail;  // the command tail as DOS would hand it over
   for (int i = 1; i < argc; ++i) tail += std::string(" ") + argv[i];
   const qtape::CommandLine line = qtape::ParseCommandTail(tail);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_start.h"
 #include "qtape/host_link.h"
 #include "qtape/tape_request.h"
 
@@ -333,6 +334,7 @@ class Host {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pc::StartProcess();
   if (argc < 3) return Usage();
   const std::string digit = argv[1];
   if (digit.size() != 1 || digit[0] < '0' || digit[0] > '9') return Usage();

@@ -18,9 +18,9 @@ void Check(bool ok, const char* what) {
   std::abort();
 }
 
-std::vector<pc::TermEvent> Decode(const std::vector<std::string_view>& reads) {
+std::vector<pc::InputEvent> Decode(const std::vector<std::string_view>& reads) {
   pc::TermKeyDecoder decoder;
-  std::vector<pc::TermEvent> events;
+  std::vector<pc::InputEvent> events;
   for (std::string_view read : reads) decoder.Feed(read, 100, events);
   decoder.Idle(100 + pc::TermKeyDecoder::kEscIdleMs, events);
   Check(!decoder.IdleDeadline().has_value(), "a prefix is left after the idle call");
@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pieces.push_back(bytes.substr(pos, n));
     pos += n;
   }
-  const std::vector<pc::TermEvent> at_once = Decode(whole);
+  const std::vector<pc::InputEvent> at_once = Decode(whole);
   Check(at_once == Decode(pieces), "the events depend on where the reads were cut");
-  for (const pc::TermEvent& e : at_once) {
-    if (e.kind == pc::TermEvent::Kind::Mouse) {
+  for (const pc::InputEvent& e : at_once) {
+    if (e.kind == pc::InputEvent::Kind::Mouse) {
       Check(e.mouse.col >= 0 && e.mouse.row >= 0, "a mouse cell is negative");
     }
   }
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same bytes with time passing between reads: an idle decision may split a sequence, which
   // changes the events but must still leave nothing undecided.
   pc::TermKeyDecoder decoder;
-  std::vector<pc::TermEvent> events;
+  std::vector<pc::InputEvent> events;
   uint64_t now = 0;
   for (std::string_view read : pieces) {
     decoder.Feed(read, now, events);

@@ -4,6 +4,7 @@ zam_test(platform_core_test
   ${CMAKE_CURRENT_LIST_DIR}/keys_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dos_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/machine_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/presenter_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/config_test.cpp
 )
 if(TARGET platform_core_test)

@@ -11,18 +11,18 @@ namespace pc {
 namespace {
 
 // Feeds the bytes at time 0, then lets the decoder go idle.
-std::vector<TermEvent> Decode(const std::string& bytes) {
+std::vector<InputEvent> Decode(const std::string& bytes) {
   TermKeyDecoder decoder;
-  std::vector<TermEvent> out;
+  std::vector<InputEvent> out;
   decoder.Feed(bytes, 0, out);
   decoder.Idle(1000, out);
   return out;
 }
 
-std::vector<uint16_t> Keys(const std::vector<TermEvent>& events) {
+std::vector<uint16_t> Keys(const std::vector<InputEvent>& events) {
   std::vector<uint16_t> keys;
-  for (const TermEvent& e : events) {
-    if (e.kind == TermEvent::Kind::Key) keys.push_back(e.key);
+  for (const InputEvent& e : events) {
+    if (e.kind == InputEvent::Kind::Key) keys.push_back(e.key);
   }
   return keys;
 }
@@ -161,7 +161,7 @@ TEST(TermKeyDecoder, SequencesThatAreNoKeysAreDropped) {
 
 TEST(TermKeyDecoder, EscapeWaitsForTheIdleTime) {
   TermKeyDecoder decoder;
-  std::vector<TermEvent> out;
+  std::vector<InputEvent> out;
   decoder.Feed("\x1B", 100, out);
   EXPECT_TRUE(out.empty());
   ASSERT_EQ(decoder.IdleDeadline(), 100 + TermKeyDecoder::kEscIdleMs);
@@ -175,21 +175,21 @@ TEST(TermKeyDecoder, EscapeWaitsForTheIdleTime) {
 TEST(TermKeyDecoder, TimingDecidesBetweenAltAndEscape) {
   {
     TermKeyDecoder decoder;
-    std::vector<TermEvent> out;
+    std::vector<InputEvent> out;
     decoder.Feed("\x1B", 0, out);
     decoder.Feed("x", 10, out);  // soon after: one key
     EXPECT_EQ(Keys(out), std::vector<uint16_t>{0x2D00});
   }
   {
     TermKeyDecoder decoder;
-    std::vector<TermEvent> out;
+    std::vector<InputEvent> out;
     decoder.Feed("\x1B", 0, out);
     decoder.Feed("x", 40, out);  // after the idle time: ESC, then x
     EXPECT_EQ(Keys(out), (std::vector<uint16_t>{0x011B, 0x2D78}));
   }
   {
     TermKeyDecoder decoder;
-    std::vector<TermEvent> out;
+    std::vector<InputEvent> out;
     decoder.Feed("\x1B[1;", 0, out);  // a sequence split between two reads
     decoder.Feed("5D", 5, out);
     EXPECT_EQ(Keys(out), std::vector<uint16_t>{0x7300});
@@ -199,27 +199,27 @@ TEST(TermKeyDecoder, TimingDecidesBetweenAltAndEscape) {
 TEST(TermKeyDecoder, SgrMouseReports) {
   struct MouseCase {
     std::string bytes;
-    std::vector<TermEvent> events;
+    std::vector<InputEvent> events;
   };
   const std::vector<MouseCase> cases = {
-      {"\x1B[<0;11;6M\x1B[<0;11;6m", {TermEvent::Mouse(10, 5, 1), TermEvent::Mouse(10, 5, 0)}},
-      {"\x1B[<2;1;1M", {TermEvent::Mouse(0, 0, kMouseRight)}},
-      {"\x1B[<1;80;25M", {TermEvent::Mouse(79, 24, kMouseMiddle)}},
+      {"\x1B[<0;11;6M\x1B[<0;11;6m", {InputEvent::Mouse(10, 5, 1), InputEvent::Mouse(10, 5, 0)}},
+      {"\x1B[<2;1;1M", {InputEvent::Mouse(0, 0, kMouseRight)}},
+      {"\x1B[<1;80;25M", {InputEvent::Mouse(79, 24, kMouseMiddle)}},
       // A drag moves the pointer with the button held; the wheel changes no button.
       {"\x1B[<0;5;5M\x1B[<32;6;5M\x1B[<64;7;5M",
-       {TermEvent::Mouse(4, 4, 1), TermEvent::Mouse(5, 4, 1), TermEvent::Mouse(6, 4, 1)}},
+       {InputEvent::Mouse(4, 4, 1), InputEvent::Mouse(5, 4, 1), InputEvent::Mouse(6, 4, 1)}},
       // Two buttons held, one let go.
       {"\x1B[<0;1;1M\x1B[<2;1;1M\x1B[<0;1;1m",
-       {TermEvent::Mouse(0, 0, 1), TermEvent::Mouse(0, 0, 3), TermEvent::Mouse(0, 0, 2)}},
+       {InputEvent::Mouse(0, 0, 1), InputEvent::Mouse(0, 0, 3), InputEvent::Mouse(0, 0, 2)}},
       // Keys and reports keep their order.
       {"a\x1B[<0;2;3Mb",
-       {TermEvent::Key(0x1E61), TermEvent::Mouse(1, 2, 1), TermEvent::Key(0x3062)}},
+       {InputEvent::Key(0x1E61), InputEvent::Mouse(1, 2, 1), InputEvent::Key(0x3062)}},
       {"\x1B[<0;1M", {}},                                        // a field missing
-      {"\x1B[<0;99999999;3M", {TermEvent::Mouse(65534, 2, 1)}},  // huge numbers are capped
+      {"\x1B[<0;99999999;3M", {InputEvent::Mouse(65534, 2, 1)}},  // huge numbers are capped
       // The X10 form: button, x, y each + 32, coordinates from 1.
       {std::string("\x1B[M") + char(32) + char(33 + 10) + char(33 + 5) + "\x1B[M" + char(35) +
            char(33 + 10) + char(33 + 5),
-       {TermEvent::Mouse(10, 5, 1), TermEvent::Mouse(10, 5, 0)}},
+       {InputEvent::Mouse(10, 5, 1), InputEvent::Mouse(10, 5, 0)}},
   };
   for (const MouseCase& c : cases) {
     EXPECT_EQ(Decode(c.bytes), c.events) << "input: " << Printable(c.bytes);
@@ -237,9 +237,9 @@ TEST(TermKeyDecoder, SplittingNeverChangesTheResult) {
     for (int i = 0; i < length; ++i) bytes += alphabet[random() % alphabet.size()];
     if (round % 50 == 0) bytes += std::string(200, '1');  // an overlong parameter run
 
-    const std::vector<TermEvent> whole = Decode(bytes);
+    const std::vector<InputEvent> whole = Decode(bytes);
     TermKeyDecoder decoder;
-    std::vector<TermEvent> pieces;
+    std::vector<InputEvent> pieces;
     for (size_t pos = 0; pos < bytes.size();) {
       const size_t n = 1 + random() % 4;
       decoder.Feed(std::string_view(bytes).substr(pos, n), 0, pieces);

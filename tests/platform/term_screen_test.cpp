@@ -2,40 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 namespace pc {
 namespace {
-
-TEST(ScreenDiff, ReportsOnlyTheChangedColumnsOfEachRow) {
-  VideoMemory memory(VideoAdapter::Vga);
-  ScreenDiff diff;
-  const std::vector<RowChange> first = diff.Changes(memory);
-  ASSERT_EQ(first.size(), 25u);  // everything, the first time
-  EXPECT_EQ(first[24], (RowChange{24, 0, 79}));
-  EXPECT_TRUE(diff.Changes(memory).empty());
-
-  memory.Set(3, 10, 'x', memory.Attr(3, 10));
-  memory.Set(5, 2, memory.Char(5, 2), 0x1F);  // an attribute alone counts
-  memory.Set(5, 70, 'y', 0x07);
-  memory.Set(24, 79, 'z', 0x4E);
-  EXPECT_EQ(diff.Changes(memory), (std::vector<RowChange>{{3, 10, 10}, {5, 2, 70}, {24, 79, 79}}));
-  EXPECT_TRUE(diff.Changes(memory).empty());
-}
-
-TEST(ScreenDiff, InvalidateAndNewRowCountRedrawEverything) {
-  VideoMemory memory(VideoAdapter::Vga);
-  ScreenDiff diff;
-  diff.Changes(memory);
-  diff.Invalidate();
-  EXPECT_EQ(diff.Changes(memory).size(), 25u);
-  memory.set_rows(50);
-  const std::vector<RowChange> all = diff.Changes(memory);
-  ASSERT_EQ(all.size(), 50u);
-  EXPECT_EQ(all[49], (RowChange{49, 0, 79}));
-  memory.set_rows(25);
-  EXPECT_EQ(diff.Changes(memory).size(), 25u);
-}
 
 TEST(TerminalColors, PcOrderBecomesTerminalOrderAndBrownStaysBrown) {
   // PC: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8-15 bright.
@@ -89,16 +57,6 @@ TEST(TerminalColors, AttributeLooks) {
         << "attribute " << std::hex << int(c.attribute) << (c.monochrome ? " mono" : " colour")
         << " depth " << static_cast<int>(c.depth);
   }
-}
-
-TEST(TerminalCursor, ShapeDecidesTheLook) {
-  EXPECT_EQ(CursorLookForShape(0x0607), CursorLook::Underline);
-  EXPECT_EQ(CursorLookForShape(0x0B0C), CursorLook::Underline);  // monochrome default
-  EXPECT_EQ(CursorLookForShape(0x0007), CursorLook::Block);
-  EXPECT_EQ(CursorLookForShape(0x0407), CursorLook::Block);  // half block
-  EXPECT_EQ(CursorLookForShape(0x2000), CursorLook::Hidden);
-  EXPECT_EQ(CursorLookForShape(0x2607), CursorLook::Hidden);
-  EXPECT_EQ(CursorLookForShape(0x0706), CursorLook::Hidden);  // start below end
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-# Tests of the terminal front end's pure parts: key decoder, screen diff and colour rules.
+# Tests of the terminal front end's pure parts: key decoder and colour rules.
 zam_test(terminal_test
   ${CMAKE_CURRENT_SOURCE_DIR}/term_keys_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/term_screen_test.cpp)

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,7 +44,9 @@ class TerminalOnPty : public ::testing::Test {
     close(master_);
   }
 
-  void Open(bool bell = true, const char* term_type = "xterm-256color") {
+  // Takes the terminal over and reads away the first frame (unless drain is false: a child
+  // process leaves the reading to the test).
+  void Open(bool bell = true, const char* term_type = "xterm-256color", bool drain = true) {
     TerminalOptions options;
     options.bell = bell;
     options.input_fd = slave_;
@@ -58,8 +61,8 @@ class TerminalOnPty : public ::testing::Test {
     machine_ =
         std::make_unique<Pc>(MachineConfig{}, std::make_unique<VirtualClock>(DosDate{}, DosTime{}),
                              terminal_.get(), program);
-    terminal_->Present(*machine_, true);
-    Output();
+    machine_->Present(true);
+    if (drain) Output();
   }
 
   // Everything the front end sent, until nothing came for quiet_ms.
@@ -97,20 +100,20 @@ class TerminalOnPty : public ::testing::Test {
 TEST_F(TerminalOnPty, SendsOnlyWhatChangedAndNothingWhenNothingDid) {
   Open();
   machine_->video_memory().Set(10, 20, 'Q', 0x1E);
-  terminal_->Present(*machine_, true);
+  machine_->Present(true);
   // Unforced frames keep to the frame interval: this change waits for the next frame.
   machine_->video_memory().Set(10, 21, 'R', 0x1E);
-  terminal_->Present(*machine_, false);
+  machine_->Present(false);
   const std::string frame = Output();
   EXPECT_NE(frame.find('Q'), std::string::npos);
   EXPECT_EQ(frame.find('R'), std::string::npos);
   EXPECT_LT(frame.size(), 60u) << "one changed cell sent a whole screen";
 
-  // The held-back frame comes with the next input pump after the interval, as during a delay.
+  // The held-back frame comes with the next poll after the interval, as during a delay.
   std::this_thread::sleep_for(std::chrono::milliseconds(TerminalFrontEnd::kFrameIntervalMs + 5));
-  terminal_->PumpInput(*machine_);
+  machine_->Poll();
   EXPECT_NE(Output().find('R'), std::string::npos);
-  terminal_->Present(*machine_, true);
+  machine_->Present(true);
   EXPECT_EQ(Output(), "");
 }
 
@@ -118,7 +121,7 @@ TEST_F(TerminalOnPty, DrawsCodePage437AsUtf8) {
   Open();
   machine_->video_memory().Set(0, 0, 0xC9, 0x07);  // double frame corner
   machine_->video_memory().Set(0, 1, 0xB1, 0x07);  // medium shade
-  terminal_->Present(*machine_, true);
+  machine_->Present(true);
   const std::string frame = Output();
   EXPECT_NE(frame.find("\u2554\u2592"), std::string::npos);
 }
@@ -128,7 +131,7 @@ TEST_F(TerminalOnPty, DrawsCodePage437AsUtf8) {
 TEST_F(TerminalOnPty, ColoursForTheTerminalsColourDepth) {
   Open(true, "xterm-256color");
   machine_->video_memory().Set(5, 5, 'b', 0x06);
-  terminal_->Present(*machine_, true);
+  machine_->Present(true);
   const std::string brown = Output();
   EXPECT_NE(brown.find("\x1b[38;5;130m"), std::string::npos) << ::testing::PrintToString(brown);
   terminal_->Shutdown();
@@ -137,7 +140,7 @@ TEST_F(TerminalOnPty, ColoursForTheTerminalsColourDepth) {
   Open(true, "linux");
   machine_->video_memory().Set(5, 5, 'w', 0x1F);  // white on blue
   machine_->video_memory().Set(5, 6, 'g', 0x08);  // dark grey on black needs the 64th pair
-  terminal_->Present(*machine_, true);
+  machine_->Present(true);
   const std::string frame = Output();
   // The console sets bold through its combined attribute sequence ("0;10;1m").
   EXPECT_NE(frame.find(";1m"), std::string::npos) << ::testing::PrintToString(frame);
@@ -148,8 +151,8 @@ TEST_F(TerminalOnPty, ColoursForTheTerminalsColourDepth) {
 TEST_F(TerminalOnPty, TypedBytesBecomeKeysAndMouseState) {
   Open();
   Type("a\x1b[A\x1b[1;5D\x1b[<0;11;6M");
-  terminal_->WaitForInput(*machine_, 200);
-  terminal_->WaitForInput(*machine_, 20);
+  machine_->WaitForInput(200);
+  machine_->WaitForInput(20);
   KeyboardBios& keyboard = machine_->keyboard();
   ASSERT_FALSE(keyboard.Empty());
   EXPECT_EQ(keyboard.ReadKey(), 0x1E61);
@@ -162,7 +165,7 @@ TEST_F(TerminalOnPty, TypedBytesBecomeKeysAndMouseState) {
 
   // A lone ESC is the ESC key once the idle time has passed.
   Type("\x1b");
-  terminal_->WaitForInput(*machine_, 500);
+  machine_->WaitForInput(500);
   ASSERT_FALSE(keyboard.Empty());
   EXPECT_EQ(keyboard.ReadKey(), 0x011B);
 }
@@ -170,10 +173,10 @@ TEST_F(TerminalOnPty, TypedBytesBecomeKeysAndMouseState) {
 TEST_F(TerminalOnPty, CursorShapeAndBell) {
   Open();
   machine_->video().SetCursorShape(0x0007);
-  terminal_->Present(*machine_, true);
+  machine_->Present(true);
   EXPECT_NE(Output().find("\x1b[1 q"), std::string::npos);  // block
   machine_->video().SetCursorShape(0x2000);
-  terminal_->Present(*machine_, true);
+  machine_->Present(true);
   EXPECT_NE(Output().find("\x1b[?25l"), std::string::npos);  // hidden
   terminal_->Bell(880, 100);
   EXPECT_NE(Output().find('\a'), std::string::npos);
@@ -185,16 +188,28 @@ TEST_F(TerminalOnPty, NoBellWhenTheOptionsSayNo) {
   EXPECT_EQ(Output().find('\a'), std::string::npos);
 }
 
-TEST_F(TerminalOnPty, SmallTerminalShowsAMessageUntilEnlarged) {
+// While the picture cannot be seen, keys and clicks would act blind: they are dropped with a
+// bell, not held (they would replay later), and input flows again once the picture is back.
+TEST_F(TerminalOnPty, SmallTerminalShowsAMessageAndDropsInputUntilEnlarged) {
   Open();
   machine_->video_memory().Set(3, 3, 'Z', 0x07);
   Resize(20, 60);
-  terminal_->Present(*machine_, true);
+  Type("7\x1b[<0;11;6M\x1b[<0;11;6m");  // typed before the message was drawn
+  machine_->WaitForInput(200);
   const std::string small = Output();
   EXPECT_NE(small.find("Please enlarge it."), std::string::npos);
   EXPECT_NE(small.find("60 x 20"), std::string::npos);
+  EXPECT_NE(small.find('\a'), std::string::npos) << "no bell for the dropped input";
+  machine_->WaitForInput(20);
+  EXPECT_TRUE(machine_->keyboard().Empty());
+  EXPECT_EQ(machine_->mouse().State().x, 0) << "a click reached the program";
+
   Resize(25, 80);
-  terminal_->Present(*machine_, true);
+  Type("8");  // before the next frame: the enlarged terminal already counts
+  machine_->WaitForInput(200);
+  ASSERT_FALSE(machine_->keyboard().Empty());
+  EXPECT_EQ(machine_->keyboard().ReadKey(), 0x0938);
+  machine_->Present(true);
   EXPECT_NE(Output().find('Z'), std::string::npos) << "the picture did not come back";
 }
 
@@ -210,6 +225,17 @@ TEST_F(TerminalOnPty, ShutdownGivesTheTerminalBack) {
   EXPECT_EQ(after.c_iflag, before_.c_iflag);
   EXPECT_EQ(after.c_oflag, before_.c_oflag);
   terminal_->Shutdown();  // twice is harmless
+}
+
+// A crash ends the process with its signal; under the address sanitizer, whose handler comes
+// after ours, with the sanitizer's report and status instead.
+std::function<bool(int)> Crashed(int signal_number) {
+  return [signal_number](int status) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) return true;
+#endif
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
+  };
 }
 
 // Every way out of the process gives the terminal back: the child takes the terminal over and
@@ -228,6 +254,11 @@ TEST_F(TerminalOnPty, EveryWayOutGivesTheTerminalBack) {
       {"SIGTERM", [] { std::raise(SIGTERM); }, ::testing::KilledBySignal(SIGTERM)},
       {"SIGHUP", [] { std::raise(SIGHUP); }, ::testing::KilledBySignal(SIGHUP)},
       {"Ctrl-C", [] { std::raise(SIGINT); }, ::testing::KilledBySignal(SIGINT)},
+      {"SIGSEGV", [] { std::raise(SIGSEGV); }, Crashed(SIGSEGV)},
+      {"SIGBUS", [] { std::raise(SIGBUS); }, Crashed(SIGBUS)},
+      {"SIGFPE", [] { std::raise(SIGFPE); }, Crashed(SIGFPE)},
+      {"SIGILL", [] { std::raise(SIGILL); }, Crashed(SIGILL)},
+      {"SIGXFSZ", [] { std::raise(SIGXFSZ); }, ::testing::KilledBySignal(SIGXFSZ)},
   };
   for (const WayOut& way : ways) {
     EXPECT_EXIT(
@@ -243,6 +274,59 @@ TEST_F(TerminalOnPty, EveryWayOutGivesTheTerminalBack) {
     EXPECT_EQ(after.c_iflag, before_.c_iflag) << way.name;
     EXPECT_NE(Output().find("\x1b[?1000l"), std::string::npos) << way.name << ": mouse left on";
   }
+}
+
+// A stop from outside gives the terminal back while the program is stopped; when it continues,
+// it takes the terminal again and draws the whole screen.
+TEST_F(TerminalOnPty, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);  // a process group of its own, which the stop signal may stop
+    Open(true, "xterm-256color", /*drain=*/false);
+    machine_->video_memory().Set(10, 10, 'Q', 0x1E);
+    for (;;) machine_->WaitForInput(50);
+  }
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reaper{child};
+  // Everything sent until `what` came, waiting up to ten seconds.
+  const auto wait_for = [&](const char* what) {
+    std::string out;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (out.find(what) == std::string::npos && std::chrono::steady_clock::now() < until) {
+      out += Output(20);
+    }
+    return out;
+  };
+  ASSERT_NE(wait_for("Q").find('Q'), std::string::npos);
+
+  ASSERT_EQ(kill(child, SIGTSTP), 0);
+  int status = 0;
+  for (int i = 0; i < 1000 && waitpid(child, &status, WUNTRACED | WNOHANG) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the program did not stop";
+  const std::string given_back = Output();
+  EXPECT_NE(given_back.find("\x1b[?1000l"), std::string::npos) << "mouse reporting left on";
+  EXPECT_NE(given_back.find("\x1b[?1049l"), std::string::npos) << "alternate screen left on";
+  termios stopped{};
+  ASSERT_EQ(tcgetattr(slave_, &stopped), 0);
+  EXPECT_EQ(stopped.c_lflag, before_.c_lflag);
+  EXPECT_EQ(stopped.c_iflag, before_.c_iflag);
+
+  ASSERT_EQ(kill(child, SIGCONT), 0);
+  const std::string taken = wait_for("Q");
+  EXPECT_NE(taken.find("\x1b[?1049h"), std::string::npos) << "not on the alternate screen";
+  EXPECT_NE(taken.find("\x1b[?1000h"), std::string::npos) << "mouse reporting not on";
+  EXPECT_NE(taken.find('Q'), std::string::npos) << "the screen was not drawn again";
+  termios continued{};
+  ASSERT_EQ(tcgetattr(slave_, &continued), 0);
+  EXPECT_EQ(continued.c_lflag & (ICANON | ECHO), 0u);
 }
 
 }  // namespace

@@ -34,13 +34,14 @@ TEST(Resources, DialogsFitAndEscAnswersTheirHarmlessButton) {
         {"unlock msg", 1},           {"confirm abort", 2},
         {"format mode", 0},          {"only saved block size", 0},
         {"disk save data error", 0}, {"drive formatted exit", 0},
-        {"drive comp exit", 0},
+        {"drive comp exit", 0},      {"erase abort", 0},
+        {"mem alloc error, aborted", 0},
         // The scans, the listing and the defect views.
         {"get surface remap permission", 3}, {"errs found, remap?", 1},
         {"comp success", 0},           {"exceeding remap list", 0},
-        {"mem alloc error, aborted", 0}, {"save to file?", 3},
-        {"file exists", 2},            {"unable to open file", 0},
-        {"view defects", 0},           {"individual blocks", 2}};
+        {"save to file?", 3},          {"file exists", 2},
+        {"unable to open file", 0},    {"view defects", 0},
+        {"individual blocks", 2}};
     for (const auto& [key, esc_button] : dialogs) {
       std::string text = gui::GetDialog(g, key);
       text = gui::ReplaceAll(text, "$sk", "Vendor Unique Sense");
@@ -109,7 +110,7 @@ TEST(Resources, EveryHelpPageTheMenusSetExistsAndFitsTheHelpWindow) {
       EXPECT_LE(line.size(), 76u) << page << ": " << line;
     }
   }
-  for (int n : {0, 1, 2, 7, 13, 22, 25, 26, 27}) {
+  for (int n : {0, 1, 2, 7, 13, 18, 19, 22, 25, 26, 27}) {
     const std::string key = "/P:" + std::to_string(n) + ",1";
     ASSERT_TRUE(pages.count(key)) << key;
   }

@@ -63,36 +63,29 @@ void UnitImage::WriteTable(const std::vector<PartitionSpec>& partitions) {
   }
 }
 
-void Rig::Front::Snap(pc::Pc& machine) {
+void Rig::Front::Snap(bool keyboard_empty) {
   // Taken at every poll while the step after the mark is not yet taken: the last one is the screen
   // as the program waits for that key.
   const auto it = marks.find(queued - StepsLeft());
-  if (it == marks.end() || !machine.keyboard().Empty()) return;
+  if (it == marks.end() || !keyboard_empty || machine == nullptr) return;
   Snapshot& s = snaps[it->second];
-  const uint8_t* data = machine.video_memory().data();
+  const uint8_t* data = machine->video_memory().data();
   s.cells.assign(data, data + 25 * 160);
-  s.cursor_hidden = machine.video().CursorHidden();
-  s.cursor_row = machine.video().GetCursor().row;
-  s.cursor_col = machine.video().GetCursor().col;
+  s.cursor_hidden = machine->video().CursorHidden();
+  s.cursor_row = machine->video().GetCursor().row;
+  s.cursor_col = machine->video().GetCursor().col;
 }
 
-void Rig::Front::PumpInput(pc::Pc& machine) {
-  Snap(machine);
-  HeadlessFrontEnd::PumpInput(machine);
+pc::InputStatus Rig::Front::Read(const pc::InputRequest& request,
+                                 std::vector<pc::InputEvent>& events) {
+  Snap(request.keyboard_empty);
+  return HeadlessFrontEnd::Read(request, events);
 }
 
-void Rig::Front::WaitForInput(pc::Pc& machine, uint32_t timeout_ms) {
-  Snap(machine);
-  HeadlessFrontEnd::WaitForInput(machine, timeout_ms);
-}
-
-void Rig::Front::Present(pc::Pc& machine, bool force) {
-  const uint64_t generation = machine.video_memory().generation();
-  if (generation != shown_generation) {
-    shown_generation = generation;
-    shown.push_back(pc::ScreenText(machine));
-  }
-  HeadlessFrontEnd::Present(machine, force);
+void Rig::Front::Flush() {
+  HeadlessFrontEnd::Flush();
+  std::string text = ShownText();
+  if (shown.empty() || shown.back() != text) shown.push_back(std::move(text));
 }
 
 bool Rig::Seen(const std::string& text) const {
@@ -176,6 +169,7 @@ RunResult Rig::Run() {
   options.clock = std::make_unique<pc::VirtualClock>(pc::DosDate{}, pc::DosTime{});
   options.cwd = folder_ / "c";
   pc_ = boot::Boot(std::move(options));
+  front_.machine = pc_.get();
   if (fake_) driver.Install(*pc_);
   try {
     const pc::ProgramOutcome outcome = pc::RunProgram(*pc_, [](pc::Pc& m) { zamutil::Run(m); });

@@ -113,15 +113,15 @@ class Rig {
  private:
   class Front : public pc::HeadlessFrontEnd {
    public:
-    void PumpInput(pc::Pc& machine) override;
-    void WaitForInput(pc::Pc& machine, uint32_t timeout_ms) override;
-    void Present(pc::Pc& machine, bool force) override;
-    void Snap(pc::Pc& machine);
+    pc::InputStatus Read(const pc::InputRequest& request,
+                         std::vector<pc::InputEvent>& events) override;
+    void Flush() override;
+    void Snap(bool keyboard_empty);
+    pc::Pc* machine = nullptr;
     size_t queued = 0;
     std::map<size_t, std::string> marks;  // steps taken -> name
     std::map<std::string, Snapshot> snaps;
     std::vector<std::string> shown;  // every distinct screen presented, as text
-    uint64_t shown_generation = ~0ull;
   };
 
   std::filesystem::path folder_;
