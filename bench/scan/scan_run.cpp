@@ -34,30 +34,40 @@ constexpr uint8_t kDriverVector = 0x11;
 struct ScanOver {};
 
 // Passes everything to the front end it wraps; types the keys for a pseudo-terminal one at a
-// time, each when the program waits for input with nothing left to read (as a person types);
+// time, each when the program waits for a key with nothing left to read (as a person types);
 // notes the first alarm tone once the scan has started (the end of the scan), and ends the run
 // at the next key wait.
 class TimedFrontEnd : public pc::FrontEnd {
  public:
   TimedFrontEnd(pc::FrontEnd& inner, int key_fd, std::string keys)
       : inner_(inner), key_fd_(key_fd), keys_(std::move(keys)) {}
-  void PumpInput(pc::Pc& m) override { inner_.PumpInput(m); }
-  void WaitForInput(pc::Pc& m, uint32_t timeout_ms) override {
-    if (ended) throw ScanOver{};
-    const auto now = Clock::now();
-    if (key_fd_ >= 0 && next_ < keys_.size() && m.keyboard().Empty() &&
-        now - typed_ > std::chrono::milliseconds(40)) {
-      if (write(key_fd_, &keys_[next_], 1) == 1) ++next_;
-      typed_ = now;
-    }
-    inner_.WaitForInput(m, timeout_ms);
+
+  uint32_t FrameIntervalMs() const override { return inner_.FrameIntervalMs(); }
+  void SetScreen(int rows, bool monochrome) override { inner_.SetScreen(rows, monochrome); }
+  bool TakeLost() override { return inner_.TakeLost(); }
+  void WriteCells(int row, int col, const uint8_t* cells, int count) override {
+    inner_.WriteCells(row, col, cells, count);
   }
-  void Present(pc::Pc& m, bool force) override { inner_.Present(m, force); }
+  void SetCursor(int row, int col, pc::CursorLook look) override {
+    inner_.SetCursor(row, col, look);
+  }
+  void Flush() override { inner_.Flush(); }
   void Bell(uint32_t, uint32_t) override {
     if (started && !ended) {
       end = Clock::now();
       ended = true;
     }
+  }
+  pc::InputStatus Read(const pc::InputRequest& request,
+                       std::vector<pc::InputEvent>& events) override {
+    if (request.wait && ended) throw ScanOver{};
+    const auto now = Clock::now();
+    if (request.wait && request.keyboard_empty && key_fd_ >= 0 && next_ < keys_.size() &&
+        now - typed_ > std::chrono::milliseconds(40)) {
+      if (write(key_fd_, &keys_[next_], 1) == 1) ++next_;
+      typed_ = now;
+    }
+    return inner_.Read(request, events);
   }
   void Shutdown() override { inner_.Shutdown(); }
 
