@@ -77,6 +77,7 @@ bool HasDriveC(const std::string& ini) {
 }  // namespace
 
 TestMachine::TestMachine(const std::string& ini_text) : ini_text_(ini_text) {
+  std::filesystem::create_directories(DriveC());
   WriteFile("zam.ini", IniText());
 }
 
@@ -168,7 +169,6 @@ pc::Pc& TestMachine::PowerOn(const std::string& program_name, const std::string&
   if (machine_) return *machine_;
   const std::string text = IniText();
   WriteFile("zam.ini", text);
-  std::filesystem::create_directories(DriveC());
   const pc::MachineConfig config =
       pc::MachineConfig::FromIni(pc::IniFile::ParseText(text, Path("zam.ini")));
   return Made(std::make_unique<pc::Pc>(config, MakeClock(), &front_end_,
@@ -179,6 +179,8 @@ pc::Pc& TestMachine::pc() {
   if (!machine_) throw std::logic_error("the test machine is not made yet");
   return *machine_;
 }
+
+const pc::Pc& TestMachine::pc() const { return const_cast<TestMachine*>(this)->pc(); }
 
 void TestMachine::PowerOff() {
   if (!machine_) return;

@@ -62,6 +62,7 @@ class TestMachine {
   void Use(RecordingDriver& driver);
 
   ScriptedScreen& screen() { return front_end_; }
+  const ScriptedScreen& screen() const { return front_end_; }
   pc::VirtualClock& clock() { return *clock_; }
 
   // Each makes the machine once (later calls answer the same machine); both throw
@@ -73,6 +74,7 @@ class TestMachine {
   bool made() const { return machine_ != nullptr; }
   // The machine made; throws std::logic_error when none is.
   pc::Pc& pc();
+  const pc::Pc& pc() const;
   // The machine made, booting it when none is.
   pc::Pc& machine();
   // Runs body on the machine (booting it first when none is made).

@@ -8,7 +8,6 @@ namespace zamtest {
 pc::Pc& TestMachine::Boot(const std::string& program_name, const std::string& command_tail) {
   if (machine_) return *machine_;
   WriteFile("zam.ini", IniText());
-  std::filesystem::create_directories(DriveC());
   boot::BootOptions options;
   options.program_name = program_name;
   options.program_folder = DriveC();

@@ -34,15 +34,15 @@ std::vector<uint8_t> Page4() {
           0x00, 0x07, 0x00, 0x01, 0x00, 0x07, 0xFF, 0,    0,    0};
 }
 
-// Every field at its offset and width needs page bytes of the test's choosing, which only the fake
-// driver answers.
+// Every field at its offset and width needs page bytes of the test's choosing, which only the
+// recording driver answers.
 TEST(DeviceInfo, IdentificationAndBothPages) {
   Rig rig;
-  rig.UseFakeDriver();
-  FakeUnit& u = rig.driver.AddUnit(0, 16);
+  rig.UseRecordingDriver();
+  DriverUnit& u = rig.driver.AddUnit(0, 16);
   u.inquiry = Inquiry();
-  u.page3 = ModeData(8, Page3());
-  u.page4 = ModeData(8, Page4());
+  u.AnswerModeSense(3, ModeData(8, Page3()));
+  u.AnswerModeSense(4, ModeData(8, Page4()));
   rig.Text("6");
   rig.Run();
   EXPECT_EQ(rig.At(5, 0, 74),
@@ -63,12 +63,12 @@ TEST(DeviceInfo, IdentificationAndBothPages) {
   EXPECT_EQ(rig.At(13, 45, 25), "Drive Step Rate       : 1");
   EXPECT_EQ(rig.At(14, 45, 28), "Landing Zone Cylinder : 2047");
   EXPECT_EQ(rig.At(17, 0, 80), std::string(80, '\xC4'));
-  const std::vector<PassThroughCall>& calls = rig.driver.pass_throughs;
+  const std::vector<zamtest::DriverCall> calls = rig.driver.PassThroughs();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].cdb, (std::vector<uint8_t>{0x12, 0, 0, 0, 0x24, 0}));
   EXPECT_EQ(calls[1].cdb, (std::vector<uint8_t>{0x1A, 0, 0x03, 0, 0x24, 0}));
   EXPECT_EQ(calls[2].cdb, (std::vector<uint8_t>{0x1A, 0, 0x04, 0, 0x24, 0}));
-  EXPECT_EQ(calls[2].length, 36);
+  EXPECT_EQ(calls[2].in.cx, 36);
 }
 
 TEST(DeviceInfo, ConfiguredIdentificationAndTheDrivesPages) {
