@@ -174,6 +174,16 @@ bool ExpectScreen(const pc::Pc& machine, const std::vector<std::string>& rows,
   return Report(ScreenIs(Snapshot::Of(machine), rows, attrs), where);
 }
 
+bool ExpectRows(const Snapshot& screen, int first_row, const std::vector<std::string>& rows,
+                const AttrRows& attrs, std::source_location where) {
+  return Report(RowsAre(screen, first_row, rows, attrs), where);
+}
+
+bool ExpectRows(const pc::Pc& machine, int first_row, const std::vector<std::string>& rows,
+                const AttrRows& attrs, std::source_location where) {
+  return Report(RowsAre(Snapshot::Of(machine), first_row, rows, attrs), where);
+}
+
 ::testing::AssertionResult ScreenShows(const pc::Pc& machine, int row, int col,
                                        const std::string& text) {
   // The row is UTF-8: step over col characters, then compare the text that follows.

@@ -57,6 +57,13 @@ bool ExpectScreen(const Snapshot& screen, const std::vector<std::string>& rows,
 bool ExpectScreen(const pc::Pc& machine, const std::vector<std::string>& rows,
                   const AttrRows& attrs = {},
                   std::source_location where = std::source_location::current());
+// EXPECT_TRUE(RowsAre(...)), likewise.
+bool ExpectRows(const Snapshot& screen, int first_row, const std::vector<std::string>& rows,
+                const AttrRows& attrs = {},
+                std::source_location where = std::source_location::current());
+bool ExpectRows(const pc::Pc& machine, int first_row, const std::vector<std::string>& rows,
+                const AttrRows& attrs = {},
+                std::source_location where = std::source_location::current());
 
 // Passes when `text` stands in screen row `row` from column `col`; on failure prints the whole
 // screen.

@@ -13,7 +13,10 @@
 
 namespace zamutil::testing {
 
+using zamtest::AttrRows;
 using zamtest::DriverUnit;
+using zamtest::ExpectRows;
+using zamtest::ExpectScreen;
 using zamtest::PartitionSpec;
 using zamtest::Snapshot;
 using zamtest::TableBlock;
