@@ -1,37 +1,19 @@
-// Screens in tests: a snapshot of the video memory and cursor, and assertions that compare the
-// whole screen as text rows (UTF-8 through the code page 437 glyphs, as a person sees it), with
-// optional rows of attribute characters to catch shadows and highlight bars. A failure prints
-// the expected and the actual screen, each row with its number (0-based).
+// Screen assertions: they compare the whole screen as text rows (UTF-8 through the code page 437
+// glyphs, as a person sees it), with optional rows of attribute characters to catch shadows and
+// highlight bars. A failure prints the expected and the actual screen, each row with its number
+// (0-based).
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <map>
 #include <source_location>
 #include <string>
 #include <vector>
 
 #include "platform/pc.h"
+#include "tests/support/snapshot.h"
 
 namespace zamtest {
-
-// The characters and attributes of the screen and the cursor at one moment.
-struct Snapshot {
-  int rows = 25;
-  int cols = 80;
-  std::vector<uint8_t> cells;  // rows × cols × 2 bytes: character, attribute
-  bool cursor_hidden = false;
-  int cursor_row = 0;
-  int cursor_col = 0;
-
-  static Snapshot Of(const pc::Pc& machine);
-  uint8_t Char(int row, int col) const { return cells[(row * cols + col) * 2]; }
-  uint8_t Attr(int row, int col) const { return cells[(row * cols + col) * 2 + 1]; }
-  // Code page 437 bytes of a row from a column (0-based), cut at the row's end.
-  std::string At(int row, int col, int count) const;
-  std::string Row(int row) const;  // UTF-8
-  std::string Text() const;        // every row in UTF-8, each ended by '\n'
-};
 
 // Expected attributes, one character per cell; `legend` gives the attribute of each character.
 // A blank cell and the cells past a row's end are not checked, and so are rows not given.

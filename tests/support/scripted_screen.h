@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "tests/support/screen.h"
+#include "tests/support/snapshot.h"
 
 namespace zamtest {
 

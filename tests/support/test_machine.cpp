@@ -175,6 +175,11 @@ pc::Pc& TestMachine::PowerOn(const std::string& program_name, const std::string&
                                        Program(program_name, command_tail)));
 }
 
+pc::Pc& TestMachine::PowerOn(const pc::MachineConfig& config, const pc::ProgramInfo& program) {
+  if (machine_) return *machine_;
+  return Made(std::make_unique<pc::Pc>(config, MakeClock(), &front_end_, program));
+}
+
 pc::Pc& TestMachine::pc() {
   if (!machine_) throw std::logic_error("the test machine is not made yet");
   return *machine_;

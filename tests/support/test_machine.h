@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/machine_config.h"
 #include "platform/pc.h"
 #include "platform/program.h"
 #include "tests/support/recording_driver.h"
-#include "tests/support/screen.h"
 #include "tests/support/scripted_screen.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_image.h"
@@ -71,6 +71,9 @@ class TestMachine {
                const std::string& command_tail = "");
   pc::Pc& PowerOn(const std::string& program_name = "PROGRAM.EXE",
                   const std::string& command_tail = "");
+  // The PC of a configuration and a program given in code (the emulated PC's own tests); the
+  // machine file, the environment set here and drive C: play no part then.
+  pc::Pc& PowerOn(const pc::MachineConfig& config, const pc::ProgramInfo& program);
   bool made() const { return machine_ != nullptr; }
   // The machine made; throws std::logic_error when none is.
   pc::Pc& pc();

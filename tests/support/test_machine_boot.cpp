@@ -1,7 +1,7 @@
 // The parts of TestMachine that boot with the emulated driver, apart from the rest so that
 // tests of the PC alone need not link the driver.
-#include "tests/support/test_machine.h"
 #include "boot/boot.h"
+#include "tests/support/test_machine.h"
 
 namespace zamtest {
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/keys.h"
+#include "tests/support/screen.h"
 #include "tests/support/test_machine.h"
 
 namespace zamutil::testing {
