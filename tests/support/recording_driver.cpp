@@ -242,7 +242,7 @@ void RecordingDriver::Answer(pc::Registers& r, DriverCall& call) {
       return BlockCall(r, *u, function == zambios::fn::kWrite);
     case zambios::fn::kUnitInfo: {
       if (r.bl() > 2) return Fail(r, err::kInvalidCommand);
-      const uint32_t last = u->last_block.value_or(u->blocks() - 1);
+      const uint32_t last = u->last_block.value_or(u->LastBlock());
       r.ax = u->block_size;
       r.set_bl(u->device_type);
       r.set_ch(static_cast<uint8_t>(last >> 16));
@@ -399,7 +399,7 @@ void RecordingDriver::PassThrough(pc::Registers& r, const DriverCall& call) {
     }
     case op::kReadCapacity10: {
       std::vector<uint8_t> answer(8, 0);
-      scsi::PutBe32(&answer[0], u.capacity_last_block.value_or(u.blocks() - 1));
+      scsi::PutBe32(&answer[0], u.capacity_last_block.value_or(u.LastBlock()));
       scsi::PutBe32(&answer[4], u.capacity_block_length.value_or(u.block_size));
       Give(r, answer, capacity);
       return Succeed(r);

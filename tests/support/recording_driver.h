@@ -106,6 +106,8 @@ struct DriverUnit {
     return block_size ? static_cast<uint32_t>(image.size() / block_size) : 0;
   }
   uint8_t* block(uint32_t n) { return image.data() + static_cast<size_t>(n) * block_size; }
+  // The image's last block; 0 for an empty one.
+  uint32_t LastBlock() const { return blocks() > 0 ? blocks() - 1 : 0; }
 
  private:
   friend class RecordingDriver;
