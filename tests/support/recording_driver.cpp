@@ -196,7 +196,7 @@ void RecordingDriver::Handle(pc::Registers& r) {
   calls.back().out = r;
 }
 
-void RecordingDriver::Answer(pc::Registers& r, DriverCall& call) {
+void RecordingDriver::Answer(pc::Registers& r, const DriverCall& call) {
   const uint8_t function = r.ah();
   if (function == zambios::fn::kSelectChannel) {
     channel = r.al();

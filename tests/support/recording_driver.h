@@ -160,7 +160,7 @@ class RecordingDriver {
 
  private:
   void Handle(pc::Registers& r);
-  void Answer(pc::Registers& r, DriverCall& call);
+  void Answer(pc::Registers& r, const DriverCall& call);
   DriverUnit* Find(uint8_t address);
   void PassThrough(pc::Registers& r, const DriverCall& call);
   void BlockCall(pc::Registers& r, DriverUnit& u, bool write);

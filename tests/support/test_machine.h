@@ -3,7 +3,7 @@
 // and files inside it, the headless front end with its key script and marks, and a virtual
 // clock. The machine is made once, in one of two ways:
 //   Boot()     as a program of the suite starts: the emulated driver serves the configured units
-//              (Boot, machine() and Run() are in zam_testsupport_boot);
+//              (Boot, machine() and Run() are not in zam_testsupport_core);
 //   PowerOn()  the PC alone, with nothing on INT 11h (for the emulated PC, the window library, and
 //              tests that put a RecordingDriver there with Use()).
 // Run() runs a program body the way a program's main does and answers how it ended. See
