@@ -22,6 +22,7 @@
 #include "platform/pc.h"
 #include "platform/program.h"
 #include "tests/support/recording_driver.h"
+#include "tests/support/screen.h"
 #include "tests/support/scripted_screen.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_image.h"
