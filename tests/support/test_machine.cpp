@@ -1,7 +1,7 @@
 #include "tests/support/test_machine.h"
 
-#include <cctype>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -10,27 +10,13 @@
 namespace zamtest {
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// The section a header line opens ("[Unit  0.1]" -> "unit 0.1"), or "" for any other line.
-std::string SectionOf(const std::string& line) {
-  const auto open = line.find_first_not_of(" \t");
-  if (open == std::string::npos || line[open] != '[') return "";
-  const auto close = line.find(']', open);
-  if (close == std::string::npos) return "";
-  std::string name;
-  for (const char c : line.substr(open + 1, close - open - 1)) {
-    if (c == ' ' || c == '\t') {
-      if (!name.empty() && name.back() != ' ') name += ' ';
-    } else {
-      name += c;
-    }
+// The machine file as far as it parses; a file that does not is refused by the boot itself.
+std::optional<pc::IniFile> Parsed(const std::string& text) {
+  try {
+    return pc::IniFile::ParseText(text, "zam.ini");
+  } catch (const pc::ConfigError&) {
+    return std::nullopt;
   }
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return Lower(name);
 }
 
 // Keys go right behind their section's header; a missing section is added at the end.
@@ -38,40 +24,25 @@ std::string InsertKeys(const std::string& text, const std::string& section,
                        const std::string& keys) {
   std::string body = keys;
   if (!body.empty() && body.back() != '\n') body += '\n';
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find('\n', at);
-    const std::string line =
-        text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (SectionOf(line) == Lower(section)) {
-      if (end == std::string::npos) return text + "\n" + body;
-      return text.substr(0, end + 1) + body + text.substr(end + 1);
+  const std::optional<pc::IniFile> ini = Parsed(text);
+  if (const pc::IniSection* s = ini ? ini->Find(section) : nullptr) {
+    size_t at = 0;
+    for (int line = 0; line < s->line && at != std::string::npos; ++line) {
+      at = text.find('\n', at);
+      if (at != std::string::npos) ++at;
     }
-    if (end == std::string::npos) break;
-    at = end + 1;
+    if (at == std::string::npos) return text + "\n" + body;
+    return text.substr(0, at) + body + text.substr(at);
   }
   std::string out = text;
   if (!out.empty() && out.back() != '\n') out += '\n';
   return out + "[" + section + "]\n" + body;
 }
 
-// Whether the machine section names a folder for drive C:.
-bool HasDriveC(const std::string& ini) {
-  std::istringstream in(ini);
-  std::string section;
-  for (std::string line; std::getline(in, line);) {
-    if (const std::string s = SectionOf(line); !s.empty()) {
-      section = s;
-      continue;
-    }
-    const auto b = line.find_first_not_of(" \t");
-    const auto eq = line.find('=');
-    if (section == "machine" && b != std::string::npos && eq != std::string::npos &&
-        (line[b] == 'c' || line[b] == 'C') && line.find_first_not_of(" \t", b + 1) == eq) {
-      return true;
-    }
-  }
-  return false;
+bool HasDriveC(const std::string& text) {
+  const std::optional<pc::IniFile> ini = Parsed(text);
+  const pc::IniSection* machine = ini ? ini->Find("machine") : nullptr;
+  return machine != nullptr && machine->Find("c") != nullptr;
 }
 
 }  // namespace
