@@ -390,12 +390,19 @@ void RecordingDriver::PassThrough(pc::Registers& r, const DriverCall& call) {
            std::min<size_t>(capacity, c[4]));
       return Succeed(r);
     case op::kModeSense6: {
+      // The page in this form, the page in any form, then the answer for every page.
       const auto page_code = static_cast<uint8_t>(c[2] & 0x3F);
-      auto it = u.mode_answers_.find({page_code, c[2] >> 6});
-      if (it == u.mode_answers_.end()) it = u.mode_answers_.find({page_code, -1});
-      if (it == u.mode_answers_.end()) return check(sense::kInvalidField);
-      Give(r, it->second, std::min<size_t>(capacity, c[4]));
-      return Succeed(r);
+      const int form = c[2] >> 6;
+      for (const auto& key : {std::pair<uint8_t, int>{page_code, form},
+                              {page_code, -1},
+                              {kEveryPage, form},
+                              {kEveryPage, -1}}) {
+        const auto it = u.mode_answers_.find(key);
+        if (it == u.mode_answers_.end()) continue;
+        Give(r, it->second, std::min<size_t>(capacity, c[4]));
+        return Succeed(r);
+      }
+      return check(sense::kInvalidField);
     }
     case op::kReadCapacity10: {
       std::vector<uint8_t> answer(8, 0);

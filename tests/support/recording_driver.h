@@ -45,6 +45,9 @@ constexpr Sense kMediumChanged{0x06, 0x28, 0x00};
 constexpr Sense kWriteProtected{0x07, 0x27, 0x00};
 }  // namespace sense
 
+// AnswerModeSense of every page that has no answer of its own.
+constexpr uint8_t kEveryPage = 0xFF;
+
 // The 18 bytes of fixed-format sense data; the information field holds `information` when set.
 std::vector<uint8_t> SenseBytes(const Sense& s, std::optional<uint32_t> information = {});
 
@@ -92,9 +95,9 @@ struct DriverUnit {
   std::vector<uint32_t> reassigned;
   int formats = 0;
 
-  // MODE SENSE of `page` answers `data` (header, block descriptor, page: the whole mode data,
-  // cut to the allocation length and the buffer); without `control`, in every form not given
-  // its own answer. A page without any answer is refused with 05/24/00.
+  // MODE SENSE of `page` (or kEveryPage) answers `data` (header, block descriptor, page: the
+  // whole mode data, cut to the allocation length and the buffer); without `control`, in every
+  // form not given its own answer. A page without any answer is refused with 05/24/00.
   void AnswerModeSense(uint8_t page, std::vector<uint8_t> data,
                        std::optional<scsi::PageControl> control = std::nullopt);
   void Fail(const CommandFailure& failure) { failures.push_back(failure); }

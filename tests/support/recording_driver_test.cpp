@@ -120,6 +120,14 @@ TEST_F(RecordingDriverTest, ModeSenseAnswersByPageAndFormAndRefusesWhatItHasNot)
     EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + c.answer.size()), c.answer);
     EXPECT_EQ(data[c.answer.size()], 0xEE);
   }
+  // An answer for every page serves the pages without their own.
+  u.AnswerModeSense(kEveryPage, {0x0B, 0, 0, 0, 0x3F});
+  std::vector<uint8_t> data(36, 0);
+  ASSERT_FALSE(Pass(0x00, scsi::ModeSense6(0x04, scsi::PageControl::kCurrent, 36), data).carry);
+  EXPECT_EQ(data[4], 0x3F);
+  ASSERT_FALSE(Pass(0x00, scsi::ModeSense6(0x01, scsi::PageControl::kCurrent, 36), data).carry);
+  EXPECT_EQ(data[4], 1);
+
   // MODE SELECT of page 3 fails once, found in the list behind an 8-byte descriptor.
   std::vector<uint8_t> list(12 + 24, 0);
   list[3] = 8;
