@@ -127,6 +127,11 @@ bool Report(const ::testing::AssertionResult& result, const std::source_location
   return Compare(screen, first_row, rows, attrs, false);
 }
 
+::testing::AssertionResult RowsAre(const pc::Pc& machine, int first_row,
+                                   const std::vector<std::string>& rows, const AttrRows& attrs) {
+  return RowsAre(Snapshot::Of(machine), first_row, rows, attrs);
+}
+
 bool ExpectScreen(const Snapshot& screen, const std::vector<std::string>& rows,
                   const AttrRows& attrs, std::source_location where) {
   return Report(ScreenIs(screen, rows, attrs), where);
@@ -144,7 +149,7 @@ bool ExpectRows(const Snapshot& screen, int first_row, const std::vector<std::st
 
 bool ExpectRows(const pc::Pc& machine, int first_row, const std::vector<std::string>& rows,
                 const AttrRows& attrs, std::source_location where) {
-  return Report(RowsAre(Snapshot::Of(machine), first_row, rows, attrs), where);
+  return Report(RowsAre(machine, first_row, rows, attrs), where);
 }
 
 ::testing::AssertionResult ScreenShows(const pc::Pc& machine, int row, int col,

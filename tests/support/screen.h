@@ -31,6 +31,9 @@ struct AttrRows {
 ::testing::AssertionResult RowsAre(const Snapshot& screen, int first_row,
                                    const std::vector<std::string>& rows,
                                    const AttrRows& attrs = {});
+::testing::AssertionResult RowsAre(const pc::Pc& machine, int first_row,
+                                   const std::vector<std::string>& rows,
+                                   const AttrRows& attrs = {});
 
 // EXPECT_TRUE(ScreenIs(...)) reported at the caller's line; answers whether it passed.
 bool ExpectScreen(const Snapshot& screen, const std::vector<std::string>& rows,
