@@ -11,33 +11,27 @@ bool ScriptedScreen::Seen(const std::string& text) const {
   return false;
 }
 
-void ScriptedScreen::TakeSnap(pc::Pc& machine) {
+void ScriptedScreen::TakeSnap(bool keyboard_empty) {
   const auto it = marks_.find(taken_);
-  if (it == marks_.end() || !machine.keyboard().Empty()) return;
-  snaps_[it->second] = Snapshot::Of(machine);
+  if (it == marks_.end() || !keyboard_empty || machine_ == nullptr) return;
+  // From video memory, not from the cells shown: a poll reads its input before it presents.
+  snaps_[it->second] = Snapshot::Of(*machine_);
 }
 
-void ScriptedScreen::PumpInput(pc::Pc& machine) {
-  TakeSnap(machine);
+pc::InputStatus ScriptedScreen::Read(const pc::InputRequest& request,
+                                     std::vector<pc::InputEvent>& events) {
+  TakeSnap(request.keyboard_empty);
   const size_t left = StepsLeft();
-  HeadlessFrontEnd::PumpInput(machine);
-  Count(left);
+  const pc::InputStatus status = HeadlessFrontEnd::Read(request, events);
+  taken_ += left - StepsLeft();
+  return status;
 }
 
-void ScriptedScreen::WaitForInput(pc::Pc& machine, uint32_t timeout_ms) {
-  TakeSnap(machine);
-  const size_t left = StepsLeft();
-  HeadlessFrontEnd::WaitForInput(machine, timeout_ms);
-  Count(left);
-}
-
-void ScriptedScreen::Present(pc::Pc& machine, bool force) {
-  const uint64_t generation = machine.video_memory().generation();
-  if (keep_screens_ && generation != shown_generation_) {
-    shown_generation_ = generation;
-    shown_.push_back(pc::ScreenText(machine));
-  }
-  HeadlessFrontEnd::Present(machine, force);
+void ScriptedScreen::Flush() {
+  HeadlessFrontEnd::Flush();
+  if (!keep_screens_) return;
+  std::string text = ShownText();
+  if (shown_.empty() || shown_.back() != text) shown_.push_back(std::move(text));
 }
 
 }  // namespace zamtest

@@ -1,7 +1,7 @@
 // The headless front end of the test machine, with named points in its key script: Mark(name)
 // takes the screen as the program waits for the first step queued after the mark. Every
-// distinct screen presented during the run can be kept as text too, for a message that stands
-// only until the next key.
+// distinct screen the display was sent during the run can be kept as text too, for a message
+// that stands only until the next key.
 #pragma once
 #include <cstddef>
 #include <map>
@@ -25,22 +25,24 @@ class ScriptedScreen : public pc::HeadlessFrontEnd {
   bool Seen(const std::string& text) const;
   const std::vector<std::string>& shown() const { return shown_; }
 
-  void PumpInput(pc::Pc& machine) override;
-  void WaitForInput(pc::Pc& machine, uint32_t timeout_ms) override;
-  void Present(pc::Pc& machine, bool force) override;
+  // The machine whose screen the marks take (the test machine attaches the one it makes).
+  void Attach(const pc::Pc* machine) { machine_ = machine; }
+
+  pc::InputStatus Read(const pc::InputRequest& request,
+                       std::vector<pc::InputEvent>& events) override;
+  void Flush() override;
 
  private:
   // Taken at every poll while the program has not yet taken the step after a mark: the last
   // one is the screen as it waits for that step.
-  void TakeSnap(pc::Pc& machine);
-  void Count(size_t left_before) { taken_ += left_before - StepsLeft(); }
+  void TakeSnap(bool keyboard_empty);
 
   size_t taken_ = 0;                     // script steps taken so far
   std::map<size_t, std::string> marks_;  // steps taken -> name
   std::map<std::string, Snapshot> snaps_;
   std::vector<std::string> shown_;  // every distinct screen presented, as text
-  uint64_t shown_generation_ = ~0ull;
   bool keep_screens_ = false;
+  const pc::Pc* machine_ = nullptr;
 };
 
 }  // namespace zamtest

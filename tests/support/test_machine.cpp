@@ -131,6 +131,7 @@ pc::ProgramInfo TestMachine::Program(const std::string& program_name,
 
 pc::Pc& TestMachine::Made(std::unique_ptr<pc::Pc> machine) {
   machine_ = std::move(machine);
+  front_end_.Attach(machine_.get());
   for (const auto& [name, value] : environment_) machine_->dos().SetEnv(name, value);
   if (driver_ != nullptr) driver_->Install(*machine_);
   return *machine_;
@@ -161,6 +162,7 @@ const pc::Pc& TestMachine::pc() const { return const_cast<TestMachine*>(this)->p
 void TestMachine::PowerOff() {
   if (!machine_) return;
   machine_->Shutdown();
+  front_end_.Attach(nullptr);
   machine_.reset();
   clock_ = nullptr;
 }
