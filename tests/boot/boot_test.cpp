@@ -11,6 +11,7 @@
 
 #include "drive/partition.h"
 #include "platform/machine_config.h"
+#include "tests/support/screen.h"
 #include "tests/support/test_machine.h"
 #include "tests/zambios/unit_rig.h"
 #include "zambios/driver.h"

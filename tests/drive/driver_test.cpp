@@ -6,33 +6,35 @@
 #include <vector>
 
 #include "drive/scsi.h"
-#include "tests/drive/fake_driver.h"
+#include "tests/support/test_machine.h"
 
 namespace drive {
 namespace {
 
-using testing::FakeDriver;
-using testing::MakeMachine;
-using testing::RecordedCall;
+using zamtest::DriverCall;
 
+// Every address answers, over 8192 blocks of 512 bytes.
 class DriverTest : public ::testing::Test {
  protected:
-  void SetUp() override { driver.Install(*machine); }
-  std::unique_ptr<pc::Pc> machine = MakeMachine();
-  FakeDriver driver;
+  void SetUp() override {
+    driver.AnyUnit().image.resize(8192 * 512);
+    rig.Use(driver);
+  }
+  zamtest::TestMachine rig;
+  zamtest::RecordingDriver driver;
+  pc::Pc* machine = &rig.PowerOn();
 };
 
 TEST(DriverPresenceTest, WithoutDriverDiStaysZero) {
-  auto machine = MakeMachine();
+  zamtest::TestMachine rig;
+  pc::Pc* machine = &rig.PowerOn();
   // The bare vector answers nothing: DI keeps the 0 put in.
   EXPECT_FALSE(DriverPresent(*machine).present);
-  FakeDriver driver;
-  driver.Install(*machine);
-  EXPECT_FALSE(DriverPresent(*machine).present);  // the fake leaves DI as well
-  driver.use_reply = true;
-  driver.reply.di = 0x6A6A;
-  driver.reply.ax = 0x3400;
-  driver.reply.cx = 3;
+  zamtest::RecordingDriver driver;
+  driver.present = false;
+  rig.Use(driver);
+  EXPECT_FALSE(DriverPresent(*machine).present);  // a driver that leaves DI as well
+  driver.reply = pc::Registers{.ax = 0x3400, .cx = 3, .di = 0x6A6A};
   const DriverPresence p = DriverPresent(*machine);
   EXPECT_TRUE(p.present);
   EXPECT_EQ(p.adapters, 3);
@@ -55,6 +57,7 @@ TEST_F(DriverTest, BlockCallsPlaceCountAndBlockAndRefuseBadRanges) {
       {128, 0xFFFF81, false}, {1, 0x1000000, false}, {1, 0xFFFFFFFF, false},
   };
   std::vector<uint8_t> buffer(128 * 512);
+  driver.reply = pc::Registers{};  // success, whatever the block
   for (const Case& c : cases) {
     driver.calls.clear();
     const BlockCallResult r = DriverReadBlocks(*machine, 0x4B, buffer.data(), c.count, c.first);
@@ -81,25 +84,18 @@ TEST_F(DriverTest, BlockCallsPlaceCountAndBlockAndRefuseBadRanges) {
 
 TEST_F(DriverTest, FailuresReportAlAndCl) {
   std::vector<uint8_t> buffer(512 * 4);
-  driver.use_reply = true;
-  driver.reply.carry = true;
-  driver.reply.ax = 0x0201;
-  driver.reply.cx = 0x0003;
+  driver.reply = pc::Registers{.ax = 0x0201, .cx = 0x0003, .carry = true};
   const BlockCallResult r = DriverWriteBlocks(*machine, 0, buffer.data(), 4, 10);
   EXPECT_EQ(r.error, 0x01);
   EXPECT_EQ(r.count, 3);
   // A carry with AL 0 is still a failure.
-  driver.reply.ax = 0x0100;
+  driver.reply->ax = 0x0100;
   EXPECT_EQ(DriverReadBlocks(*machine, 0, buffer.data(), 1, 0).error, 0x0C);
   EXPECT_EQ(DriverControl(*machine, 0, 9), 0x0C);
 }
 
 TEST_F(DriverTest, UnitInfoAndControlCallsUseTheirRegisters) {
-  driver.use_reply = true;
-  driver.reply.ax = 512;
-  driver.reply.bx = 0x0080;
-  driver.reply.cx = 0x0102;
-  driver.reply.dx = 0x3456;
+  driver.reply = pc::Registers{.ax = 512, .bx = 0x0080, .cx = 0x0102, .dx = 0x3456};
   const UnitInfoResult info = DriverUnitInfo(*machine, 0x50, 2);
   EXPECT_EQ(info.error, 0);
   EXPECT_EQ(info.block_size, 512);
@@ -108,7 +104,7 @@ TEST_F(DriverTest, UnitInfoAndControlCallsUseTheirRegisters) {
   EXPECT_EQ(driver.calls.back().in.ax, 0x0550);
   EXPECT_EQ(driver.calls.back().in.bx, 2);
 
-  driver.use_reply = false;
+  driver.reply.reset();
   driver.calls.clear();
   // Only the registers sent are checked here.
   static_cast<void>(DriverControl(*machine, 0x41, 12));
@@ -138,7 +134,7 @@ TEST_F(DriverTest, PassThroughSelectsTheUnitsChannelAndChannelZeroAfter) {
   ASSERT_EQ(driver.calls.size(), 3u);
   EXPECT_EQ(driver.calls[0].in.ax, 0xFE02);
   EXPECT_EQ(driver.calls[0].in.cl(), 1);
-  const RecordedCall& pass = driver.calls[1];
+  const DriverCall& pass = driver.calls[1];
   EXPECT_EQ(pass.channel, 2);
   EXPECT_EQ(pass.in.ax, 0xFF29);  // target 5, LUN 1, data in
   EXPECT_EQ(pass.in.dl(), 10);
@@ -150,7 +146,7 @@ TEST_F(DriverTest, PassThroughSelectsTheUnitsChannelAndChannelZeroAfter) {
 
   // Data out: AL gains 80h; a failure returns the whole AX and still ends on channel 0.
   driver.calls.clear();
-  driver.fail_ax = 0x1702;
+  driver.fail_next_ax = 0x1702;
   const std::array<uint8_t, 6> reassign = {0x07, 0, 0, 0, 0, 0};
   const std::vector<uint8_t> list = {0, 0, 0, 4, 0, 0, 1, 0};
   EXPECT_EQ(ScsiCommandOut(*machine, MakeUnitAddress(1, 3, 0), reassign, list, 8), 0x1702);
@@ -160,7 +156,7 @@ TEST_F(DriverTest, PassThroughSelectsTheUnitsChannelAndChannelZeroAfter) {
   EXPECT_EQ(driver.calls[1].data_out, list);
   EXPECT_EQ(driver.channel, 0);
 
-  driver.fail_ax = 0x0000;  // carry with AX 0
+  driver.fail_next_ax = 0x0000;  // carry with AX 0
   EXPECT_NE(ScsiCommandIn(*machine, unit, read10, buffer, 0), 0);
 }
 
@@ -178,12 +174,13 @@ TEST_F(DriverTest, PassThroughRefusesWhatWouldOverrunOrTruncate) {
 
 TEST_F(DriverTest, RequestSenseReadsKeyFromByte2AndCodesFromBytes12And13) {
   const UnitAddress unit = MakeUnitAddress(1, 2, 3);
-  driver.sense = {0xF0, 0, 0xE3, 0, 0, 0x12, 0x34, 0x0A, 0, 0, 0, 0, 0x11, 0x04, 0, 0, 0, 0};
+  std::vector<uint8_t>& sense = driver.AnyUnit().sense;
+  sense = {0xF0, 0, 0xE3, 0, 0, 0x12, 0x34, 0x0A, 0, 0, 0, 0, 0x11, 0x04, 0, 0, 0, 0};
   std::string key_text = "old", code_text = "old";
   EXPECT_EQ(RequestSenseTexts(*machine, unit, key_text, code_text), 0);
   EXPECT_EQ(key_text, "Medium Error");  // E3h: FILEMARK, EOM, ILI and key 3
   EXPECT_EQ(code_text, "Unrecovered Read Error of Data Blocks");
-  const RecordedCall pass = driver.CallsOf(0xFF).back();
+  const DriverCall pass = driver.CallsOf(0xFF).back();
   EXPECT_EQ(pass.cdb, (std::vector<uint8_t>{0x03, 0x60, 0, 0, 0x12, 0}));
   EXPECT_EQ(pass.in.cx, 18);
   EXPECT_EQ(pass.channel, 1);
@@ -193,22 +190,22 @@ TEST_F(DriverTest, RequestSenseReadsKeyFromByte2AndCodesFromBytes12And13) {
   EXPECT_EQ(codes.code, 0x04);
 
   // Key 0: the code text stays empty; a code without text gives the empty text.
-  driver.sense[2] = 0x80;
+  sense[2] = 0x80;
   EXPECT_EQ(RequestSenseTexts(*machine, unit, key_text, code_text), 0);
   EXPECT_EQ(key_text, "No Sense");
   EXPECT_EQ(code_text, "");
-  driver.sense[2] = 0x05;
-  driver.sense[12] = 0x23;
+  sense[2] = 0x05;
+  sense[12] = 0x23;
   EXPECT_EQ(RequestSenseTexts(*machine, unit, key_text, code_text), 0);
   EXPECT_EQ(key_text, "Illegal Request");
   EXPECT_EQ(code_text, "");
 
   // A failed REQUEST SENSE: empty texts, zero codes, the command result returned.
-  driver.fail_ax = 0x00FF;
+  driver.fail_next_ax = 0x00FF;
   EXPECT_EQ(RequestSenseTexts(*machine, unit, key_text, code_text), 0x00FF);
   EXPECT_EQ(key_text, "");
   EXPECT_EQ(code_text, "");
-  driver.fail_ax = 0x0002;
+  driver.fail_next_ax = 0x0002;
   const SenseCodes none = RequestSenseCodes(*machine, unit);
   EXPECT_EQ(none.key, 0);
   EXPECT_EQ(none.code, 0);

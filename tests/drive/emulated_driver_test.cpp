@@ -5,16 +5,14 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "drive/driver.h"
 #include "drive/mode_pages.h"
 #include "drive/scsi.h"
-#include "tests/drive/fake_driver.h"
+#include "tests/support/test_machine.h"
 #include "zambios/driver.h"
 
 namespace drive {
@@ -28,17 +26,14 @@ constexpr UnitAddress kChannel2 = MakeUnitAddress(2, 1, 0);
 class EmulatedDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("drive-emulated-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(folder_);
     zambios::DriverConfig config;
     config.adapters = 3;
-    config.log = folder_ / "driver.log";
+    config.log = rig_.Path("driver.log");
     for (uint8_t channel : {0, 1, 2}) {
       zambios::UnitConfig unit;
       unit.channel = channel;
       unit.target = 1;
-      unit.image = folder_ / ("disk" + std::to_string(channel) + ".img");
+      unit.image = rig_.Path("disk" + std::to_string(channel) + ".img");
       unit.blocks = kBlocks;
       unit.vendor = "ZAMTEST ";
       unit.product = "DISK            ";
@@ -46,14 +41,8 @@ class EmulatedDriverTest : public ::testing::Test {
       unit.strict_mode_select = channel == 1;
       config.units.push_back(unit);
     }
-    machine_ = testing::MakeMachine();
+    machine_ = &rig_.PowerOn();
     driver_ = &zambios::HostAdapterDriver::Install(*machine_, config);
-  }
-  void TearDown() override {
-    machine_->Shutdown();
-    machine_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   // MODE SENSE of `page` in form `control` into a 36-byte buffer.
@@ -66,7 +55,7 @@ class EmulatedDriverTest : public ::testing::Test {
 
   // The log lines written since the last call.
   std::vector<std::string> NewLogLines() {
-    std::ifstream log(folder_ / "driver.log");
+    std::ifstream log(rig_.Path("driver.log"));
     std::vector<std::string> lines;
     for (std::string line; std::getline(log, line);) lines.push_back(line);
     std::vector<std::string> fresh(lines.begin() + static_cast<std::ptrdiff_t>(log_lines_seen_),
@@ -75,9 +64,9 @@ class EmulatedDriverTest : public ::testing::Test {
     return fresh;
   }
 
-  std::filesystem::path folder_;
+  zamtest::TestMachine rig_;
   size_t log_lines_seen_ = 0;
-  std::unique_ptr<pc::Pc> machine_;
+  pc::Pc* machine_ = nullptr;
   zambios::HostAdapterDriver* driver_ = nullptr;
 };
 

@@ -2,19 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <vector>
 
-#include "tests/drive/fake_driver.h"
+#include "tests/support/test_machine.h"
 
 namespace drive {
 namespace {
-
-using testing::FakeDriver;
-using testing::MakeMachine;
 
 // A MODE SENSE answer of page 1 with a block descriptor (b = 8), 20 bytes.
 std::vector<uint8_t> Page1Answer() {
@@ -31,12 +24,16 @@ std::vector<uint8_t> Page1AnswerCut(size_t size) {
 
 class ModePagesTest : public ::testing::Test {
  protected:
-  void SetUp() override { driver.Install(*machine); }
+  void SetUp() override {
+    driver.AnyUnit();
+    rig.Use(driver);
+  }
   std::vector<uint8_t> SentList() const { return driver.CallsOf(0xFF).back().data_out; }
   std::vector<uint8_t> SentCdb() const { return driver.CallsOf(0xFF).back().cdb; }
 
-  std::unique_ptr<pc::Pc> machine = MakeMachine();
-  FakeDriver driver;
+  zamtest::TestMachine rig;
+  zamtest::RecordingDriver driver;
+  pc::Pc* machine = &rig.PowerOn();
   std::vector<uint8_t> all_changeable = std::vector<uint8_t>(36, 0xFF);
 };
 
@@ -65,7 +62,8 @@ TEST(ModeSenseLengthTest, AllocationLengthByPageKindAndByte5) {
 }
 
 TEST_F(ModePagesTest, ModeSenseSetsLengthAndChecksTheAnswer) {
-  driver.mode_answer = Page1Answer();
+  zamtest::DriverUnit& unit = driver.AnyUnit();
+  unit.AnswerModeSense(0x01, Page1Answer());
   std::vector<uint8_t> buffer(36);
   Cdb6 cdb = {0x1A, 0x00, 0x01, 0x00, 0x14, 0x00};
   EXPECT_EQ(ModeSense(*machine, MakeUnitAddress(2, 1, 0), cdb, buffer, MoKind::kNone), 0);
@@ -79,7 +77,9 @@ TEST_F(ModePagesTest, ModeSenseSetsLengthAndChecksTheAnswer) {
   EXPECT_EQ(driver.CallsOf(0xFF).back().in.cx, 12);
 
   // An answer whose block descriptor length is neither 0 nor 8 fails.
-  driver.mode_answer[3] = 0x10;
+  std::vector<uint8_t> odd_descriptor = Page1Answer();
+  odd_descriptor[3] = 0x10;
+  unit.AnswerModeSense(0x01, odd_descriptor);
   cdb = {0x1A, 0x00, 0x01, 0x00, 0x14, 0x00};
   EXPECT_EQ(ModeSense(*machine, 0, cdb, buffer, MoKind::kNone), kCommandRefused);
 
@@ -92,7 +92,7 @@ TEST_F(ModePagesTest, ModeSenseSetsLengthAndChecksTheAnswer) {
   std::vector<uint8_t> large(300);
   EXPECT_EQ(ModeSense(*machine, 0, cdb, small, MoKind::kNone), kCommandRefused);
   EXPECT_TRUE(driver.calls.empty());
-  driver.mode_answer = Page1Answer();
+  unit.AnswerModeSense(0x06, Page1Answer());
   EXPECT_EQ(ModeSense(*machine, 0, cdb, large, MoKind::kNone), 0);
   EXPECT_EQ(driver.CallsOf(0xFF).back().in.cx, 250);
 }
@@ -209,37 +209,27 @@ TEST_F(ModePagesTest, ModeSelectRefusesListsThatDoNotFit) {
 }
 
 TEST(ModeDumpTest, DebugLevelPrintsTheCommandAndTheFiveForms) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() /
-      ("drive-printer-" + std::to_string(std::random_device{}()) + ".txt");
-  std::string printed;
-  {
-    auto machine = MakeMachine(file.string());
-    FakeDriver driver;
-    driver.Install(*machine);
-    std::vector<uint8_t> buffer = Page1Answer();
-    FormatConfigSet configs;
-    configs.fc_new = {0x0400, 0x0101, 1, 0, 8, 100};
-    configs.fc_chg = {1, 1, 1, 1, 1, 100};
-    ModeSelectInputs in;
-    in.edit_block_size = 0x0400;
-    const std::vector<uint8_t> mask(36, 0xFF);
-    in.changeable_page1 = mask;
-    in.configs = &configs;
-    Cdb6 cdb = {0x15, 0x11, 0, 0, 0x14, 0x01};
-    static_cast<void>(ModeSelect(*machine, 0, cdb, buffer, in));  // debug level 0: nothing printed
-    in.debug_level = 1;
-    cdb = {0x15, 0x11, 0, 0, 0x14, 0x01};
-    static_cast<void>(ModeSelect(*machine, 0, cdb, buffer, in));  // the dump counts
-    machine->printer().Flush();
-    std::ifstream stream(file, std::ios::binary);
-    std::stringstream all;
-    all << stream.rdbuf();
-    printed = all.str();
-    machine->Shutdown();
-  }
-  std::filesystem::remove(file);
-  EXPECT_EQ(printed,
+  zamtest::TestMachine rig("[machine]\nlpt1 = printer.txt\n");
+  zamtest::RecordingDriver driver;
+  driver.AnyUnit();
+  rig.Use(driver);
+  pc::Pc* machine = &rig.PowerOn();
+  std::vector<uint8_t> buffer = Page1Answer();
+  FormatConfigSet configs;
+  configs.fc_new = {0x0400, 0x0101, 1, 0, 8, 100};
+  configs.fc_chg = {1, 1, 1, 1, 1, 100};
+  ModeSelectInputs in;
+  in.edit_block_size = 0x0400;
+  const std::vector<uint8_t> mask(36, 0xFF);
+  in.changeable_page1 = mask;
+  in.configs = &configs;
+  Cdb6 cdb = {0x15, 0x11, 0, 0, 0x14, 0x01};
+  static_cast<void>(ModeSelect(*machine, 0, cdb, buffer, in));  // debug level 0: nothing printed
+  in.debug_level = 1;
+  cdb = {0x15, 0x11, 0, 0, 0x14, 0x01};
+  static_cast<void>(ModeSelect(*machine, 0, cdb, buffer, in));  // the dump counts
+  machine->printer().Flush();
+  EXPECT_EQ(rig.ReadFile("printer.txt"),
             "-ModeSelect--------------\r\n"
             "\r\n"
             "CDB:\r\n"

@@ -15,6 +15,7 @@
 
 #include "dwellset/dwellset.h"
 #include "platform/headless.h"
+#include "tests/support/screen.h"
 #include "tests/support/test_machine.h"
 
 namespace {

@@ -16,33 +16,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "boot/boot.h"
 #include "platform/pc.h"
 #include "platform/program.h"
-#include "boot/boot.h"
+#include "tests/support/temp_folder.h"
 #include "zambios/driver_request.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ =
-        fs::temp_directory_path() / ("zame2e-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using zamtest::TempFolder;
 
 struct ChildRun {
   int status = -1;     // the child's wait status

@@ -4,16 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/program.h"
-#include "tests/fuzz/fuzz_support.h"
-#include "boot/boot.h"
+#include "tests/support/test_machine.h"
 #include "zamutil/zamutil.h"
 
 namespace {
@@ -38,42 +34,27 @@ std::string NumberedImage() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view file(reinterpret_cast<const char*>(data), size);
-  const std::filesystem::path folder = fuzz::ScratchFolder() / "zamutil";
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-  std::filesystem::create_directories(folder / "c");
+  zamtest::TestMachine rig("[driver]\n[unit 0.0]\ntype = disk\nimage = disk.img\n");
+  rig.SetClock(pc::DosDate{}, pc::DosTime{});
   const std::string before = NumberedImage();
-  fuzz::WriteHostFile(folder / "disk.img", before);
-  fuzz::WriteHostFile(folder / "c" / "F.BLK", file);
-  fuzz::WriteHostFile(folder / "zam.ini",
-                      "[machine]\nc = c\n[driver]\n[unit 0.0]\ntype = "
-                      "disk\nimage = disk.img\n");
+  rig.WriteFile("disk.img", before);
+  rig.WriteFile("drive_c/F.BLK", std::string(file));
 
-  pc::HeadlessFrontEnd front;
+  pc::HeadlessFrontEnd& front = rig.screen();
   front.idle_poll_limit = 2000;
   front.Text("4l");
   front.Text("F.BLK");
   front.Keys({pc::keys::kEnter});
   front.Text("yy");
   front.Keys({pc::keys::kEsc, pc::keys::kEsc, pc::keys::kEsc});
-  {
-    boot::BootOptions options;
-    options.program_name = "ZAMUTIL.EXE";
-    options.program_folder = folder / "c";
-    options.config = folder / "zam.ini";
-    options.front_end = &front;
-    options.clock = std::make_unique<pc::VirtualClock>(pc::DosDate{}, pc::DosTime{});
-    options.cwd = folder / "c";
-    std::unique_ptr<pc::Pc> machine = boot::Boot(std::move(options));
-    try {
-      pc::RunProgram(*machine, [](pc::Pc& m) { zamutil::Run(m); });
-    } catch (const pc::ScriptExhausted&) {
-    }
-    machine->Shutdown();
+  rig.Boot("ZAMUTIL.EXE");
+  try {
+    rig.Run([](pc::Pc& m) { zamutil::Run(m); });
+  } catch (const pc::ScriptExhausted&) {
   }
+  rig.PowerOff();
 
-  std::ifstream in(folder / "disk.img", std::ios::binary);
-  const std::string after((std::istreambuf_iterator<char>(in)), {});
+  const std::string after = rig.ReadFile("disk.img");
   Check(after.size() == before.size(), "the image changed its size");
   // The header as the file gives it: mark 6Ah 6Ah, block bits 16-23, 0-7, 8-15, count.
   uint32_t first = 0, count = 0;

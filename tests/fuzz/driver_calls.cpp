@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/driver_fixture.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/test_machine.h"
 #include "zambios/driver_request.h"
 
 namespace {
@@ -41,7 +42,7 @@ std::string Units(uint8_t variant) {
 
 // The unit's pages (all of them, current and saved) as MODE SENSE(6) answers them through the
 // pass-through; nullopt when either answer fails.
-std::optional<std::vector<uint8_t>> AllPages(fuzz::DriverFixture& f, uint8_t target_lun) {
+std::optional<std::vector<uint8_t>> AllPages(pc::Pc& m, uint8_t target_lun) {
   std::vector<uint8_t> pages;
   for (uint8_t control : {0x00, 0xC0}) {
     const uint8_t cdb[6] = {0x1A, 0, static_cast<uint8_t>(control | 0x3F), 0, 255, 0};
@@ -54,7 +55,7 @@ std::optional<std::vector<uint8_t>> AllPages(fuzz::DriverFixture& f, uint8_t tar
     r.ds_di = cdb;
     r.es_bx = buffer.data();
     r.cx = static_cast<uint16_t>(buffer.size());
-    f.Call(r);
+    zambios::CallDriver(m, r);
     if (r.carry) return std::nullopt;
     pages.insert(pages.end(), buffer.begin(), buffer.end());
   }
@@ -66,11 +67,11 @@ std::optional<std::vector<uint8_t>> AllPages(fuzz::DriverFixture& f, uint8_t tar
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);
   const uint8_t variant = in.Byte();
-  const std::filesystem::path folder = fuzz::DriverFixture::FreshFolder("driver");
-  fuzz::WriteHostFile(folder / "rem.img", std::string(32 * 512, 'R'));
-  fuzz::WriteHostFile(folder / "mo.img", std::string(48 * 512, 'M'));
-  fuzz::WriteHostFile(folder / "tape.tap", "");
-  fuzz::DriverFixture f(folder, Units(variant));
+  zamtest::TestMachine rig(Units(variant));
+  rig.WriteFile("rem.img", std::string(32 * 512, 'R'));
+  rig.WriteFile("mo.img", std::string(48 * 512, 'M'));
+  rig.WriteFile("tape.tap", "");
+  pc::Pc& m = rig.Boot();
 
   for (int call = 0; call < kMaxCalls && !in.empty(); ++call) {
     pc::Registers r;
@@ -109,10 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              (cdb[0] == 0x15 || cdb[0] == 0x55);
     const uint8_t target_lun = r.al() & 0x7F;
     std::optional<std::vector<uint8_t>> before;
-    if (mode_select) before = AllPages(f, target_lun);
-    f.Call(r);
+    if (mode_select) before = AllPages(m, target_lun);
+    zambios::CallDriver(m, r);
     if (before && r.carry) {
-      const std::optional<std::vector<uint8_t>> after = AllPages(f, target_lun);
+      const std::optional<std::vector<uint8_t>> after = AllPages(m, target_lun);
       if (after && *after != *before) {
         std::fprintf(stderr, "driver_calls: a failed MODE SELECT changed the pages\n");
         std::abort();

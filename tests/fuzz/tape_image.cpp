@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/driver_fixture.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/temp_folder.h"
 #include "zambios/tape_unit.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr int kMaxCommands = 24;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);
   const std::string_view image = in.Take(in.Word());
-  const std::filesystem::path folder = fuzz::DriverFixture::FreshFolder("tape_image");
+  const zamtest::TempFolder folder("zamfuzz");
   fuzz::WriteHostFile(folder / "tape.tap", image);
 
   zambios::UnitConfig config;

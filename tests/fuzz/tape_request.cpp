@@ -14,7 +14,8 @@
 
 #include "qtape/service.h"
 #include "qtape/tape_module.h"
-#include "tests/fuzz/driver_fixture.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -31,16 +32,15 @@ void Check(bool ok, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);
-  const std::filesystem::path folder = fuzz::DriverFixture::FreshFolder("tape");
-  fuzz::WriteHostFile(folder / "tape.tap", "");
-  fuzz::DriverFixture f(folder,
-                        "[unit 0.1]\ntype = disk\nimage = disk.img\nblocks = 16\n"
-                        "[unit 0.2]\ntype = tape\nimage = tape.tap\ncapacity = 60\n"
-                        "early_warning = 8\n");
+  zamtest::TestMachine rig(
+      "[unit 0.1]\ntype = disk\nimage = disk.img\nblocks = 16\n"
+      "[unit 0.2]\ntype = tape\nimage = tape.tap\ncapacity = 60\nearly_warning = 8\n");
+  rig.WriteFile("tape.tap", "");
+  pc::InterruptTable& vectors = rig.Boot().interrupts();
   qtape::TapeModule module(
-      f.vectors(), [](pc::Registers&) {}, kDigit);
+      vectors, [](pc::Registers&) {}, kDigit);
   module.Install(0x0800);
-  qtape::TapeService service(f.vectors(), module.vector(), -1);
+  qtape::TapeService service(vectors, module.vector(), -1);
 
   for (int n = 0; n < kMaxRequests && !in.empty() && !module.unloaded(); ++n) {
     qtape::RequestBlock block;

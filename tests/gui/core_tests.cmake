@@ -6,5 +6,5 @@ if(TARGET zam_gui)
     ${CMAKE_CURRENT_LIST_DIR}/frames_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screen_test.cpp
   )
-  target_link_libraries(gui1_test PRIVATE zam_gui)
+  target_link_libraries(gui1_test PRIVATE zam_gui zam_testsupport_core)
 endif()

@@ -1,22 +1,21 @@
-// A headless machine with the window library on it, for the screen-level tests of windows,
-// options, frames and screen lines.
+// The test machine with the window library on it, for the screen-level tests of windows,
+// options, frames and screen lines: the PC alone, its program folder the current directory, and
+// helpers that address the screen as the library does (columns and rows from 1).
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "gui/gui.h"
-#include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/pc.h"
 #include "platform/program.h"
+#include "tests/support/test_machine.h"
 
 namespace gui_test {
 
@@ -33,49 +32,33 @@ struct MachineSetup {
 class Machine {
  public:
   explicit Machine(const MachineSetup& setup = {}) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("gui1-" + std::string(info->test_suite_name()) + "-" + info->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
     pc::MachineConfig config;
     config.video = setup.video;
     config.mouse = setup.mouse;
     config.heap_bytes = setup.heap_bytes;
     pc::ProgramInfo program;
     program.name = "VXTEST.EXE";
-    program.folder = folder_;
-    program.cwd = folder_;
+    program.folder = rig_.DriveC();
+    program.cwd = rig_.DriveC();
     program.command_tail = setup.command_tail;
     program.environment = setup.environment;
-    auto clock = std::make_unique<pc::VirtualClock>(setup.date, setup.time);
-    clock_ = clock.get();
-    pc_ = std::make_unique<pc::Pc>(config, std::move(clock), &front_end_, program);
+    rig_.SetClock(setup.date, setup.time);
+    pc_ = &rig_.PowerOn(config, program);
     gui_ = std::make_unique<gui::Gui>(*pc_);
-  }
-  ~Machine() {
-    gui_.reset();
-    pc_.reset();
-    std::filesystem::remove_all(folder_);
   }
 
   pc::Pc& pc() { return *pc_; }
   gui::Gui& gui() { return *gui_; }
-  pc::VirtualClock& clock() { return *clock_; }
-  pc::HeadlessFrontEnd& front_end() { return front_end_; }
-  const std::filesystem::path& folder() const { return folder_; }
+  pc::VirtualClock& clock() { return rig_.clock(); }
+  pc::HeadlessFrontEnd& front_end() { return rig_.screen(); }
+  std::filesystem::path folder() const { return rig_.DriveC(); }
 
   // A file beside the program.
   void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    rig_.WriteFile("drive_c/" + name, bytes);
   }
   // The bytes of a file beside the program ("" when there is none).
-  std::string ReadFile(const std::string& name) const {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string ReadFile(const std::string& name) const { return rig_.ReadFile("drive_c/" + name); }
 
   // Runs body as a program and answers how it ended.
   pc::ProgramOutcome Run(const std::function<void()>& body) {
@@ -118,10 +101,8 @@ class Machine {
   }
 
  private:
-  std::filesystem::path folder_;
-  pc::HeadlessFrontEnd front_end_;
-  pc::VirtualClock* clock_ = nullptr;
-  std::unique_ptr<pc::Pc> pc_;
+  zamtest::TestMachine rig_;
+  pc::Pc* pc_ = nullptr;
   std::unique_ptr<gui::Gui> gui_;
 };
 

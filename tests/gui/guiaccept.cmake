@@ -4,5 +4,5 @@ if(TARGET zam_gui)
   zam_test(guiaccept_test
     ${CMAKE_CURRENT_LIST_DIR}/user_screens_test.cpp
   )
-  target_link_libraries(guiaccept_test PRIVATE zam_gui)
+  target_link_libraries(guiaccept_test PRIVATE zam_gui zam_testsupport_core)
 endif()

@@ -9,7 +9,7 @@ if(TARGET zam_gui)
     ${CMAKE_CURRENT_LIST_DIR}/menus_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/panel_test.cpp)
   zam_test(gui2_test ${gui2_tests})
-  target_link_libraries(gui2_test PRIVATE zam_gui)
+  target_link_libraries(gui2_test PRIVATE zam_gui zam_testsupport_core)
 endif()
 
 # vxdemo's second part in a real terminal: keys, F1, F9 and SGR mouse clicks through tmux.

@@ -10,6 +10,7 @@
 
 #include "platform/keys.h"
 #include "tests/iscsi/target_env.h"
+#include "tests/support/screen.h"
 #include "tests/support/test_machine.h"
 
 namespace zamiscsi {

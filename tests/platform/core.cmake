@@ -8,5 +8,5 @@ zam_test(platform_core_test
   ${CMAKE_CURRENT_LIST_DIR}/config_test.cpp
 )
 if(TARGET platform_core_test)
-  target_link_libraries(platform_core_test PRIVATE zam_platform)
+  target_link_libraries(platform_core_test PRIVATE zam_platform zam_testsupport_core)
 endif()

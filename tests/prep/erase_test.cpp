@@ -125,21 +125,6 @@ bool AlarmSounded(Rig& rig) {
   });
 }
 
-// Screen rows from `first`, each compared whole; the screen is printed on failure.
-::testing::AssertionResult RowsShow(Rig& rig, int first, const std::vector<std::string>& rows) {
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const int row = first + static_cast<int>(i);
-    std::string actual = pc::ScreenRow(rig.pc(), row);
-    while (!actual.empty() && actual.back() == ' ') actual.pop_back();
-    if (actual != rows[i]) {
-      return ::testing::AssertionFailure() << "row " << row << ":\n  expected " << rows[i]
-                                           << "\n  actual   " << actual << "\nscreen:\n"
-                                           << rig.Screen();
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
 // The number on the Done row of the erase window.
 int64_t DoneShown(Rig& rig) {
   const std::string row = pc::ScreenRow(rig.pc(), 20);
@@ -160,17 +145,17 @@ TEST(Erase, OnePassWritesZerosOverEveryBlockTheLastOneTooAndEndsWithTheAlarm) {
   StartErase(rig, kOnePass);
   ASSERT_FALSE(rig.Run()) << "it waits for a key after the alarm";
   EXPECT_TRUE(AlarmSounded(rig));
-  EXPECT_TRUE(
-      RowsShow(rig, 16,
-               {"▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒┌───────┬───────────┬─────────────┬─────────┐▒▒▒",
-                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Count │   Blocks  │    Bytes    │ Percent │▒▒▒",
-                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒├───────┼───────────┼─────────────┼─────────┤▒▒▒",
-                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Drive │      1000 │      512000 │ 100.00% │▒▒▒",
-                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Done  │      1000 │      512000 │ 100.00% │▒▒▒",
-                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒└───────┴───────────┴─────────────┴─────────┘▒▒▒",
-                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-                " Erasing drive One - ZAMSIM   VIRTUAL DISK     1.00"}));
+  EXPECT_TRUE(zamtest::RowsAre(
+      rig.pc(), 16,
+      {"▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒┌───────┬───────────┬─────────────┬─────────┐▒▒▒",
+       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Count │   Blocks  │    Bytes    │ Percent │▒▒▒",
+       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒├───────┼───────────┼─────────────┼─────────┤▒▒▒",
+       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Drive │      1000 │      512000 │ 100.00% │▒▒▒",
+       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Done  │      1000 │      512000 │ 100.00% │▒▒▒",
+       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒└───────┴───────────┴─────────────┴─────────┘▒▒▒",
+       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+       " Erasing drive One - ZAMSIM   VIRTUAL DISK     1.00"}));
   const std::vector<LoggedWrite> writes = Writes(rig);
   ASSERT_EQ(writes.size(), 9u);
   for (size_t i = 0; i < writes.size(); ++i) {
@@ -419,8 +404,8 @@ TEST(Erase, TheWindowsFiguresOfA2GiBUnitNeed64Bits) {
     window.RunStarts(job);
     job.position = 4194304 - 112;
     window.Update(job);
-    EXPECT_TRUE(RowsShow(
-        rig, 19,
+    EXPECT_TRUE(zamtest::RowsAre(
+        rig.pc(), 19,
         {"▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Drive │   4194304 │  2147483648 │ 100.00% │▒▒▒",
          "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ Done  │   4194192 │  2147426304 │ 100.00% │▒▒▒"}));
     job.position = 1048576;

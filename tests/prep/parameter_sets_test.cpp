@@ -8,7 +8,6 @@
 
 #include <vector>
 
-#include "tests/drive/fake_driver.h"
 #include "tests/prep/prep_rig.h"
 
 namespace preptest {
@@ -165,13 +164,17 @@ read_capacity = 1999
 }
 
 TEST(ParameterSets, AChangeableRetryCountOf0IsNotChangeable) {
-  auto machine = drive::testing::MakeMachine();
-  drive::testing::FakeDriver driver;
-  driver.Install(*machine);
   // Every MODE SENSE answers: header, block descriptor (512-byte blocks), page 1 with AWRE and
   // ARRE changeable and a retry count byte of 0.
-  driver.mode_answer = {0x13, 0, 0, 8, 0, 0, 0x10, 0, 0, 0, 0x02, 0, 0x01, 0x0A, 0xC0, 0x00};
-  driver.mode_answer.resize(36, 0);
+  std::vector<uint8_t> answer = {0x13, 0,    0,    8,                   // header
+                                 0,    0,    0x10, 0,   0, 0, 0x02, 0,  // 4096 blocks of 512
+                                 0x01, 0x0A, 0xC0, 0x00};               // page 1
+  answer.resize(36, 0);
+  zamtest::TestMachine rig;
+  zamtest::RecordingDriver driver;
+  driver.AnyUnit().AnswerModeSense(zamtest::kEveryPage, answer);
+  rig.Use(driver);
+  pc::Pc* machine = &rig.PowerOn();
   gui::Gui g(*machine);
   prep::Session s(g);
   drive::UnitInfo* unit = s.units.Append(drive::MakeUnitAddress(0, 1, 0));

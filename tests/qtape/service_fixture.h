@@ -23,6 +23,7 @@
 #include "qtape/tape_module.h"
 #include "tests/qtape/memory_tape.h"
 #include "tests/qtape/run_program.h"
+#include "tests/support/temp_folder.h"
 
 namespace qtape {
 
@@ -33,19 +34,11 @@ constexpr uint8_t kVector = 0x67;
 // A private runtime folder for the test process (and the tapehost processes it starts).
 class RuntimeFolderScope {
  public:
-  RuntimeFolderScope() {
-    std::string templ = (fs::temp_directory_path() / "qtape-test-XXXXXX").string();
-    folder_ = mkdtemp(templ.data());
-    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-  }
-  ~RuntimeFolderScope() {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-  const fs::path& folder() const { return folder_; }
+  RuntimeFolderScope() { setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1); }
+  const fs::path& folder() const { return folder_.path(); }
 
  private:
-  fs::path folder_;
+  zamtest::TempFolder folder_{"qtape-test"};  // made with mode 0700, as the socket needs
 };
 
 class ServiceTest : public ::testing::Test {

@@ -1,57 +1,80 @@
 #include "tests/support/test_machine.h"
 
-#include <unistd.h>
-
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
-#include "boot/boot.h"
+#include "platform/machine_config.h"
 
 namespace zamtest {
 namespace {
 
-std::filesystem::path MakeTempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zamtest-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
+// The machine file as far as it parses; a file that does not is refused by the boot itself.
+std::optional<pc::IniFile> Parsed(const std::string& text) {
+  try {
+    return pc::IniFile::ParseText(text, "zam.ini");
+  } catch (const pc::ConfigError&) {
+    return std::nullopt;
+  }
 }
 
-bool HasDriveC(const std::string& ini) {
-  std::istringstream in(ini);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto b = line.find_first_not_of(" \t");
-    if (b != std::string::npos && (line[b] == 'c' || line[b] == 'C') &&
-        line.find('=') != std::string::npos &&
-        line.find_first_not_of(" \t", b + 1) == line.find('=')) {
-      return true;
+// Keys go right behind their section's header; a missing section is added at the end.
+std::string InsertKeys(const std::string& text, const std::string& section,
+                       const std::string& keys) {
+  std::string body = keys;
+  if (!body.empty() && body.back() != '\n') body += '\n';
+  const std::optional<pc::IniFile> ini = Parsed(text);
+  if (const pc::IniSection* s = ini ? ini->Find(section) : nullptr) {
+    size_t at = 0;
+    for (int line = 0; line < s->line && at != std::string::npos; ++line) {
+      at = text.find('\n', at);
+      if (at != std::string::npos) ++at;
     }
+    if (at == std::string::npos) return text + "\n" + body;
+    return text.substr(0, at) + body + text.substr(at);
   }
-  return false;
+  std::string out = text;
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  return out + "[" + section + "]\n" + body;
+}
+
+bool HasDriveC(const std::string& text) {
+  const std::optional<pc::IniFile> ini = Parsed(text);
+  const pc::IniSection* machine = ini ? ini->Find("machine") : nullptr;
+  return machine != nullptr && machine->Find("c") != nullptr;
 }
 
 }  // namespace
 
-TestMachine::TestMachine(const std::string& ini_text) : folder_(MakeTempFolder()) {
-  std::string text = ini_text;
-  if (!HasDriveC(text)) {
-    std::filesystem::create_directories(folder_ / "drive_c");
-    const auto at = text.find("[machine]");
-    if (at == std::string::npos) {
-      text = "[machine]\nc = drive_c\n" + text;
-    } else {
-      text.insert(at + 9, "\nc = drive_c");
-    }
-  }
-  config_ = folder_ / "zam.ini";
-  WriteFile("zam.ini", text);
+TestMachine::TestMachine(const std::string& ini_text) : ini_text_(ini_text) {
+  std::filesystem::create_directories(DriveC());
+  WriteFile("zam.ini", IniText());
 }
 
-TestMachine::~TestMachine() {
-  PowerOff();
-  std::error_code ec;
-  std::filesystem::remove_all(folder_, ec);
+TestMachine::~TestMachine() { PowerOff(); }
+
+std::string TestMachine::IniText() const {
+  std::string text = ini_text_;
+  for (const auto& [section, keys] : added_) text = InsertKeys(text, section, keys);
+  if (!HasDriveC(text)) text = InsertKeys(text, "machine", "c = drive_c");
+  return text;
+}
+
+void TestMachine::AddKeys(const std::string& section, const std::string& keys) {
+  added_.emplace_back(section, keys);
+}
+
+UnitImage& TestMachine::AddUnit(const std::string& address, uint64_t blocks, uint32_t block_size,
+                                const std::string& keys) {
+  const std::string name = "unit" + address + ".img";
+  CreateImage(name, blocks * block_size);
+  const bool typed = keys.find("type") != std::string::npos;
+  AddKeys("unit " + address, (typed ? "" : "type = disk\n") + keys + "image = " + name +
+                                 "\nblock_size = " + std::to_string(block_size) + "\n");
+  auto& image = images_[address];
+  image = std::make_unique<UnitImage>(Path(name), block_size);
+  return *image;
 }
 
 void TestMachine::CreateImage(const std::string& name, uint64_t bytes) {
@@ -75,56 +98,73 @@ std::string TestMachine::ReadFile(const std::string& name) const {
   return s.str();
 }
 
-pc::Pc& TestMachine::Boot(const std::string& program_name, const std::string& command_tail) {
-  if (machine_) return *machine_;
-  auto clock =
-      std::make_unique<pc::VirtualClock>(pc::DosDate{1994, 6, 15, 3}, pc::DosTime{10, 0, 0, 0});
+void TestMachine::SetClock(pc::DosDate date, pc::DosTime time) {
+  date_ = date;
+  time_ = time;
+}
+
+void TestMachine::SetEnvironment(const std::string& name, const std::string& value) {
+  environment_[name] = value;
+}
+
+void TestMachine::Use(RecordingDriver& driver) {
+  driver_ = &driver;
+  if (machine_) driver.Install(*machine_);
+}
+
+std::unique_ptr<pc::VirtualClock> TestMachine::MakeClock() {
+  auto clock = std::make_unique<pc::VirtualClock>(date_, time_);
   clock_ = clock.get();
-  boot::BootOptions options;
-  options.program_name = program_name;
-  options.program_folder = folder_ / "drive_c";
-  options.command_tail = command_tail;
-  options.config = config_;
-  options.front_end = &front_end_;
-  options.clock = std::move(clock);
-  options.cwd = folder_ / "drive_c";
-  machine_ = boot::Boot(std::move(options));
+  return clock;
+}
+
+pc::ProgramInfo TestMachine::Program(const std::string& program_name,
+                                     const std::string& command_tail) const {
+  pc::ProgramInfo program;
+  program.name = program_name;
+  program.folder = DriveC();
+  program.cwd = DriveC();
+  program.command_tail = command_tail;
+  program.environment = environment_;
+  return program;
+}
+
+pc::Pc& TestMachine::Made(std::unique_ptr<pc::Pc> machine) {
+  machine_ = std::move(machine);
+  front_end_.Attach(machine_.get());
+  for (const auto& [name, value] : environment_) machine_->dos().SetEnv(name, value);
+  if (driver_ != nullptr) driver_->Install(*machine_);
   return *machine_;
 }
 
-pc::Pc& TestMachine::machine() { return Boot(); }
-
-pc::ProgramOutcome TestMachine::Run(const std::function<void(pc::Pc&)>& body) {
-  return pc::RunProgram(Boot(), body);
+pc::Pc& TestMachine::PowerOn(const std::string& program_name, const std::string& command_tail) {
+  if (machine_) return *machine_;
+  const std::string text = IniText();
+  WriteFile("zam.ini", text);
+  const pc::MachineConfig config =
+      pc::MachineConfig::FromIni(pc::IniFile::ParseText(text, Path("zam.ini")));
+  return Made(std::make_unique<pc::Pc>(config, MakeClock(), &front_end_,
+                                       Program(program_name, command_tail)));
 }
+
+pc::Pc& TestMachine::PowerOn(const pc::MachineConfig& config, const pc::ProgramInfo& program) {
+  if (machine_) return *machine_;
+  return Made(std::make_unique<pc::Pc>(config, MakeClock(), &front_end_, program));
+}
+
+pc::Pc& TestMachine::pc() {
+  if (!machine_) throw std::logic_error("the test machine is not made yet");
+  return *machine_;
+}
+
+const pc::Pc& TestMachine::pc() const { return const_cast<TestMachine*>(this)->pc(); }
 
 void TestMachine::PowerOff() {
   if (!machine_) return;
   machine_->Shutdown();
+  front_end_.Attach(nullptr);
   machine_.reset();
   clock_ = nullptr;
-}
-
-::testing::AssertionResult ScreenShows(const pc::Pc& machine, int row, int col,
-                                       const std::string& text) {
-  // The row is UTF-8: step over col characters, then compare the text that follows.
-  const std::string line = pc::ScreenRow(machine, row);
-  size_t at = 0;
-  for (int c = 0; c < col && at < line.size(); ++c) {
-    ++at;
-    while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) ++at;
-  }
-  if (line.compare(at, text.size(), text) == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "row " << row << ", column " << col << " should show \"" << text << "\"; the screen:\n"
-         << pc::ScreenText(machine);
-}
-
-::testing::AssertionResult ScreenContains(const pc::Pc& machine, const std::string& text) {
-  const std::string screen = pc::ScreenText(machine);
-  if (screen.find(text) != std::string::npos) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the screen should show \"" << text << "\"; the screen:\n"
-                                       << screen;
 }
 
 }  // namespace zamtest

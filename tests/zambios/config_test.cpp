@@ -1,4 +1,5 @@
 // Bad unit configurations: a clear message naming the problem, and no file made or changed.
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,14 +1,14 @@
-// Small helpers for the driver's tests: a temporary folder, unit configurations, and running
-// one CDB against a unit.
+// Small helpers for the driver's tests: unit configurations, running one CDB against a unit, and
+// the test rig's temporary folder.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "zambios/disk_unit.h"
 #include "zambios/scsi_unit.h"
 #include "zambios/sense.h"
@@ -17,22 +17,7 @@
 
 namespace zambios::testing {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zambios-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using zamtest::TempFolder;
 
 inline UnitConfig DiskConfig(const std::filesystem::path& image, uint64_t blocks = 1024) {
   UnitConfig u;

@@ -235,7 +235,7 @@ TEST(BlockViewer, RefusesBlockSizesItCannotLayOut) {
     Rig rig;
     if (size == 520) {
       // No configured unit has a block size outside steps of 128.
-      rig.UseFakeDriver();
+      rig.UseRecordingDriver();
       rig.driver.AddUnit(0, 8, static_cast<uint16_t>(size));
     } else {
       rig.AddUnit("0.0", 8, size);
@@ -245,7 +245,7 @@ TEST(BlockViewer, RefusesBlockSizesItCannotLayOut) {
     EXPECT_EQ(rig.At(8, 10, 65),
               "Block Viewer Needs a Block Size of 256 or More, a Multiple of 16.")
         << size;
-    EXPECT_TRUE(rig.driver.pass_throughs.empty());
+    EXPECT_TRUE(rig.driver.PassThroughs().empty());
     EXPECT_EQ(rig.LoggedCalls("cdb 08 "), 0u);
   }
 }

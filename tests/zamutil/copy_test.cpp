@@ -128,14 +128,14 @@ TEST(DriveCopy, FailingPartWaySaysWhy) {
       {"", "bad_write = 300\n", "  ERROR - GENERAL FAILURE"},
       {"bad = 700\n", "", "  ERROR - GENERAL FAILURE"},
       {"", "write_protect = yes\n", "  ERROR - WRITE PROTECT VIOLATION"},
-      {"", "", "  ERROR - UNKNOWN ERROR CODE 0A"},  // on the fake driver: no unit answers 0Ah
+      {"", "", "  ERROR - UNKNOWN ERROR CODE 0A"},  // on the recording driver: no unit answers 0Ah
   };
   for (const Case& c : cases) {
     Rig rig;
     if (*c.source_keys == 0 && *c.destination_keys == 0) {
-      rig.UseFakeDriver();
+      rig.UseRecordingDriver();
       rig.driver.AddUnit(0, 1000);
-      rig.driver.AddUnit(8, 1000).fail_writes_with = 0x0A;
+      rig.driver.AddUnit(8, 1000).errors[zambios::fn::kWrite] = {0x0A};
     } else {
       rig.AddUnit("0.0", 1000, 512, c.source_keys);
       rig.AddUnit("0.1", 1000, 512, c.destination_keys);

@@ -34,41 +34,38 @@ std::vector<uint8_t> Page4() {
           0x00, 0x07, 0x00, 0x01, 0x00, 0x07, 0xFF, 0,    0,    0};
 }
 
-// Every field at its offset and width needs page bytes of the test's choosing, which only the fake
-// driver answers.
+// Every field at its offset and width needs page bytes of the test's choosing, which only the
+// recording driver answers.
 TEST(DeviceInfo, IdentificationAndBothPages) {
   Rig rig;
-  rig.UseFakeDriver();
-  FakeUnit& u = rig.driver.AddUnit(0, 16);
+  rig.UseRecordingDriver();
+  DriverUnit& u = rig.driver.AddUnit(0, 16);
   u.inquiry = Inquiry();
-  u.page3 = ModeData(8, Page3());
-  u.page4 = ModeData(8, Page4());
+  u.AnswerModeSense(3, ModeData(8, Page3()));
+  u.AnswerModeSense(4, ModeData(8, Page4()));
   rig.Text("6");
   rig.Run();
-  EXPECT_EQ(rig.At(5, 0, 74),
-            "Vendor Identification: NEC        Product Identification: D3847 DISK DRIVE");
-  EXPECT_EQ(rig.At(6, 27, 23), "Firmware Revision: 0407");
-  EXPECT_EQ(rig.At(7, 0, 80), std::string(80, '\xC4'));
-  EXPECT_EQ(rig.Attr(7, 0), 0x0F);
-  EXPECT_EQ(rig.At(8, 0, 32), "Tracks per Zone             : 15");
-  EXPECT_EQ(rig.At(9, 0, 32), "Alternate Sectors per Zone  : 32");
-  EXPECT_EQ(rig.At(11, 0, 33), "Alternate Tracks per Volume : 256");
-  EXPECT_EQ(rig.At(12, 0, 32), "Sectors per Track           : 54");
-  EXPECT_EQ(rig.At(13, 0, 33), "Bytes per Physical Sector   : 512");
-  EXPECT_EQ(rig.At(16, 0, 32), "Cylinder Skew Factor        : 11");
-  EXPECT_EQ(rig.At(9, 45, 30), "Number of Cylinders   : 100000");
-  EXPECT_EQ(rig.At(10, 45, 26), "Number of Heads       : 15");
-  EXPECT_EQ(rig.At(11, 45, 28), "Write Precompensation : 1024");
-  EXPECT_EQ(rig.At(12, 45, 25), "Reduced Write Current : 7");
-  EXPECT_EQ(rig.At(13, 45, 25), "Drive Step Rate       : 1");
-  EXPECT_EQ(rig.At(14, 45, 28), "Landing Zone Cylinder : 2047");
-  EXPECT_EQ(rig.At(17, 0, 80), std::string(80, '\xC4'));
-  const std::vector<PassThroughCall>& calls = rig.driver.pass_throughs;
+  ExpectRows(rig.machine(), 5,
+             {"Vendor Identification: NEC        Product Identification: D3847 DISK DRIVE",
+              "                           Firmware Revision: 0407",
+              "────────────────────────────────────────────────────────────────────────────────",
+              "Tracks per Zone             : 15",
+              "Alternate Sectors per Zone  : 32             Number of Cylinders   : 100000",
+              "Alternate Tracks per Zone   : 2              Number of Heads       : 15",
+              "Alternate Tracks per Volume : 256            Write Precompensation : 1024",
+              "Sectors per Track           : 54             Reduced Write Current : 7",
+              "Bytes per Physical Sector   : 512            Drive Step Rate       : 1",
+              "Interleave                  : 1              Landing Zone Cylinder : 2047",
+              "Track Skew Factor           : 5",
+              "Cylinder Skew Factor        : 11",
+              "────────────────────────────────────────────────────────────────────────────────"},
+             {{{'w', 0x0F}}, {"", "", "w"}});
+  const std::vector<zamtest::DriverCall> calls = rig.driver.PassThroughs();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].cdb, (std::vector<uint8_t>{0x12, 0, 0, 0, 0x24, 0}));
   EXPECT_EQ(calls[1].cdb, (std::vector<uint8_t>{0x1A, 0, 0x03, 0, 0x24, 0}));
   EXPECT_EQ(calls[2].cdb, (std::vector<uint8_t>{0x1A, 0, 0x04, 0, 0x24, 0}));
-  EXPECT_EQ(calls[2].length, 36);
+  EXPECT_EQ(calls[2].in.cx, 36);
 }
 
 TEST(DeviceInfo, ConfiguredIdentificationAndTheDrivesPages) {

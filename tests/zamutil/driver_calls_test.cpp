@@ -5,32 +5,22 @@
 #include <memory>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/pc.h"
-#include "platform/program.h"
+#include "tests/support/test_machine.h"
 #include "zambios/driver_request.h"
 
 namespace zamutil {
 namespace {
 
-// A machine whose INT 11h records each call and answers with the carry and AL of the test.
+// A machine whose INT 11h records each call and answers it with the registers of the test
+// (success unless set).
 struct Recorder {
   Recorder() {
-    pc::ProgramInfo program;
-    program.name = "ZAMUTIL.EXE";
-    machine = std::make_unique<pc::Pc>(
-        pc::MachineConfig{}, std::make_unique<pc::VirtualClock>(pc::DosDate{}, pc::DosTime{}),
-        nullptr, program);
-    machine->interrupts().Set(zambios::kDriverInterrupt, [this](pc::Registers& r) {
-      calls.push_back(r);
-      r.carry = fail;
-      if (fail) r.set_al(fail_al);
-    });
+    rig.Use(driver);
+    driver.reply = pc::Registers{};
   }
-  std::unique_ptr<pc::Pc> machine;
-  std::vector<pc::Registers> calls;
-  bool fail = false;
-  uint8_t fail_al = 0;
+  zamtest::TestMachine rig;
+  zamtest::RecordingDriver driver;
+  pc::Pc* machine = &rig.PowerOn("ZAMUTIL.EXE");
 };
 
 TEST(BufferBlocks, RefusedTransfersNeverReachTheDriver) {
@@ -56,9 +46,9 @@ TEST(BufferBlocks, RefusedTransfersNeverReachTheDriver) {
                 : ReadBufferBlocks(*rec.machine, 0x48, buffer, c.block_size, c.count, c.first);
       SCOPED_TRACE(::testing::Message() << c.buffer_bytes << " " << c.count << " " << c.first);
       EXPECT_EQ(code, c.sent ? 0 : zambios::err::kInvalidCommand);
-      ASSERT_EQ(rec.calls.size(), c.sent ? 1u : 0u);
+      ASSERT_EQ(rec.driver.calls.size(), c.sent ? 1u : 0u);
       if (!c.sent) continue;
-      const pc::Registers& in = rec.calls[0];
+      const pc::Registers& in = rec.driver.calls[0].in;
       EXPECT_EQ(in.si, zambios::kSignature);
       EXPECT_EQ(in.ax, (write ? zambios::fn::kWrite : zambios::fn::kRead) << 8 | 0x48);
       EXPECT_EQ(in.cx, (c.first >> 16) << 8 | c.count);
@@ -71,8 +61,7 @@ TEST(BufferBlocks, RefusedTransfersNeverReachTheDriver) {
 TEST(BufferBlocks, DriverFailuresGiveTheirCodeAndCarryWithAlZeroIsGeneralFailure) {
   for (const auto& [al, expected] : {std::pair<uint8_t, uint8_t>{0x02, 0x02}, {0x00, 0x0C}}) {
     Recorder rec;
-    rec.fail = true;
-    rec.fail_al = al;
+    rec.driver.reply = pc::Registers{.ax = al, .carry = true};
     std::vector<uint8_t> buffer(512);
     EXPECT_EQ(ReadBufferBlocks(*rec.machine, 0, buffer, 512, 1, 7), expected);
   }

@@ -39,23 +39,36 @@ TEST(Start, StatusLinesAndMenu) {
   rig.driver_keys = "adapters = 2\n";
   rig.AddUnit("0.0", 2048);
   EXPECT_FALSE(rig.Run().ended);
-  EXPECT_EQ(rig.At(0, 0, 2), "\xD6\xC4");
-  EXPECT_EQ(rig.At(3, 78, 2), "\xC4\xBD");
-  EXPECT_EQ(rig.At(1, 2, 11), "Curr HAC: 0");
-  EXPECT_EQ(rig.At(1, 28, 26), "ZAM Utility Version 3.36.2");
-  EXPECT_EQ(rig.At(1, 63, 13), "Total HACS: 2");
-  EXPECT_EQ(rig.At(2, 2, 11), "ZAM Unit: 0");
-  EXPECT_EQ(rig.At(2, 17, 12), "Blocks: 2047");
-  EXPECT_EQ(rig.At(2, 35, 15), "Block Size: 512");
-  EXPECT_EQ(rig.At(2, 55, 20), "Total Bytes: 1048576");
-  EXPECT_EQ(rig.Attr(1, 1), 0x1F);
-  EXPECT_EQ(rig.Attr(2, 78), 0x1E);
-  EXPECT_EQ(rig.At(8, 26, 31), " 1. Change Target ID           ");
-  EXPECT_EQ(rig.At(20, 26, 31), " 7. Quit out to DOS            ");
-  EXPECT_EQ(rig.At(7, 25, 1), "\xC9");
-  EXPECT_EQ(rig.At(21, 57, 1), "\xBC");
-  EXPECT_EQ(rig.Attr(8, 26), 0x4F);
-  EXPECT_EQ(rig.Attr(10, 26), 0x07);
+  const std::string menu_side(25, ' ');
+  ExpectScreen(rig.machine(),
+               {"╓──────────────────────────────────────────────────────────────────────────────╖",
+                "║ Curr HAC: 0               ZAM Utility Version 3.36.2         Total HACS: 2   ║",
+                "║ ZAM Unit: 0    Blocks: 2047      Block Size: 512     Total Bytes: 1048576    ║",
+                "╙──────────────────────────────────────────────────────────────────────────────╜",
+                "",
+                "",
+                "",
+                menu_side + "╔═══════════════════════════════╗",
+                menu_side + "║ 1. Change Target ID           ║",
+                menu_side + "║                               ║",
+                menu_side + "║ 2. Read Partition Information ║",
+                menu_side + "║                               ║",
+                menu_side + "║ 3. Read/change Block of Data  ║",
+                menu_side + "║                               ║",
+                menu_side + "║ 4. Save/Load Blocks as Files  ║",
+                menu_side + "║                               ║",
+                menu_side + "║ 5. Copy Drive/Partition       ║",
+                menu_side + "║                               ║",
+                menu_side + "║ 6. Read Device Information    ║",
+                menu_side + "║                               ║",
+                menu_side + "║ 7. Quit out to DOS            ║",
+                menu_side + "╚═══════════════════════════════╝",
+                "",
+                "",
+                "      Raw block access to ZAM BIOS units - keep backups of your data"},
+               {{{'w', 0x1F}, {'y', 0x1E}, {'b', 0x4F}, {'n', 0x07}},
+                {"", " " + std::string(78, 'w'), " " + std::string(78, 'y'), "", "", "", "", "",
+                 menu_side + " " + std::string(31, 'b'), "", menu_side + " n"}});
   EXPECT_TRUE(rig.machine().video().CursorHidden());
 }
 

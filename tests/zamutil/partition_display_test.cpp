@@ -22,23 +22,24 @@ TEST(PartitionDisplay, LineColumnsFlagsAndFreeSpace) {
                 {1, 12, 16, 0x00, std::string("AB\r\nCD\0XYZ", 10)}});
   rig.Text("2");
   rig.Run();
-  EXPECT_EQ(rig.At(5, 26, 27), "Partition Table Information");
-  EXPECT_EQ(rig.Attr(5, 26), 0x5E);
-  EXPECT_EQ(rig.At(7, 1, 73),
-            "Num.  System         Name     Size    Boot  Active  Span    Start     End");
-  EXPECT_EQ(rig.Attr(7, 1), 0x0E);
-  EXPECT_EQ(rig.At(8, 0, 80), std::string(80, '\xC4'));
-  EXPECT_EQ(rig.Attr(8, 79), 0x0F);
-  // Kind 3: "+" over the description's fifth character; boot, not active, spans.
-  EXPECT_EQ(rig.At(9, 0, 41), " 1     DOS+          SYSTEM   20MB       ");
-  EXPECT_EQ(rig.At(9, 41, 32), "Y      N      Y    64        128");
-  EXPECT_EQ(rig.At(10, 0, 38), " 2    REST(Spanned from previous unit)");
-  EXPECT_EQ(rig.At(10, 41, 34), "N      Y      N    128       192  ");
-  // Control bytes of a description are shown as characters; the zero ends it.
-  EXPECT_EQ(rig.At(11, 0, 14), " 3    AB\r\nCD  ");
-  EXPECT_EQ(rig.At(11, 60, 13), "192       256");
-  // (2047 / 16 + 1 - 16) × 16 - 1 blocks free: below one megabyte.
-  EXPECT_EQ(rig.At(13, 27, 24), "0 MB Free on this Drive ");
+  // Kind 3: "+" over the description's fifth character; boot, not active, spans. Control bytes
+  // of a description are shown as characters; the zero ends it. (2047 / 16 + 1 - 16) × 16 - 1
+  // blocks free: below one megabyte.
+  const AttrRows colours{{{'t', 0x5E}, {'h', 0x0E}, {'r', 0x0F}},
+                         {"", std::string(26, ' ') + std::string(27, 't'), "",
+                          " " + std::string(73, 'h'), std::string(80, 'r')}};
+  ExpectRows(rig.machine(), 4,
+             {"",
+              "                          Partition Table Information",
+              "",
+              " Num.  System         Name     Size    Boot  Active  Span    Start     End",
+              "────────────────────────────────────────────────────────────────────────────────",
+              " 1     DOS+          SYSTEM   20MB       Y      N      Y    64        128",
+              " 2    REST(Spanned from previous unit)   N      Y      N    128       192",
+              " 3    AB♪◙CD                             N      Y      N    192       256",
+              "",
+              "                           0 MB Free on this Drive"},
+             colours);
   EXPECT_EQ(rig.At(23, 26, 27), "Press - ESC Key to Continue");
 }
 
