@@ -12,6 +12,7 @@
 #include "platform/headless.h"
 #include "scsi/commands.h"
 #include "tests/prep/scan_fixtures.h"
+#include "tests/support/screen.h"
 
 namespace preptest {
 namespace {
@@ -41,8 +42,8 @@ TEST(ScanCommand, TheProgressWindowOfAPartitionWriteAndCompareScan) {
   ASSERT_FALSE(rig.Run());
   // The divider under the labels carries the pass; the figures are those at the end of the
   // read pass, in which block 300 of partition 2 failed.
-  EXPECT_TRUE(ScreenIs(
-      rig, {
+  zamtest::ExpectScreen(
+      rig.pc(), {
                "♦ZAMPREP 3.36.2  -  SCSI Drive Preparation           6/15/94        10:00:01 AM ",
                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
@@ -68,7 +69,7 @@ TEST(ScanCommand, TheProgressWindowOfAPartitionWriteAndCompareScan) {
                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
                " Drive One scanning, ESC stops: ZAMSIM   VIRTUAL DISK     1.00                  ",
-           }));
+           });
 }
 
 // The example machines of examples/, as a user starts them.

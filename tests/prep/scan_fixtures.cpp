@@ -64,16 +64,6 @@ prep::RunOutcome ScanSession::Run(prep::ScanJob& job, prep::ScanProgress& progre
   return prep::ScanRun(s.pc, t, job, s.remap, s.partition_errors, results, progress);
 }
 
-::testing::AssertionResult ScreenIs(Rig& rig, const std::vector<std::string>& rows) {
-  std::string expected;
-  for (const std::string& row : rows) expected += row + "\n";
-  const std::string actual = rig.Screen();
-  if (actual == expected) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected screen:\n"
-                                       << expected << "actual screen:\n"
-                                       << actual;
-}
-
 std::string GrownList(Rig& rig, const std::string& image) {
   std::istringstream state(rig.machine().ReadFile(image + ".state"));
   std::string line;

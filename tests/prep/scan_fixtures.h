@@ -70,9 +70,6 @@ class ScanSession : public SessionRig {
   prep::ScanResults results;
 };
 
-// The whole screen against its 25 rows (as UTF-8, blanks kept); both are printed on failure.
-::testing::AssertionResult ScreenIs(Rig& rig, const std::vector<std::string>& rows);
-
 // The grown defect list the emulated drive keeps in the image's state file.
 std::string GrownList(Rig& rig, const std::string& image);
 
