@@ -116,30 +116,14 @@ pc::ProgramInfo BenchProgram() {
 }
 
 // Counts what the front end shows, passing everything on.
-class CountingFrontEnd : public pc::FrontEnd {
+class CountingFrontEnd : public pc::ForwardingFrontEnd {
  public:
-  explicit CountingFrontEnd(pc::FrontEnd& inner) : inner_(inner) {}
-  uint32_t FrameIntervalMs() const override { return inner_.FrameIntervalMs(); }
-  void SetScreen(int rows, bool monochrome) override { inner_.SetScreen(rows, monochrome); }
-  bool TakeLost() override { return inner_.TakeLost(); }
-  void WriteCells(int row, int col, const uint8_t* cells, int count) override {
-    inner_.WriteCells(row, col, cells, count);
-  }
-  void SetCursor(int row, int col, pc::CursorLook look) override {
-    inner_.SetCursor(row, col, look);
-  }
+  using ForwardingFrontEnd::ForwardingFrontEnd;
   void Flush() override {
     ++frames;
-    inner_.Flush();
-  }
-  pc::InputStatus Read(const pc::InputRequest& request,
-                       std::vector<pc::InputEvent>& events) override {
-    return inner_.Read(request, events);
+    ForwardingFrontEnd::Flush();
   }
   uint64_t frames = 0;
-
- private:
-  pc::FrontEnd& inner_;
 };
 
 // An 80x25 pseudo-terminal whose output a thread reads and counts.

@@ -37,21 +37,11 @@ struct ScanOver {};
 // time, each when the program waits for a key with nothing left to read (as a person types);
 // notes the first alarm tone once the scan has started (the end of the scan), and ends the run
 // at the next key wait.
-class TimedFrontEnd : public pc::FrontEnd {
+class TimedFrontEnd : public pc::ForwardingFrontEnd {
  public:
   TimedFrontEnd(pc::FrontEnd& inner, int key_fd, std::string keys)
-      : inner_(inner), key_fd_(key_fd), keys_(std::move(keys)) {}
+      : ForwardingFrontEnd(inner), key_fd_(key_fd), keys_(std::move(keys)) {}
 
-  uint32_t FrameIntervalMs() const override { return inner_.FrameIntervalMs(); }
-  void SetScreen(int rows, bool monochrome) override { inner_.SetScreen(rows, monochrome); }
-  bool TakeLost() override { return inner_.TakeLost(); }
-  void WriteCells(int row, int col, const uint8_t* cells, int count) override {
-    inner_.WriteCells(row, col, cells, count);
-  }
-  void SetCursor(int row, int col, pc::CursorLook look) override {
-    inner_.SetCursor(row, col, look);
-  }
-  void Flush() override { inner_.Flush(); }
   void Bell(uint32_t, uint32_t) override {
     if (started && !ended) {
       end = Clock::now();
@@ -67,16 +57,14 @@ class TimedFrontEnd : public pc::FrontEnd {
       if (write(key_fd_, &keys_[next_], 1) == 1) ++next_;
       typed_ = now;
     }
-    return inner_.Read(request, events);
+    return ForwardingFrontEnd::Read(request, events);
   }
-  void Shutdown() override { inner_.Shutdown(); }
 
   bool started = false;
   bool ended = false;
   Clock::time_point start, end;
 
  private:
-  pc::FrontEnd& inner_;
   int key_fd_ = -1;  // the pseudo-terminal's side that a person types into; -1: no keys here
   std::string keys_;
   size_t next_ = 0;
