@@ -1,0 +1,239 @@
+// The configuration table and the restores through the program: the table of a disk and of an
+// optical drive, editing with the keys that move and the inputs that keep a value, the save that
+// formats at once, a save that sends nothing, and restores that write or leave the drive alone.
+#include "prep/config_table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "prep/format.h"
+#include "prep/parameter_sets.h"
+#include "tests/prep/prep_rig.h"
+
+namespace preptest {
+namespace {
+
+constexpr uint16_t kDown = 0x5000;
+constexpr char kDisk[] = "[unit 0.0]\ntype = disk\nimage = d.img\nblocks = 2048\n";
+constexpr char kSaveQuestion[] = "Save the new settings in the drive?";
+constexpr char kFormatSuccess[] = "The drive is formatted.";
+
+// The table window of a disk, with the desktop beside it.
+const std::vector<std::string> kDiskTable = {
+    "▒▒▒▒╔════════════════╦═════════╦═════════╦═════════╦═════════╦═════════════╗▒▒▒▒",
+    "▒▒▒▒║    Setting     ║   New   ║ Current ║  Saved  ║ Default ║ Changeable  ║▒▒▒▒",
+    "▒▒▒▒╠════════════════╬═════════╬═════════╬═════════╬═════════╬═════════════╣▒▒▒▒",
+    "▒▒▒▒║Block Size      ║ 512     ║ 512     ║ 512     ║ 512     ║    YES      ║▒▒▒▒",
+    "▒▒▒▒║Interleave      ║ 1       ║ 1       ║ 1       ║ 1       ║    YES      ║▒▒▒▒",
+    "▒▒▒▒║ARRE (reads)    ║ ON      ║ ON      ║ ON      ║ ON      ║    YES      ║▒▒▒▒",
+    "▒▒▒▒║AWRE (writes)   ║ ON      ║ ON      ║ ON      ║ ON      ║    YES      ║▒▒▒▒",
+    "▒▒▒▒║Retry Count     ║ 8       ║ 8       ║ 8       ║ 8       ║    YES      ║▒▒▒▒",
+    "▒▒▒▒╚════════════════╩═════════╩═════════╩═════════╩═════════╩═════════════╝▒▒▒▒"};
+
+std::vector<std::string> Rows(Rig& rig, int first, int count) {
+  std::istringstream in(rig.Screen());
+  std::vector<std::string> rows;
+  std::string row;
+  for (int r = 0; std::getline(in, row) && r < first + count; ++r) {
+    if (r >= first) rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+  }
+  return rows;
+}
+
+// About box, drive 1, Configuration Options, the table.
+void TableKeys(Rig& rig) { rig.keys().Keys({kEnter, '1', '1', '1'}); }
+
+// From the block size field to the retry count, which becomes 3; then ESC ends the editing.
+void RetryTo3(Rig& rig) {
+  rig.keys().Keys({kDown, kDown, kEnter, kEnter});
+  rig.keys().Text("3");
+  rig.keys().Keys({kEnter, kEsc});
+}
+
+TEST(ConfigTable, TheTableShowsEveryFormAndWhatTheDriveLetsChange) {
+  struct Case {
+    const char* what;
+    std::string ini;
+    std::vector<std::string> rows;
+    std::string hint;  // of the first field the drive lets change
+  };
+  const Case cases[] = {
+      {"a disk", kDisk, kDiskTable,
+       " Bytes per block, a multiple of 128 (512 for most drives).  Then Enter."},
+      {"an optical drive of kind S: no interleave, no ARRE, no saved form",
+       "[unit 0.0]\ntype = mo\nimage = o.img\nproduct = \"DEMO MO 650 S\"\nmo_kind = S\n",
+       {"▒▒▒▒╔════════════════╦═════════╦═════════╦═════════╦═════════╦═════════════╗▒▒▒▒",
+        "▒▒▒▒║    Setting     ║   New   ║ Current ║  Saved  ║ Default ║ Changeable  ║▒▒▒▒",
+        "▒▒▒▒╠════════════════╬═════════╬═════════╬═════════╬═════════╬═════════════╣▒▒▒▒",
+        "▒▒▒▒║Block Size      ║ 512     ║ 512     ║ ---     ║ 512     ║    NO       ║▒▒▒▒",
+        "▒▒▒▒║Interleave      ║ ---     ║ ---     ║ ---     ║ ---     ║    NO       ║▒▒▒▒",
+        "▒▒▒▒║ARRE (reads)    ║ ---     ║ ---     ║ ---     ║ ---     ║    NO       ║▒▒▒▒",
+        "▒▒▒▒║AWRE (writes)   ║ ON      ║ ON      ║ ---     ║ ON      ║    YES      ║▒▒▒▒",
+        "▒▒▒▒║Retry Count     ║ 8       ║ 8       ║ ---     ║ 8       ║    YES      ║▒▒▒▒",
+        "▒▒▒▒╚════════════════╩═════════╩═════════╩═════════╩═════════╩═════════════╝▒▒▒▒"},
+       " ON: the drive reassigns blocks it writes badly.  Space or Up/Down change."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(c.ini);
+    rig.machine().CreateImage("o.img", 4096 * 512);
+    TableKeys(rig);
+    ASSERT_FALSE(rig.Run());
+    EXPECT_EQ(Rows(rig, 11, 9), c.rows);
+    EXPECT_EQ(Rows(rig, 23, 2),
+              (std::vector<std::string>{
+                  c.hint, " The drive's settings.  Up/Down move, Enter takes a value, ESC ends."}));
+  }
+}
+
+TEST(ConfigTable, ChangingOnlyTheRetryCountSavesItAndFormatsWithoutTheWarning) {
+  Rig rig(kDisk);
+  TableKeys(rig);
+  RetryTo3(rig);
+  ASSERT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.Shows(kSaveQuestion));
+  EXPECT_TRUE(rig.Shows("The drive is then FORMATTED at once, without"));
+  EXPECT_TRUE(rig.LogLines("FFh 0.0.0 cdb 15").empty()) << "nothing is sent before the answer";
+  rig.machine().PowerOff();
+
+  // Button 1: no FORMAT WARNING waits for a word, the format's alert comes at once.
+  TableKeys(rig);
+  RetryTo3(rig);
+  rig.keys().Key('1');
+  ASSERT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.Shows(kFormatSuccess));
+  EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 15 11 00 00 14 00 len 20 -> ok").size(), 1u);
+  EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 15 11 00 00 24 00 len 36 -> ok").size(), 1u);
+  EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 04 10 00 00 01 00 len 4 -> ok").size(), 1u);
+  rig.machine().PowerOff();
+  EXPECT_NE(rig.machine().ReadFile("d.img.state").find("page 0106c00300000000\n"),
+            std::string::npos)
+      << "the drive saved retry count 3";
+
+  // No keys were queued for the warning: the alert takes one key, the menus the rest, and the
+  // end restarts the machine.
+  Rig fresh(kDisk);
+  TableKeys(fresh);
+  RetryTo3(fresh);
+  fresh.keys().Keys({'1', kEnter, kEsc, kEsc, kEsc, kEnter});
+  ASSERT_TRUE(fresh.Run()) << fresh.Screen();
+  EXPECT_TRUE(fresh.outcome().restarted);
+  EXPECT_TRUE(fresh.keys().ScriptDone());
+}
+
+TEST(ConfigTable, InputsOutsideAFieldKeepItsValueAndATypedMinusOneGoesOn) {
+  Rig rig(kDisk);
+  TableKeys(rig);
+  rig.keys().Text("70000");  // above 65535
+  rig.keys().Key(kEnter);
+  rig.keys().Text("-1");  // told apart from ESC: the field keeps 1 and the editing goes on
+  rig.keys().Keys({kEnter, kEnter, kEnter});
+  rig.keys().Text("256");  // above 255
+  rig.keys().Key(kEnter);
+  ASSERT_FALSE(rig.Run());
+  EXPECT_EQ(Rows(rig, 11, 9), kDiskTable) << "every value kept";
+  EXPECT_TRUE(rig.Shows("Bytes per block, a multiple of 128")) << "back at the block size";
+  rig.machine().PowerOff();
+
+  // Nothing changed: ESC ends the table without a question.
+  TableKeys(rig);
+  rig.keys().Text("70000");
+  rig.keys().Keys({kEnter, kEsc});
+  ASSERT_FALSE(rig.Run());
+  EXPECT_FALSE(rig.Shows(kSaveQuestion));
+  EXPECT_TRUE(rig.Shows("Drive One - ZAMSIM  :  its settings."));
+}
+
+// A changeable copy that was not read is no mask: the pending pages are not sent, and the
+// question formats without them on button 1.
+TEST(ConfigTable, WithoutAChangeableCopyThePendingPagesAreNotSentAndTheFormatMayGoOnWithout) {
+  struct Case {
+    uint16_t answer;
+    bool formats;
+  };
+  for (const Case& c : {Case{'1', true}, Case{kEsc, false}}) {
+    Rig rig(kDisk);
+    rig.keys().Key(c.answer);
+    rig.machine().Run([&](pc::Pc&) {
+      SessionRig sr(rig);
+      prep::Session& s = sr.session();
+      prep::LoadDriveSettings(s);
+      s.pages.changeable_page1_read = s.pages.changeable_format_read = false;
+      auto page1 = s.pages.current.page1();
+      page1[page1[3] + 7] = 3;  // the retry count, saved but not taken
+      s.resend_pages = true;
+      EXPECT_THROW(prep::FormatDrive(s, true), pc::ScriptExhausted);
+      EXPECT_TRUE(rig.Shows(c.formats ? kFormatSuccess : "The drive was not formatted"));
+    });
+    EXPECT_TRUE(rig.LogLines("FFh 0.0.0 cdb 15").empty());
+    EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 04 10 00 00 01 00 len 4 -> ok").size(),
+              c.formats ? 1u : 0u);
+  }
+}
+
+// A new block size waits for its format: a failed format leaves no block count, and the scans
+// are refused until a format succeeds.
+TEST(ConfigTable, ANewBlockSizeWhoseFormatFailedKeepsTheScansRefused) {
+  Rig rig(std::string(kDisk) + "refuse = FORMAT UNIT, MORV\n");
+  TableKeys(rig);
+  rig.keys().Text("1024");
+  rig.keys().Keys({kEnter, kEsc, '1', kEnter, kEsc, '2', '3'});
+  ASSERT_FALSE(rig.Run());
+  EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 15 11 00 00 14 00 len 20 -> ok").size(), 1u);
+  EXPECT_TRUE(rig.Shows("The drive's block count does not fit its capacity:"));
+}
+
+constexpr char kRestoreDefaults[] = "Make these settings the drive's current ones?";
+
+TEST(RestoreSettings, DefaultsEqualToTheEditedValuesWriteNothingAndSayNothing) {
+  Rig rig(kDisk);
+  rig.keys().Keys({kEnter, '1', '1', '2'});
+  ASSERT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.Shows(kRestoreDefaults));
+  for (const char* line : {"From:         (default)", "Block size:   512", "Interleave:   1",
+                           "ARRE:         ON", "AWRE:         ON", "Retry count:  8"}) {
+    EXPECT_TRUE(rig.Shows(line)) << line;
+  }
+  rig.machine().PowerOff();
+  rig.keys().Keys({kEnter, '1', '1', '2', '1'});
+  ASSERT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.LogLines("FFh 0.0.0 cdb 15").empty());
+  EXPECT_FALSE(rig.Shows("Data Saved."));
+  EXPECT_TRUE(rig.Shows("Drive One - ZAMSIM  :  its settings.")) << "straight back in the menu";
+}
+
+TEST(RestoreSettings, RestoringWritesTheSourcePagesOrSaysTheDriveRefusedThem) {
+  // The drive starts with its saved retry count of 3.
+  struct Case {
+    const char* refuse;
+    std::vector<uint16_t> keys;  // after the confirmation
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"", {}, "Data Saved."},
+      {"refuse = MODE SELECT\n", {}, "Sense: Illegal Request"},
+      {"refuse = MODE SELECT\n", {kEnter}, "Error in Saving Data."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Rig rig(std::string(kDisk) + c.refuse);
+    rig.machine().WriteFile("d.img.state",
+                            "zam unit state 1\nblock_length 0\nblocks 0\nspares_used 0\ngrown\n"
+                            "page 0106c00300000000\nend\n");
+    rig.keys().Keys({kEnter, '1', '1', '2', '1'});
+    for (uint16_t key : c.keys) rig.keys().Key(key);
+    ASSERT_FALSE(rig.Run());
+    EXPECT_TRUE(rig.Shows(c.shown));
+    EXPECT_FALSE(rig.LogLines("FFh 0.0.0 cdb 15 11 00 00 14 00").empty());
+    rig.machine().PowerOff();
+    const std::string state = rig.machine().ReadFile("d.img.state");
+    EXPECT_EQ(state.find("page 0106c003") == std::string::npos, *c.refuse == '\0') << state;
+  }
+}
+
+}  // namespace
+}  // namespace preptest

@@ -1,0 +1,273 @@
+// Format Drive through the program: the typed word, the drive's format commands per device kind,
+// the driver's own format as fallback, kind M's page 2Ah after the confirmation, the pending
+// pages and their refusal, the scan's list offered only for its own unit, and the restart.
+#include "prep/format.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "prep/option_menus.h"
+#include "prep/parameter_sets.h"
+#include "tests/prep/prep_rig.h"
+
+namespace preptest {
+namespace {
+
+constexpr char kDisk[] = "[unit 0.0]\ntype = disk\nimage = d.img\nblocks = 2048\n";
+constexpr char kFormatSuccess[] = "The drive is formatted.";
+constexpr char kFormatUnit[] = "FFh 0.0.0 cdb 04 ";
+constexpr char kDriverFormat[] = "07h 0.0.0 cdb 04 ";
+
+// The screen below the title row (the clock there moves on).
+std::vector<std::string> BelowTitle(Rig& rig) {
+  std::istringstream in(rig.Screen());
+  std::vector<std::string> rows;
+  std::string row;
+  std::getline(in, row);
+  while (std::getline(in, row)) rows.push_back(row);
+  return rows;
+}
+
+// About box, drive 1, Format Drive, then the typed answer.
+void FormatKeys(Rig& rig, const std::string& typed, uint16_t end = kEnter) {
+  rig.keys().Keys({kEnter, '1', '4'});
+  rig.keys().Text(typed);
+  rig.keys().Key(end);
+}
+
+TEST(Format, OnlyTheWordFormatInAnyCaseFormatsAndAnythingElseLeavesTheDriveAndScreenAlone) {
+  struct Case {
+    const char* typed;
+    uint16_t end;
+    bool formats;
+  };
+  const Case cases[] = {{"format", kEnter, true},
+                        {"FoRmAt", kEnter, true},
+                        {"forma", kEnter, false},
+                        {"", kEnter, false},
+                        {"form", kEsc, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+    Rig rig(kDisk);
+    rig.keys().Keys({kEnter, '1'});
+    ASSERT_FALSE(rig.Run());
+    const std::vector<std::string> menu = BelowTitle(rig);
+    rig.machine().PowerOff();
+    FormatKeys(rig, c.typed, c.end);
+    ASSERT_FALSE(rig.Run());
+    if (c.formats) {
+      EXPECT_TRUE(rig.Shows(kFormatSuccess));
+      EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 04 10 00 00 01 00 len 4 -> ok").size(), 1u);
+    } else {
+      EXPECT_EQ(BelowTitle(rig), menu) << "the warning is gone and the menu is back as it was";
+      EXPECT_TRUE(rig.LogLines(kFormatUnit).empty());
+      EXPECT_TRUE(rig.LogLines(kDriverFormat).empty());
+      EXPECT_TRUE(rig.LogLines("FFh 0.0.0 cdb 15").empty());
+    }
+  }
+}
+
+TEST(Format, ARefusedFormatUnitFallsBackToTheDriversFormatWhoseFailureIsShown) {
+  struct Case {
+    const char* refuse;
+    std::vector<const char*> shown;
+    bool restarts;
+  };
+  const Case cases[] = {
+      {"FORMAT UNIT", {kFormatSuccess}, true},
+      {"FORMAT UNIT, MORV", {"The drive was not formatted: error 12.", "General Failure"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refuse);
+    Rig rig(std::string(kDisk) + "refuse = " + c.refuse + "\n");
+    FormatKeys(rig, "FORMAT");
+    ASSERT_FALSE(rig.Run());
+    for (const char* text : c.shown) EXPECT_TRUE(rig.Shows(text)) << text;
+    EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 04 10 00 00 01 00 len 4 -> error 02h").size(), 1u);
+    EXPECT_EQ(rig.LogLines("07h 0.0.0 cdb 04 00 00 00 01 00").size(), 1u) << "interleave 1";
+    rig.machine().PowerOff();
+
+    // The alert, back out of the menus: a formatted drive restarts the machine.
+    FormatKeys(rig, "FORMAT");
+    rig.keys().Keys({kEnter, kEsc, kEsc});
+    if (c.restarts) rig.keys().Key(kEnter);
+    ASSERT_TRUE(rig.Run()) << rig.Screen();
+    EXPECT_EQ(rig.outcome().restarted, c.restarts);
+  }
+}
+
+constexpr char kOpticalFile[] =
+    "ZAMSIM  OPTICAL S       S\r\nZAMSIM  OPTICAL R       R\r\nZAMSIM  OPTICAL H       H\r\n";
+
+TEST(Format, OpticalKindsFormatWithFmtDataAndNoInterleaveAndTheDriverFormatWithParameter0) {
+  struct Case {
+    const char* unit;
+    const char* format_unit;
+    const char* driver_format;
+  };
+  const Case cases[] = {
+      {"type = disk\nimage = d.img\nblocks = 2048\n", "10 00 00 01 00", "00 00 00 01 00"},
+      {"type = mo\nimage = o.img\nproduct = \"OPTICAL S\"\nmo_kind = S\n", "10 00 00 00 00",
+       "00 00 00 00 00"},
+      {"type = mo\nimage = o.img\nproduct = \"OPTICAL H\"\nmo_kind = H\n", "10 00 00 00 00",
+       "00 00 00 00 00"},
+      {"type = mo\nimage = o.img\nproduct = \"OPTICAL R\"\nmo_kind = R\n", "10 00 00 00 00",
+       "00 00 00 00 00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    Rig rig(std::string("[unit 0.0]\n") + c.unit + "refuse = FORMAT UNIT\n", false);
+    rig.machine().WriteFile("drive_c/ZAMPREP.MO", kOpticalFile);
+    rig.machine().CreateImage("o.img", 4096 * 512);
+    FormatKeys(rig, "format");
+    ASSERT_FALSE(rig.Run());
+    EXPECT_TRUE(rig.Shows(kFormatSuccess));
+    EXPECT_EQ(rig.LogLines(std::string(kFormatUnit) + c.format_unit).size(), 1u);
+    EXPECT_EQ(rig.LogLines(std::string(kDriverFormat) + c.driver_format).size(), 1u);
+  }
+}
+
+constexpr char kTahiti[] =
+    "[unit 0.0]\ntype = mo\nimage = m.img\nproduct = \"DEMO MO 230 M\"\nmo_kind = M\n";
+
+TEST(Format, KindMSetsPage2AhOnlyOnceTheFormatIsConfirmed) {
+  Rig rig(kTahiti);
+  rig.machine().CreateImage("m.img", 4096 * 512);
+  rig.keys().Keys({kEnter, '1', '4'});
+  ASSERT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.Shows("This drive is a MaxOptix Tahiti."));
+  rig.machine().PowerOff();
+
+  // ESC at the warning: the drive is untouched.
+  rig.keys().Keys({kEnter, '1', '4', kEsc, kEsc});
+  ASSERT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.LogLines("cdb 1A 00 2A").empty());
+  EXPECT_TRUE(rig.LogLines("cdb 15").empty());
+  EXPECT_TRUE(rig.LogLines(kFormatUnit).empty());
+  rig.machine().PowerOff();
+
+  // Confirmed: the page (33 bytes asked for) and back with its block descriptor and 25 bytes,
+  // then the format.
+  rig.keys().Keys({kEnter, '1', '4', kEnter});
+  rig.keys().Text("FORMAT");
+  rig.keys().Key(kEnter);
+  ASSERT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.Shows(kFormatSuccess));
+  std::vector<std::string> sent;
+  for (const std::string& line : rig.LogLines("FFh 0.0.0 cdb ")) {
+    if (line.find("cdb 1A 00 2A") != std::string::npos || line.find("cdb 15") != std::string::npos ||
+        line.find("cdb 04") != std::string::npos) {
+      sent.push_back(line.substr(0, line.find(" ->")));
+    }
+  }
+  EXPECT_EQ(sent, (std::vector<std::string>{"FFh 0.0.0 cdb 1A 00 2A 00 21 00 len 33",
+                                            "FFh 0.0.0 cdb 15 11 00 00 21 00 len 33",
+                                            "FFh 0.0.0 cdb 04 10 00 00 00 00 len 4"}));
+}
+
+// The table's save left pages unsent (the drive refused them): the format sends them first, and
+// on a second refusal asks whether to format anyway.
+TEST(Format, RefusedPendingPagesAskWhetherToFormatWithoutThem) {
+  struct Case {
+    uint16_t answer;
+    bool formats;
+  };
+  for (const Case& c : {Case{'1', true}, Case{kEsc, false}}) {
+    Rig rig(std::string(kDisk) + "refuse = MODE SELECT\n");
+    // The table: the retry count to 3, saved; the drive refuses the save (an alert).
+    rig.keys().Keys({kEnter, '1', '1', '1', 0x5000, 0x5000, kEnter, kEnter});
+    rig.keys().Text("3");
+    rig.keys().Keys({kEnter, kEsc, '1', kEnter});
+    ASSERT_FALSE(rig.Run());
+    EXPECT_TRUE(rig.Shows("The drive did not accept its new settings."));
+    EXPECT_TRUE(rig.Shows("Format Anyway: the drive is formatted with the"));
+    // Page 1 twice by the save (the second time with its page length cleared), then by the
+    // format whole and as header and block descriptor alone.
+    EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 15 11 00 00 14 00 len 20 -> error 02h").size(), 3u);
+    EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 15 11 00 00 0C 00 len 12 -> error 02h").size(), 1u);
+    rig.machine().PowerOff();
+    std::filesystem::remove(rig.machine().Path("driver.log"));
+
+    rig.keys().Keys({kEnter, '1', '1', '1', 0x5000, 0x5000, kEnter, kEnter});
+    rig.keys().Text("3");
+    rig.keys().Keys({kEnter, kEsc, '1', kEnter, c.answer});
+    ASSERT_FALSE(rig.Run());
+    EXPECT_EQ(rig.LogLines(kFormatUnit).size(), c.formats ? 1u : 0u);
+    EXPECT_TRUE(rig.Shows(c.formats ? kFormatSuccess : "The drive was not formatted: error 2."));
+  }
+}
+
+TEST(Format, TheScanListIsOfferedOnlyForTheUnitAndBlockSizeItWasMadeOn) {
+  struct Case {
+    const char* what;
+    bool comp_scan_done;
+    int owner_target;
+    uint16_t owner_block_size;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"this unit's list", true, 0, 512, true},
+      {"another unit's list", true, 1, 512, false},
+      {"a list of another block size", true, 0, 1024, false},
+      {"no write and compare scan", false, 0, 512, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(std::string(kDisk) + "[unit 0.1]\ntype = disk\nimage = e.img\nblocks = 2048\n");
+    // Offered: "use scan?" answered with button 2; then the word.
+    if (c.offered) rig.keys().Key('2');
+    rig.keys().Text("FORMAT");
+    rig.keys().Key(kEnter);
+    rig.machine().Run([&](pc::Pc&) {
+      SessionRig sr(rig);
+      prep::Session& s = sr.session();
+      prep::LoadDriveSettings(s);
+      s.comp_scan_done = c.comp_scan_done;
+      s.remap.set_entry(1, 100);
+      s.remap.set_entry(2, 200);
+      s.remap.set_length_field(8);
+      s.remap_owner = {true, drive::MakeUnitAddress(0, c.owner_target, 0), c.owner_block_size};
+      EXPECT_THROW(prep::FormatDrive(s, false), pc::ScriptExhausted);
+      EXPECT_TRUE(rig.Shows(kFormatSuccess));
+      EXPECT_TRUE(s.remap.empty()) << "a good format empties the list";
+      EXPECT_FALSE(s.comp_scan_done);
+    });
+    EXPECT_EQ(rig.LogLines(std::string(kFormatUnit) + "10 00 00 01 00 len 12").size(),
+              c.offered ? 1u : 0u)
+        << "the list goes with the format";
+    EXPECT_EQ(rig.machine().ReadFile("d.img.state").find("grown 100 200\n") != std::string::npos,
+              c.offered);
+  }
+}
+
+TEST(Format, AGoodFormatReadsTheUnitAgainAndForgetsItsPartitionsAndPendingBlockSize) {
+  Rig rig(kDisk);
+  rig.keys().Text("FORMAT");
+  rig.keys().Key(kEnter);
+  rig.machine().Run([&](pc::Pc&) {
+    SessionRig sr(rig);
+    prep::Session& s = sr.session();
+    prep::LoadDriveSettings(s);
+    // A new block size saved, waiting for its format: no block count meanwhile.
+    s.sets.fc_new.block_size = 1024;
+    ASSERT_EQ(prep::SaveFormatConfig(s), 0);
+    s.sets.fc_new.blocks = 0;
+    s.resend_pages = false;
+    s.unit().partition_count = 3;
+    EXPECT_TRUE(prep::OddBlocks(s.unit(), s.sets.fc_new));
+    EXPECT_THROW(prep::FormatDrive(s, false), pc::ScriptExhausted);
+    EXPECT_EQ(s.unit().block_size, 1024);
+    EXPECT_EQ(s.unit().blocks, 1023);
+    EXPECT_EQ(s.sets.fc_new.block_size, 1024);
+    EXPECT_EQ(s.sets.fc_new.blocks, 1023);
+    EXPECT_EQ(s.unit().partition_count, 0);
+    EXPECT_TRUE(s.drive_formatted);
+    EXPECT_FALSE(prep::OddBlocks(s.unit(), s.sets.fc_new)) << "scans are allowed again";
+  });
+}
+
+}  // namespace
+}  // namespace preptest
