@@ -138,7 +138,7 @@ TEST(Format, KindMSetsPage2AhOnlyOnceTheFormatIsConfirmed) {
   rig.machine().CreateImage("m.img", 4096 * 512);
   rig.keys().Keys({kEnter, '1', '4'});
   ASSERT_FALSE(rig.Run());
-  EXPECT_TRUE(rig.Shows("This drive is a MaxOptix Tahiti."));
+  EXPECT_TRUE(rig.Shows("This is a MaxOptix Tahiti."));
   rig.machine().PowerOff();
 
   // ESC at the warning: the drive is untouched.
