@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "gui/dialogs/dialogs.h"
-#include "gui/input/scan_codes.h"
 #include "gui/menus/menus.h"
 #include "gui/resource/resource.h"
 #include "gui/resource/text_utils.h"
+#include "platform/keys.h"
 #include "prep/format.h"
 #include "prep/parameter_sets.h"
 #include "prep/prompts.h"
@@ -164,20 +164,20 @@ void DrawTable(Session& s) {
 enum class Step { kLeave, kPrevious, kNext, kFirst, kLast, kStay };
 
 Step StepOf(uint16_t event_key, uint16_t event_scan) {
-  if (event_key == gui::kEsc) return Step::kLeave;
+  if (event_key == pc::keys::ascii::kEsc) return Step::kLeave;
   if (event_key != 0) return Step::kNext;  // Enter, Tab and any other plain key
   switch (event_scan) {
-    case gui::kScanUp:
-    case gui::kScanLeft:
-    case gui::kScanPgUp:
+    case pc::keys::scan::kUp:
+    case pc::keys::scan::kLeft:
+    case pc::keys::scan::kPgUp:
       return Step::kPrevious;
-    case gui::kScanDown:
-    case gui::kScanRight:
-    case gui::kScanPgDn:
+    case pc::keys::scan::kDown:
+    case pc::keys::scan::kRight:
+    case pc::keys::scan::kPgDn:
       return Step::kNext;
-    case gui::kScanHome:
+    case pc::keys::scan::kHome:
       return Step::kFirst;
-    case gui::kScanEnd:
+    case pc::keys::scan::kEnd:
       return Step::kLast;
     default:
       return Step::kStay;
@@ -272,7 +272,7 @@ class Editor {
       static const std::vector<std::string> kSwitch = {kOff, kOn};
       int current = value + 1;
       // PickField leaves the event key alone when Enter (or a click) ends it.
-      g_.event_key = gui::kEnter;
+      g_.event_key = pc::keys::ascii::kEnter;
       g_.event_scan = 0;
       gui::PickField(g_, current, kSwitch, 2, gui::kBlack, gui::kLightGray);
       if (current == 1 || current == 2) value = static_cast<uint8_t>(current - 1);
