@@ -187,6 +187,50 @@ TEST(ConfigTable, ANewBlockSizeWhoseFormatFailedKeepsTheScansRefused) {
   EXPECT_TRUE(rig.Shows("The drive's block count does not fit its capacity:"));
 }
 
+TEST(ConfigTable, SavesOnDrivesThatRefusePage1OrHaveNoBlockDescriptor) {
+  struct Case {
+    const char* example;
+    std::vector<const char*> sent;  // MODE SELECTs of the save
+    std::vector<uint16_t> alert_keys;
+  };
+  const Case cases[] = {
+      // The whole page 1 refused, its header and block descriptor taken: the format page is not
+      // sent, and the alert says so before the format.
+      {"refuses-page1-save.ini",
+       {"cdb 15 11 00 00 14 00 len 20 -> error 02h sense 05/26/00",
+        "cdb 15 11 00 00 14 00 len 20 -> ok"},
+       {kEnter}},
+      // Without a block descriptor both pages are 8 bytes shorter.
+      {"no-block-descriptor.ini",
+       {"cdb 15 11 00 00 0C 00 len 12 -> ok", "cdb 15 11 00 00 1C 00 len 28 -> ok"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.example);
+    if (!c.alert_keys.empty()) {
+      Rig first(Example(c.example));
+      TableKeys(first);
+      RetryTo3(first);
+      first.keys().Key('1');
+      ASSERT_FALSE(first.Run());
+      EXPECT_TRUE(first.Shows("only the block size was"));
+    }
+    Rig rig(Example(c.example));
+    TableKeys(rig);
+    RetryTo3(rig);
+    rig.keys().Key('1');
+    for (uint16_t key : c.alert_keys) rig.keys().Key(key);
+    ASSERT_FALSE(rig.Run());
+    EXPECT_TRUE(rig.Shows(kFormatSuccess));
+    std::vector<std::string> sent;
+    for (const std::string& line : rig.LogLines("FFh 0.0.0 cdb 15")) {
+      sent.push_back(line.substr(line.find("cdb")));
+    }
+    EXPECT_EQ(sent, std::vector<std::string>(c.sent.begin(), c.sent.end()));
+    EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 04 10 00 00 01 00 len 4 -> ok").size(), 1u);
+  }
+}
+
 constexpr char kRestoreDefaults[] = "Make these settings the drive's current ones?";
 
 TEST(RestoreSettings, DefaultsEqualToTheEditedValuesWriteNothingAndSayNothing) {

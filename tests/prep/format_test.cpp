@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,77 +73,98 @@ TEST(Format, OnlyTheWordFormatInAnyCaseFormatsAndAnythingElseLeavesTheDriveAndSc
 
 TEST(Format, ARefusedFormatUnitFallsBackToTheDriversFormatWhoseFailureIsShown) {
   struct Case {
-    const char* refuse;
+    uint16_t drive;
     std::vector<const char*> shown;
     bool restarts;
   };
   const Case cases[] = {
-      {"FORMAT UNIT", {kFormatSuccess}, true},
-      {"FORMAT UNIT, MORV", {"The drive was not formatted: error 12.", "General Failure"}, false},
+      {'1', {kFormatSuccess}, true},
+      {'2', {"The drive was not formatted: error 12.", "General Failure"}, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.refuse);
-    Rig rig(std::string(kDisk) + "refuse = " + c.refuse + "\n");
-    FormatKeys(rig, "FORMAT");
+    SCOPED_TRACE(c.shown[0]);
+    Rig rig(Example("refuses-format-unit.ini"));
+    const std::string unit = c.drive == '1' ? "0.0.0" : "0.1.0";
+    rig.keys().Keys({kEnter, c.drive, '4'});
+    rig.keys().Text("FORMAT");
+    rig.keys().Key(kEnter);
     ASSERT_FALSE(rig.Run());
     for (const char* text : c.shown) EXPECT_TRUE(rig.Shows(text)) << text;
-    EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 04 10 00 00 01 00 len 4 -> error 02h").size(), 1u);
-    EXPECT_EQ(rig.LogLines("07h 0.0.0 cdb 04 00 00 00 01 00").size(), 1u) << "interleave 1";
+    EXPECT_EQ(rig.LogLines("FFh " + unit + " cdb 04 10 00 00 01 00 len 4 -> error 02h").size(), 1u);
+    EXPECT_EQ(rig.LogLines("07h " + unit + " cdb 04 00 00 00 01 00").size(), 1u) << "interleave 1";
     rig.machine().PowerOff();
 
     // The alert, back out of the menus: a formatted drive restarts the machine.
-    FormatKeys(rig, "FORMAT");
-    rig.keys().Keys({kEnter, kEsc, kEsc});
+    rig.keys().Keys({kEnter, c.drive, '4'});
+    rig.keys().Text("FORMAT");
+    rig.keys().Keys({kEnter, kEnter, kEsc, kEsc});
     if (c.restarts) rig.keys().Key(kEnter);
     ASSERT_TRUE(rig.Run()) << rig.Screen();
     EXPECT_EQ(rig.outcome().restarted, c.restarts);
   }
 }
 
-constexpr char kOpticalFile[] =
-    "ZAMSIM  OPTICAL S       S\r\nZAMSIM  OPTICAL R       R\r\nZAMSIM  OPTICAL H       H\r\n";
+TEST(Format, UnderDbugFormatUnitIsPrintedWithTheFirstBytesOfItsList) {
+  Rig rig(std::string("[machine]\nlpt1 = lpt1.txt\n") + kDisk);
+  FormatKeys(rig, "FORMAT");
+  ASSERT_FALSE(rig.Run("/DBUG"));
+  EXPECT_TRUE(rig.Shows(kFormatSuccess));
+  rig.machine().PowerOff();
+  EXPECT_EQ(rig.machine().ReadFile("lpt1.txt"),
+            "\r\nCDB:\r\n     04 10 00 00 01 00\r\nBUFFER:\r\n 00 00 00 00 00 00 00 00\r\n\r\n");
+}
+
+// The media of the example's optical drives.
+void InsertOpticalMedia(Rig& rig) {
+  for (const char* image : {"mo-s.img", "mo-h.img", "mo-m.img", "mo-r.img"}) {
+    rig.machine().CreateImage(image, 4096 * 512);
+  }
+}
 
 TEST(Format, OpticalKindsFormatWithFmtDataAndNoInterleaveAndTheDriverFormatWithParameter0) {
   struct Case {
-    const char* unit;
+    const char* what;
+    uint16_t drive;
     const char* format_unit;
     const char* driver_format;
   };
   const Case cases[] = {
-      {"type = disk\nimage = d.img\nblocks = 2048\n", "10 00 00 01 00", "00 00 00 01 00"},
-      {"type = mo\nimage = o.img\nproduct = \"OPTICAL S\"\nmo_kind = S\n", "10 00 00 00 00",
-       "00 00 00 00 00"},
-      {"type = mo\nimage = o.img\nproduct = \"OPTICAL H\"\nmo_kind = H\n", "10 00 00 00 00",
-       "00 00 00 00 00"},
-      {"type = mo\nimage = o.img\nproduct = \"OPTICAL R\"\nmo_kind = R\n", "10 00 00 00 00",
-       "00 00 00 00 00"},
+      {"a disk", '5', "10 00 00 01 00", "00 00 00 01 00"},
+      {"kind S", '1', "10 00 00 00 00", "00 00 00 00 00"},
+      {"kind H", '2', "10 00 00 00 00", "00 00 00 00 00"},
+      {"kind R", '4', "10 00 00 00 00", "00 00 00 00 00"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.unit);
-    Rig rig(std::string("[unit 0.0]\n") + c.unit + "refuse = FORMAT UNIT\n", false);
-    rig.machine().WriteFile("drive_c/ZAMPREP.MO", kOpticalFile);
-    rig.machine().CreateImage("o.img", 4096 * 512);
-    FormatKeys(rig, "format");
+    SCOPED_TRACE(c.what);
+    // Every drive refuses FORMAT UNIT, so that the driver's format follows.
+    std::string ini = Example("optical-kinds.ini");
+    const std::string refusal = "\nrefuse = FORMAT UNIT";
+    for (size_t at = 0; (at = ini.find("\nmo_kind", at)) != std::string::npos;) {
+      ini.insert(at, refusal);
+      at += refusal.size() + 1;
+    }
+    Rig rig(ini + "[unit 1.0]\ntype = disk\nimage = d.img\nblocks = 2048\nrefuse = FORMAT UNIT\n");
+    InsertOpticalMedia(rig);
+    rig.keys().Keys({kEnter, c.drive, '4'});
+    rig.keys().Text("format");
+    rig.keys().Key(kEnter);
     ASSERT_FALSE(rig.Run());
     EXPECT_TRUE(rig.Shows(kFormatSuccess));
-    EXPECT_EQ(rig.LogLines(std::string(kFormatUnit) + c.format_unit).size(), 1u);
-    EXPECT_EQ(rig.LogLines(std::string(kDriverFormat) + c.driver_format).size(), 1u);
+    EXPECT_EQ(rig.LogLines(std::string("cdb 04 ") + c.format_unit + " len 4").size(), 1u);
+    EXPECT_EQ(rig.LogLines(std::string(" cdb 04 ") + c.driver_format + " len 0 -> ok").size(), 1u);
   }
 }
 
-constexpr char kTahiti[] =
-    "[unit 0.0]\ntype = mo\nimage = m.img\nproduct = \"DEMO MO 230 M\"\nmo_kind = M\n";
-
 TEST(Format, KindMSetsPage2AhOnlyOnceTheFormatIsConfirmed) {
-  Rig rig(kTahiti);
-  rig.machine().CreateImage("m.img", 4096 * 512);
-  rig.keys().Keys({kEnter, '1', '4'});
+  Rig rig(Example("optical-kinds.ini"));
+  InsertOpticalMedia(rig);
+  rig.keys().Keys({kEnter, '3', '4'});
   ASSERT_FALSE(rig.Run());
   EXPECT_TRUE(rig.Shows("This is a MaxOptix Tahiti."));
   rig.machine().PowerOff();
 
   // ESC at the warning: the drive is untouched.
-  rig.keys().Keys({kEnter, '1', '4', kEsc, kEsc});
+  rig.keys().Keys({kEnter, '3', '4', kEsc, kEsc});
   ASSERT_FALSE(rig.Run());
   EXPECT_TRUE(rig.LogLines("cdb 1A 00 2A").empty());
   EXPECT_TRUE(rig.LogLines("cdb 15").empty());
@@ -151,21 +173,21 @@ TEST(Format, KindMSetsPage2AhOnlyOnceTheFormatIsConfirmed) {
 
   // Confirmed: the page (33 bytes asked for) and back with its block descriptor and 25 bytes,
   // then the format.
-  rig.keys().Keys({kEnter, '1', '4', kEnter});
+  rig.keys().Keys({kEnter, '3', '4', kEnter});
   rig.keys().Text("FORMAT");
   rig.keys().Key(kEnter);
   ASSERT_FALSE(rig.Run());
   EXPECT_TRUE(rig.Shows(kFormatSuccess));
   std::vector<std::string> sent;
-  for (const std::string& line : rig.LogLines("FFh 0.0.0 cdb ")) {
+  for (const std::string& line : rig.LogLines("FFh 0.2.0 cdb ")) {
     if (line.find("cdb 1A 00 2A") != std::string::npos || line.find("cdb 15") != std::string::npos ||
         line.find("cdb 04") != std::string::npos) {
       sent.push_back(line.substr(0, line.find(" ->")));
     }
   }
-  EXPECT_EQ(sent, (std::vector<std::string>{"FFh 0.0.0 cdb 1A 00 2A 00 21 00 len 33",
-                                            "FFh 0.0.0 cdb 15 11 00 00 21 00 len 33",
-                                            "FFh 0.0.0 cdb 04 10 00 00 00 00 len 4"}));
+  EXPECT_EQ(sent, (std::vector<std::string>{"FFh 0.2.0 cdb 1A 00 2A 00 21 00 len 33",
+                                            "FFh 0.2.0 cdb 15 11 00 00 21 00 len 33",
+                                            "FFh 0.2.0 cdb 04 10 00 00 00 00 len 4"}));
 }
 
 // The table's save left pages unsent (the drive refused them): the format sends them first, and
@@ -241,6 +263,22 @@ TEST(Format, TheScanListIsOfferedOnlyForTheUnitAndBlockSizeItWasMadeOn) {
     EXPECT_EQ(rig.machine().ReadFile("d.img.state").find("grown 100 200\n") != std::string::npos,
               c.offered);
   }
+}
+
+TEST(Format, TheCapacityModelKeepsItsReadCapacityFiguresAfterAFormat) {
+  Rig rig(Example("nec-capacity.ini"));
+  rig.keys().Text("FORMAT");
+  rig.keys().Key(kEnter);
+  rig.machine().Run([&](pc::Pc&) {
+    SessionRig sr(rig);
+    prep::Session& s = sr.session();
+    prep::LoadDriveSettings(s);
+    ASSERT_EQ(s.unit().blocks, 49151);
+    EXPECT_THROW(prep::FormatDrive(s, false), pc::ScriptExhausted);
+    EXPECT_TRUE(rig.Shows(kFormatSuccess));
+    EXPECT_EQ(s.unit().blocks, 49151) << "not the driver's 65535";
+    EXPECT_EQ(s.sets.fc_new.blocks, 49151);
+  });
 }
 
 TEST(Format, AGoodFormatReadsTheUnitAgainAndForgetsItsPartitionsAndPendingBlockSize) {

@@ -23,6 +23,9 @@ constexpr uint16_t kAltD = 0x2000;
 
 // A shipped resource file: as the build put it beside the program ($ZAM_BIN), or the source copy.
 std::string Resource(const std::string& name);
+// The text of a machine file in examples/ with its command log switched on (its "; log =" line);
+// its images are made in the rig's folder.
+std::string Example(const std::string& name);
 
 class Rig {
  public:
