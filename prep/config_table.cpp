@@ -55,8 +55,8 @@ bool IsKind0(const Session& s) { return s.mo_kind == drive::MoKind::kNone; }
 // ARRE and AWRE are switches: any other value read from a drive counts as off, in the sets
 // themselves (the save writes them back as bits).
 void ClampSwitches(drive::FormatConfigSet& sets) {
-  for (drive::FormatConfig* c : {&sets.fc_new, &sets.fc_cur, &sets.fc_sav, &sets.fc_def,
-                                 &sets.fc_chg}) {
+  for (drive::FormatConfig* c :
+       {&sets.fc_new, &sets.fc_cur, &sets.fc_sav, &sets.fc_def, &sets.fc_chg}) {
     if (c->arre > 1) c->arre = 0;
     if (c->awre > 1) c->awre = 0;
   }
@@ -131,9 +131,9 @@ bool UnusualFigures(const Session& s) {
       drive::BlockSizeInvalid(sets.fc_def.block_size)) {
     return true;
   }
-  return IsKind0(s) && (drive::BlockSizeInvalid(sets.fc_sav.block_size) ||
-                        sets.fc_cur.interleave == 0 || sets.fc_sav.interleave == 0 ||
-                        sets.fc_def.interleave == 0);
+  return IsKind0(s) &&
+         (drive::BlockSizeInvalid(sets.fc_sav.block_size) || sets.fc_cur.interleave == 0 ||
+          sets.fc_sav.interleave == 0 || sets.fc_def.interleave == 0);
 }
 
 void DrawTable(Session& s) {
@@ -326,7 +326,7 @@ void PutIntoCopies(Session& s, const drive::FormatConfig& edit, bool new_block_s
     PutNewBlockLength(page1, edit.block_size);
     PutNewBlockLength(format, edit.block_size);
     if (format_fields) {
-      format[bf + 14] = format[bf + 15] = 0;              // sectors per track
+      format[bf + 14] = format[bf + 15] = 0;             // sectors per track
       scsi::PutBe16(&format[bf + 16], edit.block_size);  // data bytes per physical sector
     }
     s.sets.fc_new.blocks = 0;  // unknown until the drive is formatted

@@ -22,8 +22,8 @@ namespace {
 constexpr int kWarningHelp = 4;
 constexpr int kTahitiHelp = 29;
 constexpr int kUseScanHelp = 30;
-constexpr int kUseScanButton = 2;    // "use scan?": send the scan's list with FORMAT UNIT
-constexpr int kFormatAnyway = 1;     // "dev not accept", "format select error"
+constexpr int kUseScanButton = 2;     // "use scan?": send the scan's list with FORMAT UNIT
+constexpr int kFormatAnyway = 1;      // "dev not accept", "format select error"
 constexpr int kTahitiKeepButton = 2;  // "MaxOptix Tahiti"
 
 constexpr char kWarningWindow[] = "FORMAT WARNING";
@@ -300,8 +300,8 @@ void FormatDrive(Session& s, bool skip_confirm) {
     if (driver_code != 0) {
       std::string alert = gui::GetDialog(g, "format error");
       alert = gui::ReplaceAll(alert, "$errcode", std::to_string(driver_code));
-      gui::DoAlert(g, gui::ReplaceAll(alert, "$errtext",
-                                      std::string(drive::DriverErrorText(driver_code))));
+      gui::DoAlert(
+          g, gui::ReplaceAll(alert, "$errtext", std::string(drive::DriverErrorText(driver_code))));
     } else {
       AfterFormat(s);
       gui::DoAlert(g, gui::GetDialog(g, "format success"));

@@ -38,10 +38,10 @@ std::string Switch(unsigned value) {
 
 void RestoreSettings(Session& s, RestoreSource which) {
   gui::Gui& g = s.g;
-  gui::StatusLine(g,
-                  gui::ReplaceAll(gui::GetText(g, "restore message"), "$drive",
-                                  drive::NumberWord(s.current)),
-                  gui::kWhite, gui::kBlue);
+  gui::StatusLine(
+      g,
+      gui::ReplaceAll(gui::GetText(g, "restore message"), "$drive", drive::NumberWord(s.current)),
+      gui::kWhite, gui::kBlue);
   SetHelpPage(s, kRestoreHelp);
 
   const bool saved = which == RestoreSource::kSaved;

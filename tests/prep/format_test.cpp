@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -180,8 +180,8 @@ TEST(Format, KindMSetsPage2AhOnlyOnceTheFormatIsConfirmed) {
   EXPECT_TRUE(rig.Shows(kFormatSuccess));
   std::vector<std::string> sent;
   for (const std::string& line : rig.LogLines("FFh 0.2.0 cdb ")) {
-    if (line.find("cdb 1A 00 2A") != std::string::npos || line.find("cdb 15") != std::string::npos ||
-        line.find("cdb 04") != std::string::npos) {
+    if (line.find("cdb 1A 00 2A") != std::string::npos ||
+        line.find("cdb 15") != std::string::npos || line.find("cdb 04") != std::string::npos) {
       sent.push_back(line.substr(0, line.find(" ->")));
     }
   }
@@ -222,6 +222,25 @@ TEST(Format, RefusedPendingPagesAskWhetherToFormatWithoutThem) {
   }
 }
 
+// Format Drive on drive 1 of a session that `prepare` sets up, the word typed after the keys
+// given; the script ends at the format's last alert, where `check` looks at the session.
+void FormatInSession(Rig& rig, const std::vector<uint16_t>& before,
+                     const std::function<void(prep::Session&)>& prepare,
+                     const std::function<void(prep::Session&)>& check) {
+  for (uint16_t key : before) rig.keys().Key(key);
+  rig.keys().Text("FORMAT");
+  rig.keys().Key(kEnter);
+  rig.machine().Run([&](pc::Pc&) {
+    SessionRig sr(rig);
+    prep::Session& s = sr.session();
+    prep::LoadDriveSettings(s);
+    prepare(s);
+    EXPECT_THROW(prep::FormatDrive(s, false), pc::ScriptExhausted);
+    EXPECT_TRUE(rig.Shows(kFormatSuccess));
+    check(s);
+  });
+}
+
 TEST(Format, TheScanListIsOfferedOnlyForTheUnitAndBlockSizeItWasMadeOn) {
   struct Case {
     const char* what;
@@ -239,24 +258,22 @@ TEST(Format, TheScanListIsOfferedOnlyForTheUnitAndBlockSizeItWasMadeOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Rig rig(std::string(kDisk) + "[unit 0.1]\ntype = disk\nimage = e.img\nblocks = 2048\n");
-    // Offered: "use scan?" answered with button 2; then the word.
-    if (c.offered) rig.keys().Key('2');
-    rig.keys().Text("FORMAT");
-    rig.keys().Key(kEnter);
-    rig.machine().Run([&](pc::Pc&) {
-      SessionRig sr(rig);
-      prep::Session& s = sr.session();
-      prep::LoadDriveSettings(s);
-      s.comp_scan_done = c.comp_scan_done;
-      s.remap.set_entry(1, 100);
-      s.remap.set_entry(2, 200);
-      s.remap.set_length_field(8);
-      s.remap_owner = {true, drive::MakeUnitAddress(0, c.owner_target, 0), c.owner_block_size};
-      EXPECT_THROW(prep::FormatDrive(s, false), pc::ScriptExhausted);
-      EXPECT_TRUE(rig.Shows(kFormatSuccess));
-      EXPECT_TRUE(s.remap.empty()) << "a good format empties the list";
-      EXPECT_FALSE(s.comp_scan_done);
-    });
+    // Offered: "use scan?" answered with button 2.
+    const std::vector<uint16_t> before =
+        c.offered ? std::vector<uint16_t>{'2'} : std::vector<uint16_t>{};
+    FormatInSession(
+        rig, before,
+        [&](prep::Session& s) {
+          s.comp_scan_done = c.comp_scan_done;
+          s.remap.set_entry(1, 100);
+          s.remap.set_entry(2, 200);
+          s.remap.set_length_field(8);
+          s.remap_owner = {true, drive::MakeUnitAddress(0, c.owner_target, 0), c.owner_block_size};
+        },
+        [&](prep::Session& s) {
+          EXPECT_TRUE(s.remap.empty()) << "a good format empties the list";
+          EXPECT_FALSE(s.comp_scan_done);
+        });
     EXPECT_EQ(rig.LogLines(std::string(kFormatUnit) + "10 00 00 01 00 len 12").size(),
               c.offered ? 1u : 0u)
         << "the list goes with the format";
@@ -267,44 +284,36 @@ TEST(Format, TheScanListIsOfferedOnlyForTheUnitAndBlockSizeItWasMadeOn) {
 
 TEST(Format, TheCapacityModelKeepsItsReadCapacityFiguresAfterAFormat) {
   Rig rig(Example("nec-capacity.ini"));
-  rig.keys().Text("FORMAT");
-  rig.keys().Key(kEnter);
-  rig.machine().Run([&](pc::Pc&) {
-    SessionRig sr(rig);
-    prep::Session& s = sr.session();
-    prep::LoadDriveSettings(s);
-    ASSERT_EQ(s.unit().blocks, 49151);
-    EXPECT_THROW(prep::FormatDrive(s, false), pc::ScriptExhausted);
-    EXPECT_TRUE(rig.Shows(kFormatSuccess));
-    EXPECT_EQ(s.unit().blocks, 49151) << "not the driver's 65535";
-    EXPECT_EQ(s.sets.fc_new.blocks, 49151);
-  });
+  FormatInSession(
+      rig, {}, [](prep::Session& s) { ASSERT_EQ(s.unit().blocks, 49151); },
+      [](prep::Session& s) {
+        EXPECT_EQ(s.unit().blocks, 49151) << "not the driver's 65535";
+        EXPECT_EQ(s.sets.fc_new.blocks, 49151);
+      });
 }
 
 TEST(Format, AGoodFormatReadsTheUnitAgainAndForgetsItsPartitionsAndPendingBlockSize) {
   Rig rig(kDisk);
-  rig.keys().Text("FORMAT");
-  rig.keys().Key(kEnter);
-  rig.machine().Run([&](pc::Pc&) {
-    SessionRig sr(rig);
-    prep::Session& s = sr.session();
-    prep::LoadDriveSettings(s);
-    // A new block size saved, waiting for its format: no block count meanwhile.
-    s.sets.fc_new.block_size = 1024;
-    ASSERT_EQ(prep::SaveFormatConfig(s), 0);
-    s.sets.fc_new.blocks = 0;
-    s.resend_pages = false;
-    s.unit().partition_count = 3;
-    EXPECT_TRUE(prep::OddBlocks(s.unit(), s.sets.fc_new));
-    EXPECT_THROW(prep::FormatDrive(s, false), pc::ScriptExhausted);
-    EXPECT_EQ(s.unit().block_size, 1024);
-    EXPECT_EQ(s.unit().blocks, 1023);
-    EXPECT_EQ(s.sets.fc_new.block_size, 1024);
-    EXPECT_EQ(s.sets.fc_new.blocks, 1023);
-    EXPECT_EQ(s.unit().partition_count, 0);
-    EXPECT_TRUE(s.drive_formatted);
-    EXPECT_FALSE(prep::OddBlocks(s.unit(), s.sets.fc_new)) << "scans are allowed again";
-  });
+  FormatInSession(
+      rig, {},
+      [](prep::Session& s) {
+        // A new block size saved, waiting for its format: no block count meanwhile.
+        s.sets.fc_new.block_size = 1024;
+        ASSERT_EQ(prep::SaveFormatConfig(s), 0);
+        s.sets.fc_new.blocks = 0;
+        s.resend_pages = false;
+        s.unit().partition_count = 3;
+        EXPECT_TRUE(prep::OddBlocks(s.unit(), s.sets.fc_new));
+      },
+      [](prep::Session& s) {
+        EXPECT_EQ(s.unit().block_size, 1024);
+        EXPECT_EQ(s.unit().blocks, 1023);
+        EXPECT_EQ(s.sets.fc_new.block_size, 1024);
+        EXPECT_EQ(s.sets.fc_new.blocks, 1023);
+        EXPECT_EQ(s.unit().partition_count, 0);
+        EXPECT_TRUE(s.drive_formatted);
+        EXPECT_FALSE(prep::OddBlocks(s.unit(), s.sets.fc_new)) << "scans are allowed again";
+      });
 }
 
 }  // namespace
