@@ -17,10 +17,9 @@
 namespace preptest {
 namespace {
 
-constexpr uint16_t kDown = 0x5000;
-constexpr char kDisk[] = "[unit 0.0]\ntype = disk\nimage = d.img\nblocks = 2048\n";
+constexpr char kTableDisk[] = "[unit 0.0]\ntype = disk\nimage = d.img\nblocks = 2048\n";
 constexpr char kSaveQuestion[] = "Save the new settings in the drive?";
-constexpr char kFormatSuccess[] = "The drive is formatted.";
+constexpr char kFormatted[] = "The drive is formatted.";
 
 // The table window of a disk, with the desktop beside it.
 const std::vector<std::string> kDiskTable = {
@@ -62,7 +61,7 @@ TEST(ConfigTable, TheTableShowsEveryFormAndWhatTheDriveLetsChange) {
     std::string hint;  // of the first field the drive lets change
   };
   const Case cases[] = {
-      {"a disk", kDisk, kDiskTable,
+      {"a disk", kTableDisk, kDiskTable,
        " Bytes per block, a multiple of 128 (512 for most drives).  Then Enter."},
       {"an optical drive of kind S: no interleave, no ARRE, no saved form",
        "[unit 0.0]\ntype = mo\nimage = o.img\nproduct = \"DEMO MO 650 S\"\nmo_kind = S\n",
@@ -91,7 +90,7 @@ TEST(ConfigTable, TheTableShowsEveryFormAndWhatTheDriveLetsChange) {
 }
 
 TEST(ConfigTable, ChangingOnlyTheRetryCountSavesItAndFormatsWithoutTheWarning) {
-  Rig rig(kDisk);
+  Rig rig(kTableDisk);
   TableKeys(rig);
   RetryTo3(rig);
   ASSERT_FALSE(rig.Run());
@@ -105,7 +104,7 @@ TEST(ConfigTable, ChangingOnlyTheRetryCountSavesItAndFormatsWithoutTheWarning) {
   RetryTo3(rig);
   rig.keys().Key('1');
   ASSERT_FALSE(rig.Run());
-  EXPECT_TRUE(rig.Shows(kFormatSuccess));
+  EXPECT_TRUE(rig.Shows(kFormatted));
   EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 15 11 00 00 14 00 len 20 -> ok").size(), 1u);
   EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 15 11 00 00 24 00 len 36 -> ok").size(), 1u);
   EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 04 10 00 00 01 00 len 4 -> ok").size(), 1u);
@@ -116,7 +115,7 @@ TEST(ConfigTable, ChangingOnlyTheRetryCountSavesItAndFormatsWithoutTheWarning) {
 
   // No keys were queued for the warning: the alert takes one key, the menus the rest, and the
   // end restarts the machine.
-  Rig fresh(kDisk);
+  Rig fresh(kTableDisk);
   TableKeys(fresh);
   RetryTo3(fresh);
   fresh.keys().Keys({'1', kEnter, kEsc, kEsc, kEsc, kEnter});
@@ -126,7 +125,7 @@ TEST(ConfigTable, ChangingOnlyTheRetryCountSavesItAndFormatsWithoutTheWarning) {
 }
 
 TEST(ConfigTable, InputsOutsideAFieldKeepItsValueAndATypedMinusOneGoesOn) {
-  Rig rig(kDisk);
+  Rig rig(kTableDisk);
   TableKeys(rig);
   rig.keys().Text("70000");  // above 65535
   rig.keys().Key(kEnter);
@@ -156,7 +155,7 @@ TEST(ConfigTable, WithoutAChangeableCopyThePendingPagesAreNotSentAndTheFormatMay
     bool formats;
   };
   for (const Case& c : {Case{'1', true}, Case{kEsc, false}}) {
-    Rig rig(kDisk);
+    Rig rig(kTableDisk);
     rig.keys().Key(c.answer);
     rig.machine().Run([&](pc::Pc&) {
       SessionRig sr(rig);
@@ -167,7 +166,7 @@ TEST(ConfigTable, WithoutAChangeableCopyThePendingPagesAreNotSentAndTheFormatMay
       page1[page1[3] + 7] = 3;  // the retry count, saved but not taken
       s.resend_pages = true;
       EXPECT_THROW(prep::FormatDrive(s, true), pc::ScriptExhausted);
-      EXPECT_TRUE(rig.Shows(c.formats ? kFormatSuccess : "The drive was not formatted"));
+      EXPECT_TRUE(rig.Shows(c.formats ? kFormatted : "The drive was not formatted"));
     });
     EXPECT_TRUE(rig.LogLines("FFh 0.0.0 cdb 15").empty());
     EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 04 10 00 00 01 00 len 4 -> ok").size(),
@@ -178,7 +177,7 @@ TEST(ConfigTable, WithoutAChangeableCopyThePendingPagesAreNotSentAndTheFormatMay
 // A new block size waits for its format: a failed format leaves no block count, and the scans
 // are refused until a format succeeds.
 TEST(ConfigTable, ANewBlockSizeWhoseFormatFailedKeepsTheScansRefused) {
-  Rig rig(std::string(kDisk) + "refuse = FORMAT UNIT, MORV\n");
+  Rig rig(std::string(kTableDisk) + "refuse = FORMAT UNIT, MORV\n");
   TableKeys(rig);
   rig.keys().Text("1024");
   rig.keys().Keys({kEnter, kEsc, '1', kEnter, kEsc, '2', '3'});
@@ -221,7 +220,7 @@ TEST(ConfigTable, SavesOnDrivesThatRefusePage1OrHaveNoBlockDescriptor) {
     rig.keys().Key('1');
     for (uint16_t key : c.alert_keys) rig.keys().Key(key);
     ASSERT_FALSE(rig.Run());
-    EXPECT_TRUE(rig.Shows(kFormatSuccess));
+    EXPECT_TRUE(rig.Shows(kFormatted));
     std::vector<std::string> sent;
     for (const std::string& line : rig.LogLines("FFh 0.0.0 cdb 15")) {
       sent.push_back(line.substr(line.find("cdb")));
@@ -234,7 +233,7 @@ TEST(ConfigTable, SavesOnDrivesThatRefusePage1OrHaveNoBlockDescriptor) {
 constexpr char kRestoreDefaults[] = "Make these settings the drive's current ones?";
 
 TEST(RestoreSettings, DefaultsEqualToTheEditedValuesWriteNothingAndSayNothing) {
-  Rig rig(kDisk);
+  Rig rig(kTableDisk);
   rig.keys().Keys({kEnter, '1', '1', '2'});
   ASSERT_FALSE(rig.Run());
   EXPECT_TRUE(rig.Shows(kRestoreDefaults));
@@ -264,7 +263,7 @@ TEST(RestoreSettings, RestoringWritesTheSourcePagesOrSaysTheDriveRefusedThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    Rig rig(std::string(kDisk) + c.refuse);
+    Rig rig(std::string(kTableDisk) + c.refuse);
     rig.machine().WriteFile("d.img.state",
                             "zam unit state 1\nblock_length 0\nblocks 0\nspares_used 0\ngrown\n"
                             "page 0106c00300000000\nend\n");

@@ -200,7 +200,7 @@ TEST(Format, RefusedPendingPagesAskWhetherToFormatWithoutThem) {
   for (const Case& c : {Case{'1', true}, Case{kEsc, false}}) {
     Rig rig(std::string(kDisk) + "refuse = MODE SELECT\n");
     // The table: the retry count to 3, saved; the drive refuses the save (an alert).
-    rig.keys().Keys({kEnter, '1', '1', '1', 0x5000, 0x5000, kEnter, kEnter});
+    rig.keys().Keys({kEnter, '1', '1', '1', kDown, kDown, kEnter, kEnter});
     rig.keys().Text("3");
     rig.keys().Keys({kEnter, kEsc, '1', kEnter});
     ASSERT_FALSE(rig.Run());
@@ -213,7 +213,7 @@ TEST(Format, RefusedPendingPagesAskWhetherToFormatWithoutThem) {
     rig.machine().PowerOff();
     std::filesystem::remove(rig.machine().Path("driver.log"));
 
-    rig.keys().Keys({kEnter, '1', '1', '1', 0x5000, 0x5000, kEnter, kEnter});
+    rig.keys().Keys({kEnter, '1', '1', '1', kDown, kDown, kEnter, kEnter});
     rig.keys().Text("3");
     rig.keys().Keys({kEnter, kEsc, '1', kEnter, c.answer});
     ASSERT_FALSE(rig.Run());

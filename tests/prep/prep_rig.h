@@ -19,6 +19,7 @@ namespace preptest {
 constexpr uint16_t kEnter = 0x1C0D;
 constexpr uint16_t kEsc = 0x011B;
 constexpr uint16_t kF1 = 0x3B00;
+constexpr uint16_t kDown = 0x5000;
 constexpr uint16_t kAltD = 0x2000;
 
 // A shipped resource file: as the build put it beside the program ($ZAM_BIN), or the source copy.
