@@ -89,6 +89,47 @@ TEST(ConfigTable, TheTableShowsEveryFormAndWhatTheDriveLetsChange) {
   }
 }
 
+TEST(ConfigTable, ADriveThatLetsNothingChangeShowsTheTableUntilAKey) {
+  Rig rig(Example("nothing-changeable.ini"));
+  TableKeys(rig);
+  ASSERT_FALSE(rig.Run());
+  std::vector<std::string> rows = kDiskTable;
+  for (size_t i = 3; i <= 7; ++i) rows[i].replace(rows[i].find("YES "), 4, "NO  ");
+  EXPECT_EQ(Rows(rig, 11, 9), rows);
+  EXPECT_FALSE(rig.Shows("Bytes per block")) << "no field is edited";
+  rig.machine().PowerOff();
+  TableKeys(rig);
+  rig.keys().Key('x');
+  ASSERT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.Shows("Drive One - ZAMSIM  :  its settings.")) << "the key closed it";
+}
+
+TEST(ConfigTable, UnusualFiguresAreNamedBeforeTheTable) {
+  struct Case {
+    const char* example;
+    std::vector<std::string> block_size_row;
+  };
+  const Case cases[] = {
+      // Function 05h gives no block size: the drive's default stands in for it.
+      {"blank-medium.ini",
+       {"▒▒▒▒║Block Size      ║ 0       ║ 0       ║ 0       ║ 512     ║    YES      ║▒▒▒▒"}},
+      {"disk-520-bytes.ini",
+       {"▒▒▒▒║Block Size      ║ 520     ║ 520     ║ 520     ║ 512     ║    YES      ║▒▒▒▒"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.example);
+    Rig rig(Example(c.example));
+    TableKeys(rig);
+    ASSERT_FALSE(rig.Run());
+    EXPECT_TRUE(rig.Shows("Unusual Device Information Encountered."));
+    rig.machine().PowerOff();
+    TableKeys(rig);
+    rig.keys().Key(kEnter);
+    ASSERT_FALSE(rig.Run());
+    EXPECT_EQ(Rows(rig, 14, 1), c.block_size_row);
+  }
+}
+
 TEST(ConfigTable, ChangingOnlyTheRetryCountSavesItAndFormatsWithoutTheWarning) {
   Rig rig(kTableDisk);
   TableKeys(rig);
@@ -172,6 +213,39 @@ TEST(ConfigTable, WithoutAChangeableCopyThePendingPagesAreNotSentAndTheFormatMay
     EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 04 10 00 00 01 00 len 4 -> ok").size(),
               c.formats ? 1u : 0u);
   }
+}
+
+// A drive that cannot give its changeable values: every setting counts as changeable, but no
+// select is sent without them. The save says so with the drive's "No Sense", and the format's
+// question formats without the settings on button 1.
+TEST(ConfigTable, WithoutChangeableValuesTheSaveSendsNothingAndTheFormatMayGoOnWithout) {
+  const std::string ini = std::string(kTableDisk) + "fail = MODE SENSE changeable 05/24/00\n";
+  Rig rig(ini);
+  TableKeys(rig);
+  RetryTo3(rig);
+  rig.keys().Key('1');
+  ASSERT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.Shows("The drive did not save the new settings."));
+  EXPECT_TRUE(rig.Shows("Sense: No Sense"));
+  rig.machine().PowerOff();
+
+  Rig answered(ini);
+  TableKeys(answered);
+  RetryTo3(answered);
+  answered.keys().Keys({'1', kEnter});
+  ASSERT_FALSE(answered.Run());
+  EXPECT_TRUE(answered.Shows("The drive did not accept its new settings."));
+  EXPECT_TRUE(answered.Shows("settings it has now, not the new ones."));
+  answered.machine().PowerOff();
+
+  Rig formatted(ini);
+  TableKeys(formatted);
+  RetryTo3(formatted);
+  formatted.keys().Keys({'1', kEnter, '1'});
+  ASSERT_FALSE(formatted.Run());
+  EXPECT_TRUE(formatted.Shows(kFormatted));
+  EXPECT_TRUE(formatted.LogLines("FFh 0.0.0 cdb 15").empty()) << "no MODE SELECT at all";
+  EXPECT_EQ(formatted.LogLines("FFh 0.0.0 cdb 04 10 00 00 01 00 len 4 -> ok").size(), 1u);
 }
 
 // A new block size waits for its format: a failed format leaves no block count, and the scans

@@ -116,7 +116,7 @@ TEST(Format, UnderDbugFormatUnitIsPrintedWithTheFirstBytesOfItsList) {
 
 // The media of the example's optical drives.
 void InsertOpticalMedia(Rig& rig) {
-  for (const char* image : {"mo-s.img", "mo-h.img", "mo-m.img", "mo-r.img"}) {
+  for (const char* image : {"mo-s.img", "mo-h.img", "mo-m.img", "mo-r.img", "mo-m-ebc.img"}) {
     rig.machine().CreateImage(image, 4096 * 512);
   }
 }
@@ -129,7 +129,7 @@ TEST(Format, OpticalKindsFormatWithFmtDataAndNoInterleaveAndTheDriverFormatWithP
     const char* driver_format;
   };
   const Case cases[] = {
-      {"a disk", '5', "10 00 00 01 00", "00 00 00 01 00"},
+      {"a disk", '6', "10 00 00 01 00", "00 00 00 01 00"},
       {"kind S", '1', "10 00 00 00 00", "00 00 00 00 00"},
       {"kind H", '2', "10 00 00 00 00", "00 00 00 00 00"},
       {"kind R", '4', "10 00 00 00 00", "00 00 00 00 00"},
@@ -190,35 +190,94 @@ TEST(Format, KindMSetsPage2AhOnlyOnceTheFormatIsConfirmed) {
                                             "FFh 0.2.0 cdb 04 10 00 00 00 00 len 4"}));
 }
 
+// The page 2Ah bytes a kind M drive gets back depend on its header's blank-checking bit: with it
+// page bytes 5-10 are cleared, without it page byte 12.
+TEST(Format, KindMClearsThePage2AhFieldsItsBlankCheckingBitSelects) {
+  struct Case {
+    uint16_t drive;
+    const char* image;
+    const char* sent;
+  };
+  const Case cases[] = {
+      {'3', "mo-m.img",
+       " 00 00 00 08 00 00 00 00 00 00 02 00 2A 13 EE 00 00 EE EE EE EE EE EE EE 00 EE EE EE "
+       "EE EE EE EE EE"},
+      {'5', "mo-m-ebc.img",
+       " 00 00 00 08 00 00 00 00 00 00 02 00 2A 13 EE 00 00 00 00 00 00 00 00 EE EE EE EE EE "
+       "EE EE EE EE EE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    Rig rig("[machine]\nlpt1 = lpt1.txt\n" + Example("optical-kinds.ini"));
+    InsertOpticalMedia(rig);
+    // The drive's page 2Ah as saved: every field EEh.
+    rig.machine().WriteFile(std::string(c.image) + ".state",
+                            "zam unit state 1\nblock_length 0\nblocks 0\nspares_used 0\ngrown\n"
+                            "page 2a13" +
+                                std::string(38, 'e') + "\nend\n");
+    rig.keys().Keys({kEnter, c.drive, '4', kEnter});
+    rig.keys().Text("FORMAT");
+    rig.keys().Key(kEnter);
+    ASSERT_FALSE(rig.Run("/DBUG"));
+    EXPECT_TRUE(rig.Shows(kFormatSuccess));
+    rig.machine().PowerOff();
+    const std::string printed = rig.machine().ReadFile("lpt1.txt");
+    const std::string cdb = "CDB:\r\n     15 11 00 00 21 00\r\nBUFFER:\r\n";
+    const size_t at = printed.find(cdb);
+    ASSERT_NE(at, std::string::npos) << printed;
+    EXPECT_EQ(
+        printed.substr(at + cdb.size(), printed.find('\r', at + cdb.size()) - at - cdb.size()),
+        c.sent);
+  }
+}
+
 // The table's save left pages unsent (the drive refused them): the format sends them first, and
-// on a second refusal asks whether to format anyway.
+// on a second refusal asks whether to format anyway, in words that follow the drive's sense key.
 TEST(Format, RefusedPendingPagesAskWhetherToFormatWithoutThem) {
   struct Case {
+    std::string ini;
+    uint16_t drive;
+    const char* question;
     uint16_t answer;
     bool formats;
   };
-  for (const Case& c : {Case{'1', true}, Case{kEsc, false}}) {
-    Rig rig(std::string(kDisk) + "refuse = MODE SELECT\n");
+  const std::string refusing = std::string(kDisk) + "refuse = MODE SELECT\n";
+  const Case cases[] = {
+      {refusing, '1', "The drive did not accept its new settings.", '1', true},
+      {refusing, '1', "The drive did not accept its new settings.", kEsc, false},
+      {Example("select-medium-error.ini"), '1',
+       "The drive refused its new settings with a medium error.", '1', true},
+      {Example("select-medium-error.ini"), '2',
+       "The drive refused its new settings with a hardware error.", kEsc, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.question);
+    const std::string unit = c.drive == '1' ? "0.0.0" : "0.1.0";
     // The table: the retry count to 3, saved; the drive refuses the save (an alert).
-    rig.keys().Keys({kEnter, '1', '1', '1', kDown, kDown, kEnter, kEnter});
-    rig.keys().Text("3");
-    rig.keys().Keys({kEnter, kEsc, '1', kEnter});
+    auto to_question = [&](Rig& rig) {
+      rig.keys().Keys({kEnter, c.drive, '1', '1', kDown, kDown, kEnter, kEnter});
+      rig.keys().Text("3");
+      rig.keys().Keys({kEnter, kEsc, '1', kEnter});
+    };
+    Rig rig(c.ini);
+    to_question(rig);
     ASSERT_FALSE(rig.Run());
-    EXPECT_TRUE(rig.Shows("The drive did not accept its new settings."));
+    EXPECT_TRUE(rig.Shows(c.question));
     EXPECT_TRUE(rig.Shows("Format Anyway: the drive is formatted with the"));
     // Page 1 twice by the save (the second time with its page length cleared), then by the
     // format whole and as header and block descriptor alone.
-    EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 15 11 00 00 14 00 len 20 -> error 02h").size(), 3u);
-    EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 15 11 00 00 0C 00 len 12 -> error 02h").size(), 1u);
-    rig.machine().PowerOff();
-    std::filesystem::remove(rig.machine().Path("driver.log"));
+    EXPECT_EQ(rig.LogLines("FFh " + unit + " cdb 15 11 00 00 14 00 len 20 -> error 02h").size(),
+              3u);
+    EXPECT_EQ(rig.LogLines("FFh " + unit + " cdb 15 11 00 00 0C 00 len 12 -> error 02h").size(),
+              1u);
 
-    rig.keys().Keys({kEnter, '1', '1', '1', kDown, kDown, kEnter, kEnter});
-    rig.keys().Text("3");
-    rig.keys().Keys({kEnter, kEsc, '1', kEnter, c.answer});
-    ASSERT_FALSE(rig.Run());
-    EXPECT_EQ(rig.LogLines(kFormatUnit).size(), c.formats ? 1u : 0u);
-    EXPECT_TRUE(rig.Shows(c.formats ? kFormatSuccess : "The drive was not formatted: error 2."));
+    Rig answered(c.ini);
+    to_question(answered);
+    answered.keys().Key(c.answer);
+    ASSERT_FALSE(answered.Run());
+    EXPECT_EQ(answered.LogLines("FFh " + unit + " cdb 04").size(), c.formats ? 1u : 0u);
+    EXPECT_TRUE(
+        answered.Shows(c.formats ? kFormatSuccess : "The drive was not formatted: error 2."));
   }
 }
 
@@ -280,6 +339,25 @@ TEST(Format, TheScanListIsOfferedOnlyForTheUnitAndBlockSizeItWasMadeOn) {
     EXPECT_EQ(rig.machine().ReadFile("d.img.state").find("grown 100 200\n") != std::string::npos,
               c.offered);
   }
+}
+
+TEST(Format, ABlankMediumGetsItsFiguresFromTheFormat) {
+  Rig rig(Example("blank-medium.ini"));
+  FormatInSession(
+      rig, {},
+      [](prep::Session& s) {
+        EXPECT_EQ(s.unit().reported_block_size, 0);
+        EXPECT_EQ(s.sets.fc_new.block_size, 0);
+        EXPECT_TRUE(prep::OddBlocks(s.unit(), s.sets.fc_new)) << "no scans before the format";
+      },
+      [](prep::Session& s) {
+        EXPECT_EQ(s.unit().block_size, 512);
+        EXPECT_EQ(s.unit().blocks, 65535);
+        EXPECT_EQ(s.sets.fc_new.block_size, 512);
+        EXPECT_EQ(s.sets.fc_new.blocks, 65535);
+        EXPECT_FALSE(s.no_block_size);
+        EXPECT_FALSE(prep::OddBlocks(s.unit(), s.sets.fc_new));
+      });
 }
 
 TEST(Format, TheCapacityModelKeepsItsReadCapacityFiguresAfterAFormat) {
