@@ -284,8 +284,7 @@ void FormatDrive(Session& s, bool skip_confirm) {
 
   ShowFormattingWindow(s);
   if (tahiti) SendTahitiPage(s);
-  const bool resend = s.resend_pages;
-  if (!resend || SendPendingPages(s)) {
+  if (!s.resend_pages || SendPendingPages(s)) {
     const uint16_t interleave = FormatInterleave(s);
     if (KindIs(s, drive::MoKind::kR)) s.remap.set_flags(0);
     const drive::CommandResult scsi_result =
@@ -294,6 +293,8 @@ void FormatDrive(Session& s, bool skip_confirm) {
     if (scsi_result != 0) {
       TakeSense(s, scsi_result);
       // The driver's own format stands in for a refused FORMAT UNIT; only its failure is shown.
+      // It takes no defect list: a scan's list given to the format is left out then, and the
+      // format still counts as done.
       driver_code = DriverFormatCommand(s, interleave);
     }
     AlarmBeep(s);
