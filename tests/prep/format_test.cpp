@@ -32,11 +32,11 @@ std::vector<std::string> BelowTitle(Rig& rig) {
   return rows;
 }
 
-// About box, drive 1, Format Drive, then the typed answer.
+// About box, drive 1, Format Drive, then the typed answer and the key that ends it (none: 0).
 void FormatKeys(Rig& rig, const std::string& typed, uint16_t end = kEnter) {
   rig.keys().Keys({kEnter, '1', '4'});
   rig.keys().Text(typed);
-  rig.keys().Key(end);
+  if (end != 0) rig.keys().Key(end);
 }
 
 TEST(Format, OnlyTheWordFormatInAnyCaseFormatsAndAnythingElseLeavesTheDriveAndScreenAlone) {
@@ -69,6 +69,26 @@ TEST(Format, OnlyTheWordFormatInAnyCaseFormatsAndAnythingElseLeavesTheDriveAndSc
       EXPECT_TRUE(rig.LogLines("FFh 0.0.0 cdb 15").empty());
     }
   }
+}
+
+TEST(Format, TheWarningWindowAsksForTheWordBesideItsLastLine) {
+  Rig rig(kDisk);
+  FormatKeys(rig, "forma", 0);
+  ASSERT_FALSE(rig.Run());
+  const std::vector<std::string> rows = BelowTitle(rig);
+  EXPECT_EQ(
+      std::vector<std::string>(rows.begin() + 7, rows.begin() + 15),
+      (std::vector<std::string>{
+          "▒▒▒▒▒▒▒│  3 │ ┌─ FORMAT WARNING ────────────────────────────────┐▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+          "▒▒▒▒▒▒▒│  4 │ │                                                 │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+          "▒▒▒▒▒▒▒└──────│Formatting erases every block of the drive:      │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+          "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│its partitions and all data on it are lost.      │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+          "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ESC leaves the drive as it is.                   │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+          "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│To format it, type FORMAT and Enter:    forma    │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+          "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│                                                 │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+          "▒▒▒▒▒▒▒▒▒▒▒▒▒▒└─────────────────────────────────────────────────┘▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒"}));
+  EXPECT_EQ(rows.back(),
+            " Format drive One:  ZAMSIM   VIRTUAL DISK     1.00" + std::string(30, ' '));
 }
 
 TEST(Format, ARefusedFormatUnitFallsBackToTheDriversFormatWhoseFailureIsShown) {
