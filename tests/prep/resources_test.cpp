@@ -4,6 +4,7 @@
 // set exists and fits the help window, and the device kind file names the demo drives.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -192,6 +193,28 @@ TEST(Resources, TheDeviceKindFileNamesTheDemoOpticalDrives) {
   EXPECT_EQ(drive::LookupMoKind(bytes, "ZAMSIM  DEMO MO 650 S   "), drive::MoKind::kS);
   EXPECT_EQ(drive::LookupMoKind(bytes, "ZAMSIM  DEMO MO 230 M   "), drive::MoKind::kM);
   EXPECT_EQ(drive::LookupMoKind(bytes, "ZAMSIM  DEMO DISK 64MB  "), drive::MoKind::kNone);
+}
+
+}  // namespace
+}  // namespace preptest
+
+namespace preptest {
+namespace {
+
+TEST(Examples, EveryExampleMachineStartsAndListsItsDrives) {
+  int machines = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(ZAM_SOURCE_DIR) / "examples")) {
+    if (entry.path().extension() != ".ini") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++machines;
+    Rig rig(Example(entry.path().filename().string()));
+    rig.keys().Key(kEnter);
+    ASSERT_FALSE(rig.Run()) << rig.Screen();
+    EXPECT_TRUE(rig.Shows("Choose a drive"));
+    EXPECT_TRUE(rig.Shows("\u2502  1 \u2502 ")) << "its first drive is listed";
+  }
+  EXPECT_GT(machines, 0);
 }
 
 }  // namespace
