@@ -220,32 +220,30 @@ TEST(ConfigTable, WithoutAChangeableCopyThePendingPagesAreNotSentAndTheFormatMay
 // question formats without the settings on button 1.
 TEST(ConfigTable, WithoutChangeableValuesTheSaveSendsNothingAndTheFormatMayGoOnWithout) {
   const std::string ini = std::string(kTableDisk) + "fail = MODE SENSE changeable 05/24/00\n";
-  Rig rig(ini);
-  TableKeys(rig);
-  RetryTo3(rig);
-  rig.keys().Key('1');
-  ASSERT_FALSE(rig.Run());
-  EXPECT_TRUE(rig.Shows("The drive did not save the new settings."));
-  EXPECT_TRUE(rig.Shows("Sense: No Sense"));
-  rig.machine().PowerOff();
-
-  Rig answered(ini);
-  TableKeys(answered);
-  RetryTo3(answered);
-  answered.keys().Keys({'1', kEnter});
-  ASSERT_FALSE(answered.Run());
-  EXPECT_TRUE(answered.Shows("The drive did not accept its new settings."));
-  EXPECT_TRUE(answered.Shows("settings it has now, not the new ones."));
-  answered.machine().PowerOff();
-
-  Rig formatted(ini);
-  TableKeys(formatted);
-  RetryTo3(formatted);
-  formatted.keys().Keys({'1', kEnter, '1'});
-  ASSERT_FALSE(formatted.Run());
-  EXPECT_TRUE(formatted.Shows(kFormatted));
-  EXPECT_TRUE(formatted.LogLines("FFh 0.0.0 cdb 15").empty()) << "no MODE SELECT at all";
-  EXPECT_EQ(formatted.LogLines("FFh 0.0.0 cdb 04 10 00 00 01 00 len 4 -> ok").size(), 1u);
+  struct Case {
+    std::vector<uint16_t> keys;  // after the table's save
+    std::vector<const char*> shown;
+    size_t formats;
+  };
+  const Case cases[] = {
+      {{}, {"The drive did not save the new settings.", "Sense: No Sense"}, 0},
+      {{kEnter},
+       {"The drive did not accept its new settings.", "settings it has now, not the new ones."},
+       0},
+      {{kEnter, '1'}, {kFormatted}, 1},  // without the settings
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown[0]);
+    Rig rig(ini);
+    TableKeys(rig);
+    RetryTo3(rig);
+    rig.keys().Key('1');
+    for (uint16_t key : c.keys) rig.keys().Key(key);
+    ASSERT_FALSE(rig.Run());
+    for (const char* text : c.shown) EXPECT_TRUE(rig.Shows(text)) << text;
+    EXPECT_TRUE(rig.LogLines("FFh 0.0.0 cdb 15").empty()) << "no MODE SELECT at all";
+    EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 04 10 00 00 01 00 len 4 -> ok").size(), c.formats);
+  }
 }
 
 // A new block size waits for its format: a failed format leaves no block count, and the scans
