@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,14 +32,15 @@ const std::vector<std::string> kDiskTable = {
     "▒▒▒▒║Retry Count     ║ 8       ║ 8       ║ 8       ║ 8       ║    YES      ║▒▒▒▒",
     "▒▒▒▒╚════════════════╩═════════╩═════════╩═════════╩═════════╩═════════════╝▒▒▒▒"};
 
-std::vector<std::string> Rows(Rig& rig, int first, int count) {
-  std::istringstream in(rig.Screen());
-  std::vector<std::string> rows;
-  std::string row;
-  for (int r = 0; std::getline(in, row) && r < first + count; ++r) {
-    if (r >= first) rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+// The table in light grey on black, the edited field's value black on light grey.
+zamtest::AttrRows TableColours(int edited_row) {
+  zamtest::AttrRows attrs{{{'t', 0x07}, {'f', 0x70}}, {}};
+  for (int row = 0; row < 9; ++row) {
+    std::string cells = std::string(4, ' ') + std::string(72, 't');
+    if (row == edited_row) cells.replace(23, 7, std::string(7, 'f'));
+    attrs.rows.push_back(cells);
   }
-  return rows;
+  return attrs;
 }
 
 // About box, drive 1, Configuration Options, the table.
@@ -59,10 +59,11 @@ TEST(ConfigTable, TheTableShowsEveryFormAndWhatTheDriveLetsChange) {
     std::string ini;
     std::vector<std::string> rows;
     std::string hint;  // of the first field the drive lets change
+    int edited_row;    // in the band: the row of that field
   };
   const Case cases[] = {
       {"a disk", kTableDisk, kDiskTable,
-       " Bytes per block, a multiple of 128 (512 for most drives).  Then Enter."},
+       " Bytes per block, a multiple of 128 (512 for most drives).  Then Enter.", 3},
       {"an optical drive of kind S: no interleave, no ARRE, no saved form",
        "[unit 0.0]\ntype = mo\nimage = o.img\nproduct = \"DEMO MO 650 S\"\nmo_kind = S\n",
        {"▒▒▒▒╔════════════════╦═════════╦═════════╦═════════╦═════════╦═════════════╗▒▒▒▒",
@@ -74,7 +75,8 @@ TEST(ConfigTable, TheTableShowsEveryFormAndWhatTheDriveLetsChange) {
         "▒▒▒▒║AWRE (writes)   ║ ON      ║ ON      ║ ---     ║ ON      ║    YES      ║▒▒▒▒",
         "▒▒▒▒║Retry Count     ║ 8       ║ 8       ║ ---     ║ 8       ║    YES      ║▒▒▒▒",
         "▒▒▒▒╚════════════════╩═════════╩═════════╩═════════╩═════════╩═════════════╝▒▒▒▒"},
-       " ON: the drive reassigns blocks it writes badly.  Space or Up/Down change."},
+       " ON: the drive reassigns blocks it writes badly.  Space or Up/Down change.",
+       6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,10 +84,10 @@ TEST(ConfigTable, TheTableShowsEveryFormAndWhatTheDriveLetsChange) {
     rig.machine().CreateImage("o.img", 4096 * 512);
     TableKeys(rig);
     ASSERT_FALSE(rig.Run());
-    EXPECT_EQ(Rows(rig, 11, 9), c.rows);
-    EXPECT_EQ(Rows(rig, 23, 2),
-              (std::vector<std::string>{
-                  c.hint, " The drive's settings.  Up/Down move, Enter takes a value, ESC ends."}));
+    zamtest::ExpectRows(rig.pc(), 11, c.rows, TableColours(c.edited_row));
+    zamtest::ExpectRows(
+        rig.pc(), 23,
+        {c.hint, " The drive's settings.  Up/Down move, Enter takes a value, ESC ends."});
   }
 }
 
@@ -95,7 +97,7 @@ TEST(ConfigTable, ADriveThatLetsNothingChangeShowsTheTableUntilAKey) {
   ASSERT_FALSE(rig.Run());
   std::vector<std::string> rows = kDiskTable;
   for (size_t i = 3; i <= 7; ++i) rows[i].replace(rows[i].find("YES "), 4, "NO  ");
-  EXPECT_EQ(Rows(rig, 11, 9), rows);
+  zamtest::ExpectRows(rig.pc(), 11, rows, TableColours(-1));
   EXPECT_FALSE(rig.Shows("Bytes per block")) << "no field is edited";
   rig.machine().PowerOff();
   TableKeys(rig);
@@ -126,7 +128,7 @@ TEST(ConfigTable, UnusualFiguresAreNamedBeforeTheTable) {
     TableKeys(rig);
     rig.keys().Key(kEnter);
     ASSERT_FALSE(rig.Run());
-    EXPECT_EQ(Rows(rig, 14, 1), c.block_size_row);
+    zamtest::ExpectRows(rig.pc(), 14, c.block_size_row);
   }
 }
 
@@ -175,7 +177,7 @@ TEST(ConfigTable, InputsOutsideAFieldKeepItsValueAndATypedMinusOneGoesOn) {
   rig.keys().Text("256");  // above 255
   rig.keys().Key(kEnter);
   ASSERT_FALSE(rig.Run());
-  EXPECT_EQ(Rows(rig, 11, 9), kDiskTable) << "every value kept";
+  zamtest::ExpectRows(rig.pc(), 11, kDiskTable);  // every value kept
   EXPECT_TRUE(rig.Shows("Bytes per block, a multiple of 128")) << "back at the block size";
   rig.machine().PowerOff();
 

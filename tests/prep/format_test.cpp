@@ -75,19 +75,24 @@ TEST(Format, TheWarningWindowAsksForTheWordBesideItsLastLine) {
   Rig rig(kDisk);
   FormatKeys(rig, "forma", 0);
   ASSERT_FALSE(rig.Run());
-  const std::vector<std::string> rows = BelowTitle(rig);
-  EXPECT_EQ(
-      std::vector<std::string>(rows.begin() + 7, rows.begin() + 15),
-      (std::vector<std::string>{
-          "▒▒▒▒▒▒▒│  3 │ ┌─ FORMAT WARNING ────────────────────────────────┐▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-          "▒▒▒▒▒▒▒│  4 │ │                                                 │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-          "▒▒▒▒▒▒▒└──────│Formatting erases every block of the drive:      │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-          "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│its partitions and all data on it are lost.      │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-          "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ESC leaves the drive as it is.                   │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-          "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│To format it, type FORMAT and Enter:    forma    │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-          "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│                                                 │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-          "▒▒▒▒▒▒▒▒▒▒▒▒▒▒└─────────────────────────────────────────────────┘▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒"}));
-  EXPECT_EQ(rows.back(),
+  // White on red, the word's field black on light grey, the shadow black over the desktop.
+  const std::string window = std::string(14, ' ') + std::string(51, 'w');
+  zamtest::ExpectRows(
+      rig.pc(), 8,
+      {"▒▒▒▒▒▒▒│  3 │ ┌─ FORMAT WARNING ────────────────────────────────┐▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+       "▒▒▒▒▒▒▒│  4 │ │                                                 │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+       "▒▒▒▒▒▒▒└──────│Formatting erases every block of the drive:      │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│its partitions and all data on it are lost.      │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│ESC leaves the drive as it is.                   │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│To format it, type FORMAT and Enter:    forma    │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│                                                 │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒└─────────────────────────────────────────────────┘▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+       "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒"},
+      {{{'w', 0x4F}, {'f', 0x70}, {'s', 0x00}},
+       {"", window + "ss", window + "ss", window + "ss", window + "ss",
+        std::string(14, ' ') + std::string(41, 'w') + std::string(6, 'f') + "wwwwss", window + "ss",
+        window + "ss", std::string(16, ' ') + std::string(51, 's')}});
+  EXPECT_EQ(pc::ScreenRow(rig.pc(), 24),
             " Format drive One:  ZAMSIM   VIRTUAL DISK     1.00" + std::string(30, ' '));
 }
 
