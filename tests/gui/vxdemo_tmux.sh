@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Drives vxdemo's second part in a real terminal (tmux, 80x25) with keys and SGR mouse
 # reports: the menu, the help viewer (F1, PgDn), the control panel (F9), the option field
-# chosen with two clicks; then leaves and checks that the terminal is as before; last, a run
-# with keys played back from the /K switch, and one with HIREZ=TRUE on 50 rows.
+# chosen with two clicks; then leaves and checks that the terminal is as before and that it
+# read its texts from beside the program and wrote nothing in the folder it was started in;
+# last, a run with keys played back from the /K: switch, and one with HIREZ=TRUE on 50 rows.
 # Usage: vxdemo_tmux.sh /path/to/vxdemo
 set -euo pipefail
 bin=$1
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/tmux_session.sh"
 
-# The program lies in a copy of its folder: it writes its resource and help files beside it.
-cp "$bin" "$work/vxdemo"
+# Started from a folder of its own that holds a file named like its resource file: the
+# program takes its texts from beside itself and leaves the folder as it was.
+mkdir "$work/here"
+echo keep > "$work/here/VXDEMO.MNU"
 tmux_start demo 25
 
-run "clear; cd $work && ./vxdemo; echo exit=\$?; stty -a > $work/after"
+run "clear; cd $work/here && $bin; echo exit=\$?; stty -a > $work/after"
 wait_for "Title styles"
 for page in "The ten border sets" "Text output"; do
   keys Enter
@@ -60,11 +63,12 @@ wait_for "Title styles"
 keys Escape
 wait_for "exit=0"
 check_terminal_restored "$work/after"
-[ -s "$work/VXDEMO.MNU" ] && [ -s "$work/VXDEMO.HLP" ] || fail "resource and help files not written"
+[ "$(ls "$work/here")" = VXDEMO.MNU ] || fail "files written where it was started: $(ls "$work/here")"
+[ "$(cat "$work/here/VXDEMO.MNU")" = keep ] || fail "VXDEMO.MNU of the current folder changed"
 
-# The command line reaches the library: /K plays the keys file back (three pages, then F9).
-printf '\r\r\r\0\x43' > "$work/VXDEMO.KYS"
-run "clear; ./vxdemo /K /D:50; echo exit=\$?"
+# The command line reaches the library: /K: plays the keys file back (three pages, then F9).
+printf '\r\r\r\0\x43' > "$work/here/DEMO.KYS"
+run "clear; $bin /K:DEMO /D:50; echo exit=\$?"
 wait_for "Select The Control Panel Category."
 keys Escape
 wait_for "Dialog icons"
@@ -75,7 +79,7 @@ wait_for "exit=0"
 
 # HIREZ=TRUE from the host reaches the library: 50 rows, the status line on the last one.
 tm resize-window -t demo -x 80 -y 50
-run "clear; HIREZ=TRUE ./vxdemo; echo exit=\$?"
+run "clear; HIREZ=TRUE $bin; echo exit=\$?"
 wait_for "Title styles"
 [ "$(pane | sed -n 50p)" = " Enter=next page  D=drag window  M=move window                          Esc=end" ] ||
   fail "the status line is not on row 50"
