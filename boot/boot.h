@@ -33,16 +33,19 @@ std::unique_ptr<pc::Pc> Boot(BootOptions options);
 // What a program's main() tells RunMain about it.
 struct ProgramSpec {
   std::string_view dos_name = "PROGRAM.EXE";  // the name the program sees as its own
-  ProgramUsage usage;                           // its command line, for --help
+  ProgramUsage usage = {};                      // its command line, for --help
   // The files it reads beside itself (resource and help files): they are looked for beside
   // the binary first, then in the folder `make install` puts them in (ProgramFolder).
-  std::vector<std::string_view> resource_files;
+  std::vector<std::string_view> resource_files = {};
 };
 
 // The host folder that is the program's own folder on the PC: the binary's folder when it
 // holds one of the program's resource files (or the program has none), else the installed
 // resource folder (share/zam beside the binary's bin folder) when that holds one, else the
 // binary's folder, so that a missing file is reported where a build puts it.
+std::filesystem::path ProgramFolderFor(const std::filesystem::path& binary_folder,
+                                       const ProgramSpec& program);
+// The same for the running binary (argv0 only where /proc/self/exe cannot be read).
 std::filesystem::path ProgramFolder(const std::string& argv0, const ProgramSpec& program);
 
 // A program's main(): answers --help and --version (and a wrong `--` option) at once; else

@@ -49,7 +49,11 @@ std::string FinalScreen(const pc::Pc& machine) {
 }  // namespace
 
 std::filesystem::path ProgramFolder(const std::string& argv0, const ProgramSpec& program) {
-  const std::filesystem::path binary_folder = ExecutableFolder(argv0);
+  return ProgramFolderFor(ExecutableFolder(argv0), program);
+}
+
+std::filesystem::path ProgramFolderFor(const std::filesystem::path& binary_folder,
+                                       const ProgramSpec& program) {
   if (program.resource_files.empty() || HoldsOneOf(binary_folder, program.resource_files)) {
     return binary_folder;
   }
