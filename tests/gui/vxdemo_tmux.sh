@@ -9,9 +9,14 @@ set -euo pipefail
 bin=$1
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/tmux_session.sh"
 
-# Started from a folder of its own that holds a file named like its resource file: the
-# program takes its texts from beside itself and leaves the folder as it was.
-mkdir "$work/here"
+# The program and its files in a folder of their own, its menu text changed there; started
+# from another folder that holds a file named like its resource file: the program shows the
+# texts from beside itself and changes neither folder.
+mkdir "$work/bin" "$work/here"
+cp "$bin" "$(dirname "$bin")/VXDEMO.HLP" "$work/bin/"
+sed 's/"Dialog icons       "/"Dialog icons here  "/' "$(dirname "$bin")/VXDEMO.MNU" >"$work/bin/VXDEMO.MNU"
+cp "$work/bin/VXDEMO.MNU" "$work/menu.expected"
+bin=$work/bin/vxdemo
 echo keep > "$work/here/VXDEMO.MNU"
 tmux_start demo 25
 
@@ -23,7 +28,7 @@ for page in "The ten border sets" "Text output"; do
 done
 keys Enter
 wait_for "Part two"
-wait_for "Dialog icons"
+wait_for "Dialog icons here"
 [ "$(flag mouse_sgr_flag)" = 1 ] || fail "SGR mouse mode not on"
 
 # F1: the help page and its second sub-page; ESC closes the viewer.
@@ -65,6 +70,7 @@ wait_for "exit=0"
 check_terminal_restored "$work/after"
 [ "$(ls "$work/here")" = VXDEMO.MNU ] || fail "files written where it was started: $(ls "$work/here")"
 [ "$(cat "$work/here/VXDEMO.MNU")" = keep ] || fail "VXDEMO.MNU of the current folder changed"
+cmp -s "$work/bin/VXDEMO.MNU" "$work/menu.expected" || fail "VXDEMO.MNU beside the program changed"
 
 # The command line reaches the library: /K: plays the keys file back (three pages, then F9).
 printf '\r\r\r\0\x43' > "$work/here/DEMO.KYS"
