@@ -16,6 +16,7 @@ add_library(zam_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/machine_config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mouse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nearest_name.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/printer.cpp
