@@ -6,7 +6,7 @@
 # Usage: tools/check-packages.sh run|test [extra-package ...]
 set -euo pipefail
 run_packages=(cmake g++ make libncurses-dev libiscsi-dev)
-test_packages=(libgtest-dev libgmock-dev tmux tgt libiscsi-bin mandoc)
+test_packages=(libgtest-dev libgmock-dev tmux tgt libiscsi-bin mandoc aspell aspell-en)
 case ${1:-} in
   run) need=("${run_packages[@]}") ;;
   test) need=("${run_packages[@]}" "${test_packages[@]}") ;;
