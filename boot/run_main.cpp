@@ -3,9 +3,11 @@
 #include <iostream>
 
 #include "boot/boot.h"
+#include "platform/final_screen.h"
 #include "platform/headless.h"
 #include "platform/process_start.h"
 #include "platform/program.h"
+#include "platform/term_restore.h"
 #include "platform/terminal.h"
 
 namespace boot {
@@ -24,26 +26,6 @@ bool HoldsOneOf(const std::filesystem::path& folder, const std::vector<std::stri
     if (std::filesystem::is_regular_file(folder / file, ec)) return true;
   }
   return false;
-}
-
-// What the program left on the PC screen, rows up to the last one that is not blank, with
-// trailing blanks cut. On DOS the screen stays as the program left it; the terminal's own screen
-// comes back when the program ends, so this text is written there to keep, for example, the
-// message of an error end in sight.
-std::string FinalScreen(const pc::Pc& machine) {
-  std::string text;
-  std::string blank_rows;
-  for (int row = 0; row < machine.video_memory().rows(); ++row) {
-    std::string line = pc::ScreenRow(machine, row);
-    line.erase(line.find_last_not_of(' ') + 1);
-    if (line.empty()) {
-      blank_rows += '\n';
-      continue;
-    }
-    text += blank_rows + line + '\n';
-    blank_rows.clear();
-  }
-  return text;
 }
 
 }  // namespace
@@ -79,7 +61,10 @@ int RunMain(const CommandLine& line, const ProgramSpec& program,
   // Gives the terminal back and flushes the images on every way out; then shows what the
   // program left on its screen.
   auto release = [&] {
-    const std::string left_on_screen = machine && terminal ? FinalScreen(*machine) : "";
+    // Ctrl-C from here on ends the process without a screen: it is shown below.
+    pc::KeepScreenOnInterrupt(nullptr);
+    const std::string left_on_screen =
+        machine && terminal ? pc::FinalScreen(machine->video_memory()) : "";
     if (machine) machine->Shutdown();
     if (terminal) terminal->Shutdown();
     machine.reset();
@@ -96,6 +81,7 @@ int RunMain(const CommandLine& line, const ProgramSpec& program,
     terminal_options.bell = machine->config().bell;
     terminal = pc::TerminalFrontEnd::Open(terminal_options);
     machine->set_front_end(terminal.get());
+    pc::KeepScreenOnInterrupt(&machine->video_memory());
     const pc::ProgramOutcome outcome = pc::RunProgram(*machine, body);
     release();
     if (outcome.restarted) {
