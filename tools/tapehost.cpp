@@ -221,7 +221,13 @@ class Host {
     }
     PrintStatus("", status, "bytes", moved);
     std::fflush(stdout);  // the status first, then what it means for the file
-    if (tape_failed) {
+    const uint64_t padded_bytes = file_bytes + padding;
+    if (tape_failed && moved >= padded_bytes && (status & qtape::st::kEndOfMedium) != 0) {
+      // The early warning came with the last blocks: the data is whole, the tape at its end.
+      Say("all of " + path + " (" + std::to_string(moved) +
+          " bytes with the padding) reached the tape, but the tape is at its end; no filemark "
+          "was written");
+    } else if (tape_failed) {
       const std::string how = (status & qtape::st::kEndOfMedium) != 0
                                   ? "the write stopped at the end of the tape"
                                   : "the write failed";

@@ -143,6 +143,22 @@ TEST_F(ResidentTest, SigtermEndsTheModuleAndAStaleSocketIsReplaced) {
   EXPECT_TRUE(WaitGone(0x65));
 }
 
+// The driver's early warning answers the write of the last blocks: the file is whole on the
+// tape, which is at its end, and tapehost says so rather than that the write stopped short.
+TEST_F(ResidentTest, AWriteWholeOnTapeAtTheEarlyWarningSaysSo) {
+  std::ofstream(dir / "zam.ini") << "[unit 0.2]\ntype = tape\nimage = tape.tap\n"
+                                    "capacity = 30\nearly_warning = 20\n";
+  std::ofstream(dir / "small.bin", std::ios::binary) << std::string(10000, 's');
+  ASSERT_EQ(RunProgram("qtape", "7").exit_code, 0);
+  ASSERT_EQ(RunProgram("tapehost", "7 init").exit_code, 0);
+  const RunResult r = RunProgram("tapehost", "7 write " + (dir / "small.bin").string());
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.output, "status 8002h: done, end of medium reached; bytes 10240\n"
+                      "tapehost: all of " + (dir / "small.bin").string() +
+                          " (10240 bytes with the padding) reached the tape, but the tape is at "
+                          "its end; no filemark was written\n");
+}
+
 TEST_F(ResidentTest, FilesRoundTripThroughTheDriversTapeImage) {
   ASSERT_EQ(RunProgram("qtape", "6 /P").exit_code, 0);
   ASSERT_EQ(RunProgram("tapehost", "6 init").output, "status 8000h: done\n");
