@@ -1,0 +1,72 @@
+// The headless front end driven by a key script: it types the script's keys as the headless
+// front end does (one at a time, each when the program has taken the last), holds the script
+// at its waits and pauses, and takes the screen at its shots: when the program next waits for
+// input, or at once when a wait or pause was met since the last key (a busy program, a scan
+// say, polls but never waits). When the whole script is done, the screen is taken at the same
+// moment and the run ends with ScriptFinished.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "tools/screenshot/key_script.h"
+#include "tools/screenshot/screen_capture.h"
+
+namespace shots {
+
+// Thrown into the program when its script is done; the tool catches it where the program runs.
+class ScriptFinished : public std::runtime_error {
+ public:
+  ScriptFinished() : std::runtime_error("the key script is done") {}
+};
+
+struct Shot {
+  std::string name;
+  ScreenCapture screen;
+};
+
+class ShotFrontEnd : public pc::HeadlessFrontEnd {
+ public:
+  // The longest a wait holds, in machine time, before the run fails.
+  static constexpr uint64_t kWaitLimitMs = 600000;
+
+  explicit ShotFrontEnd(const std::vector<ScriptStep>& steps);
+
+  void PumpInput(pc::Pc& machine) override;
+  void WaitForInput(pc::Pc& machine, uint32_t timeout_ms) override;
+
+  const std::vector<Shot>& shots() const { return shots_; }
+  // The screen when the script was done and the program asked for input again.
+  const std::optional<ScreenCapture>& end_screen() const { return end_screen_; }
+  // The first wait, pause or shot not reached yet (for the message when the program ends
+  // before its script does); nullptr when every one was.
+  const ScriptStep* pending() const;
+
+ private:
+  struct Control {
+    size_t after_keys = 0;  // taken once this many keys were taken
+    ScriptStep step;
+  };
+  // Runs the controls that are due; answers whether the script is held (no key may be typed).
+  // idle: the program waits for input (else it polls); a held wait lets up to wait_ms pass on
+  // the machine's clock.
+  bool Hold(pc::Pc& machine, uint32_t wait_ms, bool idle);
+  bool ScreenShows(const pc::Pc& machine, const std::string& text);
+
+  std::vector<Control> controls_;
+  size_t next_control_ = 0;
+  size_t keys_taken_ = 0;
+  size_t keys_at_last_hold_ = 0;
+  // A wait or pause was met since the last key: a shot may show the screen of a busy program.
+  bool busy_screen_ok_ = false;
+  std::optional<uint64_t> held_since_ms_;  // when the current wait or pause began
+  uint64_t checked_generation_ = ~uint64_t{0};
+  bool last_check_ = false;
+  std::vector<Shot> shots_;
+  std::optional<ScreenCapture> end_screen_;
+};
+
+}  // namespace shots
