@@ -1,0 +1,120 @@
+#include "tools/screenshot/shot_front_end.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "platform/keys.h"
+#include "platform/pc.h"
+#include "platform/program.h"
+
+namespace {
+
+using shots::ParseKeyScript;
+using shots::ShotFrontEnd;
+
+void Write(pc::Pc& machine, int row, const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    machine.video_memory().Set(row, static_cast<int>(i), static_cast<uint8_t>(text[i]), 0x07);
+  }
+  machine.video_memory().Touch();
+}
+
+// Runs body on a bare machine driven by the script; answers whether the script's end stopped it.
+bool RunScripted(ShotFrontEnd& screen, const std::function<void(pc::Pc&)>& body) {
+  pc::Pc machine(
+      pc::MachineConfig{},
+      std::make_unique<pc::VirtualClock>(pc::DosDate{1994, 6, 15, 3}, pc::DosTime{10, 0, 0, 0}),
+      &screen, pc::ProgramInfo{});
+  try {
+    pc::RunProgram(machine, body);
+  } catch (const shots::ScriptFinished&) {
+    return true;
+  }
+  return false;
+}
+
+std::string Row0(const shots::ScreenCapture& screen) {
+  return screen.Text().substr(0, screen.Text().find('\n'));
+}
+
+// Each key draws its screen in two halves with a poll between them (as a menu polls the mouse
+// while it draws); a shot shows the whole screen, taken when the program waits again.
+TEST(ShotFrontEnd, ShotsShowTheScreenThatWaitsForTheNextKey) {
+  ShotFrontEnd screen(ParseKeyScript("shot first a b shot second c"));
+  const bool stopped = RunScripted(screen, [](pc::Pc& machine) {
+    Write(machine, 0, "start");
+    for (;;) {
+      const uint8_t key = pc::keys::CharOf(machine.keyboard().ReadKey());
+      Write(machine, 0, std::string("half ") + char(key) + "    ");
+      machine.Poll();
+      Write(machine, 0, std::string("whole ") + char(key));
+    }
+  });
+  EXPECT_TRUE(stopped);
+  ASSERT_EQ(screen.shots().size(), 2u);
+  EXPECT_EQ(screen.shots()[0].name, "first");
+  EXPECT_EQ(Row0(screen.shots()[0].screen), "start");
+  EXPECT_EQ(screen.shots()[1].name, "second");
+  EXPECT_EQ(Row0(screen.shots()[1].screen), "whole b");
+  ASSERT_TRUE(screen.end_screen());
+  EXPECT_EQ(Row0(*screen.end_screen()), "whole c");
+  EXPECT_EQ(screen.pending(), nullptr);
+}
+
+// A busy program (a scan, say) polls without ever waiting: a shot after a wait or a pause is
+// taken at once, and the script's end stops the program there.
+TEST(ShotFrontEnd, BusyProgramsAfterWaitsAndPauses) {
+  const auto counter = [](pc::Pc& machine) {
+    for (uint64_t n = 0;; ++n) {
+      Write(machine, 0, std::to_string(machine.clock().NowMs()));
+      machine.Poll();
+    }
+  };
+  ShotFrontEnd waited(ParseKeyScript("wait \"500\" shot w"));
+  EXPECT_TRUE(RunScripted(waited, counter));
+  ASSERT_EQ(waited.shots().size(), 1u);
+  EXPECT_EQ(Row0(waited.shots()[0].screen), "500");
+
+  ShotFrontEnd paused(ParseKeyScript("pause 2000 shot p"));
+  EXPECT_TRUE(RunScripted(paused, counter));
+  ASSERT_EQ(paused.shots().size(), 1u);
+  EXPECT_NEAR(std::stoi(Row0(paused.shots()[0].screen)), 2000, 2);
+}
+
+TEST(ShotFrontEnd, PausesLetTimePassWhileTheProgramWaits) {
+  ShotFrontEnd screen(ParseKeyScript("pause 60000 x"));
+  uint64_t ms_at_key = 0;
+  RunScripted(screen, [&](pc::Pc& machine) {
+    machine.keyboard().ReadKey();
+    ms_at_key = machine.clock().NowMs();
+  });
+  EXPECT_GE(ms_at_key, 60000u);
+  EXPECT_LT(ms_at_key, 61000u);
+}
+
+TEST(ShotFrontEnd, AWaitThatIsNeverMetFails) {
+  ShotFrontEnd screen(ParseKeyScript("\n wait \"never\""));
+  try {
+    RunScripted(screen, [](pc::Pc& machine) {
+      Write(machine, 0, "always the same");
+      machine.keyboard().ReadKey();
+    });
+    ADD_FAILURE() << "the wait passed";
+  } catch (const std::runtime_error& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("line 2: the screen did not show \"never\" within 600 s", 0), 0u) << what;
+    EXPECT_NE(what.find("always the same"), std::string::npos) << what;
+  }
+}
+
+TEST(ShotFrontEnd, AProgramThatEndsEarlyLeavesItsStepsPending) {
+  ShotFrontEnd screen(ParseKeyScript("q shot after"));
+  EXPECT_FALSE(RunScripted(screen, [](pc::Pc& machine) { machine.keyboard().ReadKey(); }));
+  ASSERT_NE(screen.pending(), nullptr);
+  EXPECT_EQ(screen.pending()->text, "after");
+  EXPECT_TRUE(screen.shots().empty());
+}
+
+}  // namespace

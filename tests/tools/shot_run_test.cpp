@@ -1,0 +1,86 @@
+// The screenshot tool's runs of the real programs on new demo machines, and `make screenshots`'
+// script runner: every picture it makes reads back as a PNG of the whole screen.
+#include "tools/screenshot/shot_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "image/png_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BinFolder() {
+  const char* bin = std::getenv("ZAM_BIN");
+  return bin ? fs::path(bin) : fs::path(".");
+}
+
+shots::ShotRun RunScript(const std::string& program, const std::string& script) {
+  return shots::RunWithScript(program, "", shots::ParseKeyScript(script), std::nullopt,
+                              BinFolder());
+}
+
+TEST(ShotRun, TakesTheProgramsScreensOnANewDemoMachine) {
+  const shots::ShotRun run = RunScript("zamutil", "3 shot viewer PgUp");
+  ASSERT_EQ(run.shots.size(), 1u);
+  EXPECT_NE(run.shots[0].screen.Text().find("Current Block: 0"), std::string::npos)
+      << run.shots[0].screen.Text();
+  EXPECT_NE(run.end_screen.Text().find("Current Block: 1"), std::string::npos)
+      << run.end_screen.Text();
+  // The demo machine's partition table is on block 0 of the first disk.
+  EXPECT_NE(run.shots[0].screen.Text().find("0000: 03 00 04 00"), std::string::npos);
+}
+
+TEST(ShotRun, SaysWhatWentWrong) {
+  const struct {
+    const char* program;
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"zamformat", "", "no program is named zamformat (there are zamprep, zamutil, dwellset)"},
+      {"zamutil", "7\nshot late",
+       "ZAMUTIL.EXE ended with exit code 0 before line 2 of the key script (shot late)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      RunScript(c.program, c.script);
+      ADD_FAILURE() << "no error for " << c.program << " " << c.script;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST(MakeScreenshots, EveryScriptGivesWholeScreensAsPngAndText) {
+  const fs::path out = fs::temp_directory_path() / ("zamshots-" + std::to_string(::getpid()));
+  fs::remove_all(out);
+  const std::string command = std::string(ZAM_SOURCE_DIR) + "/tools/make-screenshots.sh " +
+                              BinFolder().string() + " " + out.string();
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  int pictures = 0;
+  for (const auto& script : fs::directory_iterator(fs::path(ZAM_SOURCE_DIR) / "tools/shots")) {
+    std::ifstream in(script.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    for (const shots::ScriptStep& step : shots::ParseKeyScript(text)) {
+      if (step.kind != shots::ScriptStep::Kind::kShot) continue;
+      std::string error;
+      const std::optional<image::RgbImage> png = image::ReadPng(out / (step.text + ".png"), &error);
+      ASSERT_TRUE(png) << error;
+      EXPECT_EQ(png->width(), 640) << step.text;
+      EXPECT_EQ(png->height(), 400) << step.text;
+      std::ifstream txt(out / (step.text + ".txt"));
+      const std::string screen((std::istreambuf_iterator<char>(txt)), {});
+      EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25) << step.text;
+      ++pictures;
+    }
+  }
+  EXPECT_GE(pictures, 5);
+  fs::remove_all(out);
+}
+
+}  // namespace
