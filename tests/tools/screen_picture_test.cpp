@@ -72,7 +72,7 @@ TEST(ScreenPicture, CellsAndCursor) {
   screen.Set(1, 2, 'B', 0x4F);
   screen.cursor_row = 1;
   screen.cursor_col = 1;
-  screen.cursor_shape = 0x0607;  // the underline cursor
+  screen.cursor = pc::CursorLook::Underline;
   const image::RgbImage picture = shots::RenderScreen(screen, TinyFont());
   ASSERT_EQ(picture.width(), 24);
   ASSERT_EQ(picture.height(), 8);
@@ -89,9 +89,9 @@ TEST(ScreenPicture, CellsAndCursor) {
     EXPECT_EQ(picture.At(12, y), y == 5 || y == 6 ? kGrey : kBlack) << y;
   }
 
-  screen.cursor_shape = 0x2607;  // hidden
+  screen.cursor = pc::CursorLook::Hidden;
   EXPECT_EQ(shots::RenderScreen(screen, TinyFont()).At(12, 5), kBlack);
-  screen.cursor_shape = 0x0007;  // a block
+  screen.cursor = pc::CursorLook::Block;
   EXPECT_EQ(shots::RenderScreen(screen, TinyFont()).At(12, 4), kGrey);
   screen.cursor_row = 2;  // below the screen
   EXPECT_EQ(shots::RenderScreen(screen, TinyFont()).At(12, 4), kBlack);

@@ -21,19 +21,26 @@ void Write(pc::Pc& machine, int row, const std::string& text) {
   machine.video_memory().Touch();
 }
 
-// Runs body on a bare machine driven by the script; answers whether the script's end stopped it.
-bool RunScripted(ShotFrontEnd& screen, const std::function<void(pc::Pc&)>& body) {
-  pc::Pc machine(
-      pc::MachineConfig{},
-      std::make_unique<pc::VirtualClock>(pc::DosDate{1994, 6, 15, 3}, pc::DosTime{10, 0, 0, 0}),
-      &screen, pc::ProgramInfo{});
-  try {
-    pc::RunProgram(machine, body);
-  } catch (const shots::ScriptFinished&) {
-    return true;
+// A bare machine driven by a script.
+struct Scripted {
+  explicit Scripted(const std::string& script)
+      : clock(new pc::VirtualClock(pc::DosDate{1994, 6, 15, 3}, pc::DosTime{10, 0, 0, 0})),
+        screen(ParseKeyScript(script), *clock),
+        machine(pc::MachineConfig{}, std::unique_ptr<pc::Clock>(clock), &screen,
+                pc::ProgramInfo{}) {}
+  // Runs body; answers whether the script's end stopped it.
+  bool Run(const std::function<void(pc::Pc&)>& body) {
+    try {
+      pc::RunProgram(machine, body);
+    } catch (const shots::ScriptFinished&) {
+      return true;
+    }
+    return false;
   }
-  return false;
-}
+  pc::VirtualClock* clock;  // owned by the machine
+  ShotFrontEnd screen;
+  pc::Pc machine;
+};
 
 std::string Row0(const shots::ScreenCapture& screen) {
   return screen.Text().substr(0, screen.Text().find('\n'));
@@ -42,8 +49,9 @@ std::string Row0(const shots::ScreenCapture& screen) {
 // Each key draws its screen in two halves with a poll between them (as a menu polls the mouse
 // while it draws); a shot shows the whole screen, taken when the program waits again.
 TEST(ShotFrontEnd, ShotsShowTheScreenThatWaitsForTheNextKey) {
-  ShotFrontEnd screen(ParseKeyScript("shot first a b shot second c"));
-  const bool stopped = RunScripted(screen, [](pc::Pc& machine) {
+  Scripted run("shot first a b shot second c");
+  const ShotFrontEnd& screen = run.screen;
+  const bool stopped = run.Run([](pc::Pc& machine) {
     Write(machine, 0, "start");
     for (;;) {
       const uint8_t key = pc::keys::CharOf(machine.keyboard().ReadKey());
@@ -72,21 +80,23 @@ TEST(ShotFrontEnd, BusyProgramsAfterWaitsAndPauses) {
       machine.Poll();
     }
   };
-  ShotFrontEnd waited(ParseKeyScript("wait \"500\" shot w"));
-  EXPECT_TRUE(RunScripted(waited, counter));
+  Scripted run_waited("wait \"500\" shot w");
+  const ShotFrontEnd& waited = run_waited.screen;
+  EXPECT_TRUE(run_waited.Run(counter));
   ASSERT_EQ(waited.shots().size(), 1u);
   EXPECT_EQ(Row0(waited.shots()[0].screen), "500");
 
-  ShotFrontEnd paused(ParseKeyScript("pause 2000 shot p"));
-  EXPECT_TRUE(RunScripted(paused, counter));
+  Scripted run_paused("pause 2000 shot p");
+  const ShotFrontEnd& paused = run_paused.screen;
+  EXPECT_TRUE(run_paused.Run(counter));
   ASSERT_EQ(paused.shots().size(), 1u);
   EXPECT_NEAR(std::stoi(Row0(paused.shots()[0].screen)), 2000, 2);
 }
 
 TEST(ShotFrontEnd, PausesLetTimePassWhileTheProgramWaits) {
-  ShotFrontEnd screen(ParseKeyScript("pause 60000 x"));
+  Scripted run("pause 60000 x");
   uint64_t ms_at_key = 0;
-  RunScripted(screen, [&](pc::Pc& machine) {
+  run.Run([&](pc::Pc& machine) {
     machine.keyboard().ReadKey();
     ms_at_key = machine.clock().NowMs();
   });
@@ -95,9 +105,9 @@ TEST(ShotFrontEnd, PausesLetTimePassWhileTheProgramWaits) {
 }
 
 TEST(ShotFrontEnd, AWaitThatIsNeverMetFails) {
-  ShotFrontEnd screen(ParseKeyScript("\n wait \"never\""));
+  Scripted run("\n wait \"never\"");
   try {
-    RunScripted(screen, [](pc::Pc& machine) {
+    run.Run([](pc::Pc& machine) {
       Write(machine, 0, "always the same");
       machine.keyboard().ReadKey();
     });
@@ -110,8 +120,9 @@ TEST(ShotFrontEnd, AWaitThatIsNeverMetFails) {
 }
 
 TEST(ShotFrontEnd, AProgramThatEndsEarlyLeavesItsStepsPending) {
-  ShotFrontEnd screen(ParseKeyScript("q shot after"));
-  EXPECT_FALSE(RunScripted(screen, [](pc::Pc& machine) { machine.keyboard().ReadKey(); }));
+  Scripted run("q shot after");
+  const ShotFrontEnd& screen = run.screen;
+  EXPECT_FALSE(run.Run([](pc::Pc& machine) { machine.keyboard().ReadKey(); }));
   ASSERT_NE(screen.pending(), nullptr);
   EXPECT_EQ(screen.pending()->text, "after");
   EXPECT_TRUE(screen.shots().empty());

@@ -1,7 +1,9 @@
 #include "tools/screenshot/screen_capture.h"
 
 #include "platform/cp437.h"
+#include "platform/headless.h"
 #include "platform/pc.h"
+#include "platform/presenter.h"
 
 namespace shots {
 
@@ -12,10 +14,22 @@ ScreenCapture ScreenCapture::Of(const pc::Pc& machine) {
   shot.cols = mem.cols();
   shot.cells.assign(mem.data(), mem.data() + static_cast<size_t>(shot.rows) * shot.cols * 2);
   shot.monochrome = mem.adapter() == pc::VideoAdapter::Mono;
-  const pc::CursorInfo cursor = machine.video().GetCursor();
+  const pc::CursorState cursor = pc::CursorStateFor(machine.video().GetCursor(), shot.rows);
   shot.cursor_row = cursor.row;
   shot.cursor_col = cursor.col;
-  shot.cursor_shape = cursor.shape;
+  shot.cursor = cursor.look;
+  return shot;
+}
+
+ScreenCapture ScreenCapture::Shown(const pc::HeadlessFrontEnd& display, bool monochrome) {
+  ScreenCapture shot;
+  shot.rows = display.shown_rows();
+  shot.cols = pc::VideoMemory::kCols;
+  shot.cells = display.shown_cells();
+  shot.monochrome = monochrome;
+  shot.cursor_row = display.cursor_row();
+  shot.cursor_col = display.cursor_col();
+  shot.cursor = display.cursor_look();
   return shot;
 }
 

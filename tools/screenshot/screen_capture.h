@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
+
 namespace pc {
+class HeadlessFrontEnd;
 class Pc;
-}
+}  // namespace pc
 
 namespace shots {
 
@@ -18,9 +21,12 @@ struct ScreenCapture {
   bool monochrome = false;     // the monochrome adapter (its attributes mean other things)
   int cursor_row = 0;
   int cursor_col = 0;
-  uint16_t cursor_shape = 0x2000;  // hidden
+  pc::CursorLook cursor = pc::CursorLook::Hidden;
 
+  // The machine's screen as its video memory and video BIOS hold it.
   static ScreenCapture Of(const pc::Pc& machine);
+  // What the machine last presented on a headless display.
+  static ScreenCapture Shown(const pc::HeadlessFrontEnd& display, bool monochrome);
   // A blank screen of the size given, in the attribute given.
   static ScreenCapture Blank(int rows, int cols, uint8_t attr);
 

@@ -73,13 +73,12 @@ image::RgbImage RenderScreen(const ScreenCapture& screen, const image::PsfFont& 
   // the lines the VGA uses for it in a 16-line cell (13 and 14), or the whole cell.
   const bool on_screen = screen.cursor_row >= 0 && screen.cursor_row < screen.rows &&
                          screen.cursor_col >= 0 && screen.cursor_col < screen.cols;
-  const pc::CursorLook cursor = pc::CursorLookForShape(screen.cursor_shape);
-  if (on_screen && cursor != pc::CursorLook::Hidden) {
+  if (on_screen && screen.cursor != pc::CursorLook::Hidden) {
     const image::Rgb fg =
         ColorsOf(screen.Attr(screen.cursor_row, screen.cursor_col), screen.monochrome).fg;
-    const int top = cursor == pc::CursorLook::Block ? 0 : h - 3;
-    const int lines = cursor == pc::CursorLook::Block ? h : 2;
-    picture.Fill(screen.cursor_col * w, screen.cursor_row * h + top, w, lines, fg);
+    const bool block = screen.cursor == pc::CursorLook::Block;
+    picture.Fill(screen.cursor_col * w, screen.cursor_row * h + (block ? 0 : h - 3), w,
+                 block ? h : 2, fg);
   }
   return picture;
 }

@@ -6,7 +6,7 @@
 
 namespace shots {
 
-ShotFrontEnd::ShotFrontEnd(const std::vector<ScriptStep>& steps) {
+ShotFrontEnd::ShotFrontEnd(const std::vector<ScriptStep>& steps, pc::Clock& clock) : clock_(clock) {
   size_t keys = 0;
   for (const ScriptStep& step : steps) {
     if (step.kind == ScriptStep::Kind::kKey) {
@@ -22,26 +22,30 @@ const ScriptStep* ShotFrontEnd::pending() const {
   return next_control_ < controls_.size() ? &controls_[next_control_].step : nullptr;
 }
 
-bool ShotFrontEnd::ScreenShows(const pc::Pc& machine, const std::string& text) {
-  // The screen is read again only when something was written to it.
-  const uint64_t generation = machine.video_memory().generation();
-  if (generation != checked_generation_) {
-    checked_generation_ = generation;
-    last_check_ = pc::ScreenText(machine).find(text) != std::string::npos;
+void ShotFrontEnd::SetScreen(int rows, bool monochrome) {
+  monochrome_ = monochrome;
+  HeadlessFrontEnd::SetScreen(rows, monochrome);
+}
+
+bool ShotFrontEnd::ScreenShows(const std::string& text) {
+  // The screen is read again only when a frame was presented since.
+  if (presents() != checked_presents_) {
+    checked_presents_ = presents();
+    last_check_ = ShownText().find(text) != std::string::npos;
   }
   return last_check_;
 }
 
-bool ShotFrontEnd::Hold(pc::Pc& machine, uint32_t wait_ms, bool idle) {
+bool ShotFrontEnd::Hold(const pc::InputRequest& request) {
   if (keys_taken_ != keys_at_last_hold_) {
     keys_at_last_hold_ = keys_taken_;
     busy_screen_ok_ = false;
   }
   while (next_control_ < controls_.size() && controls_[next_control_].after_keys == keys_taken_) {
     // The program has not taken the last key yet: it is not the moment after it.
-    if (!machine.keyboard().Empty()) return true;
+    if (!request.keyboard_empty) return true;
     const ScriptStep& step = controls_[next_control_].step;
-    const uint64_t now = machine.clock().NowMs();
+    const uint64_t now = clock_.NowMs();
     if (!held_since_ms_) held_since_ms_ = now;
     const uint64_t held = now - *held_since_ms_;
     bool done = false;
@@ -50,17 +54,17 @@ bool ShotFrontEnd::Hold(pc::Pc& machine, uint32_t wait_ms, bool idle) {
       case ScriptStep::Kind::kShot:
         // A program polls in the middle of drawing too (the mouse, say); the screen is whole
         // when it waits for input, or right after a wait or pause was met.
-        if (!idle && !busy_screen_ok_) return true;
-        shots_.push_back({step.text, ScreenCapture::Of(machine)});
+        if (!request.wait && !busy_screen_ok_) return true;
+        shots_.push_back({step.text, ScreenCapture::Shown(*this, monochrome_)});
         done = true;
         break;
       case ScriptStep::Kind::kWait:
-        done = ScreenShows(machine, step.text);
+        done = ScreenShows(step.text);
         if (!done && held > kWaitLimitMs) {
           throw std::runtime_error("line " + std::to_string(step.line) +
                                    ": the screen did not show \"" + step.text + "\" within " +
                                    std::to_string(kWaitLimitMs / 1000) +
-                                   " s of machine time; the screen:\n" + pc::ScreenText(machine));
+                                   " s of machine time; the screen:\n" + ShownText());
         }
         left_ms = pc::Pc::kTickMs;
         break;
@@ -73,8 +77,8 @@ bool ShotFrontEnd::Hold(pc::Pc& machine, uint32_t wait_ms, bool idle) {
     }
     if (!done) {
       // A program that waits for input lets time pass meanwhile, as it would on a real screen.
-      if (wait_ms > 0) {
-        machine.clock().Sleep(static_cast<uint32_t>(std::min<uint64_t>(wait_ms, left_ms)));
+      if (request.wait) {
+        clock_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(request.timeout_ms, left_ms)));
       }
       return true;
     }
@@ -82,26 +86,23 @@ bool ShotFrontEnd::Hold(pc::Pc& machine, uint32_t wait_ms, bool idle) {
     held_since_ms_.reset();
     ++next_control_;
   }
-  if (next_control_ == controls_.size() && StepsLeft() == 0 && machine.keyboard().Empty()) {
-    if (!idle && !busy_screen_ok_) return true;
-    end_screen_ = ScreenCapture::Of(machine);
+  if (next_control_ == controls_.size() && StepsLeft() == 0 && request.keyboard_empty) {
+    if (!request.wait && !busy_screen_ok_) return true;
+    end_screen_ = ScreenCapture::Shown(*this, monochrome_);
     throw ScriptFinished();
   }
   return false;
 }
 
-void ShotFrontEnd::PumpInput(pc::Pc& machine) {
-  if (Hold(machine, 0, false)) return;
-  const size_t left = StepsLeft();
-  HeadlessFrontEnd::PumpInput(machine);
-  keys_taken_ += left - StepsLeft();
-}
-
-void ShotFrontEnd::WaitForInput(pc::Pc& machine, uint32_t timeout_ms) {
-  if (Hold(machine, timeout_ms, true)) return;
-  const size_t left = StepsLeft();
-  HeadlessFrontEnd::WaitForInput(machine, timeout_ms);
-  keys_taken_ += left - StepsLeft();
+pc::InputStatus ShotFrontEnd::Read(const pc::InputRequest& request,
+                                   std::vector<pc::InputEvent>& events) {
+  if (Hold(request)) return pc::InputStatus::kReady;
+  const size_t before = events.size();
+  const pc::InputStatus status = HeadlessFrontEnd::Read(request, events);
+  keys_taken_ += static_cast<size_t>(
+      std::count_if(events.begin() + static_cast<ptrdiff_t>(before), events.end(),
+                    [](const pc::InputEvent& e) { return e.kind == pc::InputEvent::Kind::Key; }));
+  return status;
 }
 
 }  // namespace shots

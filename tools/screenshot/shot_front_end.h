@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/headless.h"
 #include "tools/screenshot/key_script.h"
 #include "tools/screenshot/screen_capture.h"
@@ -33,10 +34,12 @@ class ShotFrontEnd : public pc::HeadlessFrontEnd {
   // The longest a wait holds, in machine time, before the run fails.
   static constexpr uint64_t kWaitLimitMs = 600000;
 
-  explicit ShotFrontEnd(const std::vector<ScriptStep>& steps);
+  // clock: the machine's, for the pauses and the waits' limit; a wait lets it run on.
+  ShotFrontEnd(const std::vector<ScriptStep>& steps, pc::Clock& clock);
 
-  void PumpInput(pc::Pc& machine) override;
-  void WaitForInput(pc::Pc& machine, uint32_t timeout_ms) override;
+  void SetScreen(int rows, bool monochrome) override;
+  pc::InputStatus Read(const pc::InputRequest& request,
+                       std::vector<pc::InputEvent>& events) override;
 
   const std::vector<Shot>& shots() const { return shots_; }
   // The screen when the script was done and the program asked for input again.
@@ -51,11 +54,10 @@ class ShotFrontEnd : public pc::HeadlessFrontEnd {
     ScriptStep step;
   };
   // Runs the controls that are due; answers whether the script is held (no key may be typed).
-  // idle: the program waits for input (else it polls); a held wait lets up to wait_ms pass on
-  // the machine's clock.
-  bool Hold(pc::Pc& machine, uint32_t wait_ms, bool idle);
-  bool ScreenShows(const pc::Pc& machine, const std::string& text);
+  bool Hold(const pc::InputRequest& request);
+  bool ScreenShows(const std::string& text);
 
+  pc::Clock& clock_;
   std::vector<Control> controls_;
   size_t next_control_ = 0;
   size_t keys_taken_ = 0;
@@ -63,8 +65,9 @@ class ShotFrontEnd : public pc::HeadlessFrontEnd {
   // A wait or pause was met since the last key: a shot may show the screen of a busy program.
   bool busy_screen_ok_ = false;
   std::optional<uint64_t> held_since_ms_;  // when the current wait or pause began
-  uint64_t checked_generation_ = ~uint64_t{0};
+  int checked_presents_ = -1;
   bool last_check_ = false;
+  bool monochrome_ = false;
   std::vector<Shot> shots_;
   std::optional<ScreenCapture> end_screen_;
 };

@@ -109,10 +109,11 @@ ShotRun RunWithScript(const std::string& program, const std::string& tail,
     options.config = demo->path() / "zam.ini";
     options.cwd = demo->path() / "drive_c";
   }
-  ShotFrontEnd screen(steps);
-  options.front_end = &screen;
-  options.clock =
+  auto clock =
       std::make_unique<pc::VirtualClock>(pc::DosDate{1994, 6, 15, 3}, pc::DosTime{10, 0, 0, 0});
+  ShotFrontEnd screen(steps, *clock);
+  options.front_end = &screen;
+  options.clock = std::move(clock);
   std::unique_ptr<pc::Pc> machine = boot::Boot(std::move(options));
 
   ShotRun run;
