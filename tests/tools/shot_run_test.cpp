@@ -3,8 +3,10 @@
 #include "tools/screenshot/shot_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,66 @@ TEST(ShotRun, SaysWhatWentWrong) {
       EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
     }
   }
+}
+
+struct Ran {
+  int status = -1;
+  std::string output;
+};
+
+// Runs the screenshot program with the arguments (a shell command line), stdout and stderr
+// together.
+Ran Screenshot(const std::string& args) {
+  const std::string command = (BinFolder() / "screenshot").string() + " " + args + " 2>&1";
+  Ran ran;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return ran;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    ran.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ran;
+}
+
+TEST(ScreenshotTool, WritesTheEndOfTheScriptAndRefusesWhatItCannotDo) {
+  const fs::path out = fs::temp_directory_path() / ("zamshot-cli-" + std::to_string(::getpid()));
+  fs::remove_all(out);
+  fs::create_directories(out);
+  const Ran ok = Screenshot("-k 3 --png " + (out / "end.png").string() + " --text " +
+                            (out / "end.txt").string() + " zamutil");
+  EXPECT_EQ(ok.status, 0) << ok.output;
+  std::string error;
+  const std::optional<image::RgbImage> png = image::ReadPng(out / "end.png", &error);
+  ASSERT_TRUE(png) << error;
+  EXPECT_EQ(png->width(), 640);
+  std::ifstream txt(out / "end.txt");
+  const std::string text((std::istreambuf_iterator<char>(txt)), {});
+  EXPECT_NE(text.find("Current Block: 0"), std::string::npos) << text;
+
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"", "screenshot: which program? (see --help)\n"},
+      {"--bogus zamutil", "screenshot: unknown option --bogus (see --help)\n"},
+      {"zamutil",
+       "screenshot: nothing to write: give --png or --text, or shots in the key script\n"},
+      {"-k 'shot a Enter shot a' zamutil",
+       "screenshot: key script, line 1: a second shot named a\n"},
+      {"-k Foo --text x zamutil", "screenshot: key script, line 1: no key is named \"Foo\"\n"},
+      {"-k 'shot a' --font /no/font zamutil",
+       "screenshot: /no/font: does not exist (the font comes with the Debian package "
+       "console-data)\n"},
+      {"-s /no/script zamutil", "screenshot: /no/script: does not exist\n"},
+  };
+  for (const auto& c : cases) {
+    const Ran ran = Screenshot("-o " + out.string() + " " + c.args);
+    EXPECT_EQ(ran.status, 1) << c.args;
+    EXPECT_EQ(ran.output, c.message) << c.args;
+  }
+  EXPECT_FALSE(fs::exists(out / "a.png"));
+  fs::remove_all(out);
 }
 
 TEST(MakeScreenshots, EveryScriptGivesWholeScreensAsPngAndText) {
