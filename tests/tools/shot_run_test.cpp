@@ -128,10 +128,23 @@ TEST(MakeScreenshots, EveryScriptGivesWholeScreensAsPngAndText) {
   for (const auto& script : fs::directory_iterator(fs::path(ZAM_SOURCE_DIR) / "tools/shots")) {
     std::ifstream in(script.path());
     const std::string text((std::istreambuf_iterator<char>(in)), {});
+    // A script whose "# needs: FILE" names a source file not there yet makes no pictures.
+    bool passed_over = false;
+    const size_t needs = text.find("\n# needs: ");
+    if (needs != std::string::npos) {
+      const size_t from = needs + 10;
+      const fs::path needed = text.substr(from, text.find('\n', from) - from);
+      passed_over = !fs::exists(fs::path(ZAM_SOURCE_DIR) / needed);
+    }
     for (const shots::ScriptStep& step : shots::ParseKeyScript(text)) {
       if (step.kind != shots::ScriptStep::Kind::kShot) continue;
+      const fs::path picture = out / (step.text + ".png");
+      if (passed_over) {
+        EXPECT_FALSE(fs::exists(picture)) << picture;
+        continue;
+      }
       std::string error;
-      const std::optional<image::RgbImage> png = image::ReadPng(out / (step.text + ".png"), &error);
+      const std::optional<image::RgbImage> png = image::ReadPng(picture, &error);
       ASSERT_TRUE(png) << error;
       EXPECT_EQ(png->width(), 640) << step.text;
       EXPECT_EQ(png->height(), 400) << step.text;
