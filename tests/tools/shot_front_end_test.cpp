@@ -119,6 +119,38 @@ TEST(ShotFrontEnd, AWaitThatIsNeverMetFails) {
   }
 }
 
+// A program that only polls, taking keys (a scan, say) or leaving them: a shot without a wait or
+// pause before it, the script's end, or a key never taken fail instead of holding for good.
+TEST(ShotFrontEnd, AProgramThatNeverWaitsFailsInsteadOfHanging) {
+  const auto takes_keys = [](pc::Pc& machine) {
+    for (;;) {
+      if (machine.keyboard().PeekKey()) machine.keyboard().ReadKey();
+    }
+  };
+  const auto leaves_keys = [](pc::Pc& machine) {
+    for (;;) machine.Poll();
+  };
+  const struct {
+    const char* script;
+    std::function<void(pc::Pc&)> body;
+    const char* error;
+  } cases[] = {
+      {"x\nshot busy", takes_keys, "line 2: the program did not wait for input within 600 s"},
+      {"x", takes_keys, "the script's end: the program did not wait for input within 600 s"},
+      {"x shot busy", leaves_keys, "line 1: the program did not take its key within 600 s"},
+      {"x", leaves_keys, "the script's end: the program did not take its key within 600 s"},
+  };
+  for (const auto& c : cases) {
+    Scripted run(c.script);
+    try {
+      run.Run(c.body);
+      ADD_FAILURE() << "no error for " << c.script;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
+    }
+  }
+}
+
 TEST(ShotFrontEnd, AProgramThatEndsEarlyLeavesItsStepsPending) {
   Scripted run("q shot after");
   const ShotFrontEnd& screen = run.screen;

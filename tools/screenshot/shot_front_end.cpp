@@ -36,16 +36,34 @@ bool ShotFrontEnd::ScreenShows(const std::string& text) {
   return last_check_;
 }
 
+std::runtime_error ShotFrontEnd::StillBusy(int line, const std::string& what) const {
+  const std::string where = line > 0 ? "line " + std::to_string(line) : "the script's end";
+  return std::runtime_error(where + ": the program did not " + what + " within " +
+                            std::to_string(kWaitLimitMs / 1000) +
+                            " s of machine time (to take a busy screen, put a wait or a pause "
+                            "before the shot); the screen:\n" +
+                            ShownText());
+}
+
 bool ShotFrontEnd::Hold(const pc::InputRequest& request) {
   if (keys_taken_ != keys_at_last_hold_) {
     keys_at_last_hold_ = keys_taken_;
     busy_screen_ok_ = false;
   }
+  const uint64_t now = clock_.NowMs();
+  // The program has not taken the last key yet: it is not the moment after it.
+  auto key_not_taken = [&](int line) {
+    if (request.keyboard_empty) {
+      key_waiting_since_ms_.reset();
+      return false;
+    }
+    if (!key_waiting_since_ms_) key_waiting_since_ms_ = now;
+    if (now - *key_waiting_since_ms_ > kWaitLimitMs) throw StillBusy(line, "take its key");
+    return true;
+  };
   while (next_control_ < controls_.size() && controls_[next_control_].after_keys == keys_taken_) {
-    // The program has not taken the last key yet: it is not the moment after it.
-    if (!request.keyboard_empty) return true;
     const ScriptStep& step = controls_[next_control_].step;
-    const uint64_t now = clock_.NowMs();
+    if (key_not_taken(step.line)) return true;
     if (!held_since_ms_) held_since_ms_ = now;
     const uint64_t held = now - *held_since_ms_;
     bool done = false;
@@ -54,7 +72,10 @@ bool ShotFrontEnd::Hold(const pc::InputRequest& request) {
       case ScriptStep::Kind::kShot:
         // A program polls in the middle of drawing too (the mouse, say); the screen is whole
         // when it waits for input, or right after a wait or pause was met.
-        if (!request.wait && !busy_screen_ok_) return true;
+        if (!request.wait && !busy_screen_ok_) {
+          if (held > kWaitLimitMs) throw StillBusy(step.line, "wait for input");
+          return true;
+        }
         shots_.push_back({step.text, ScreenCapture::Shown(*this, monochrome_)});
         done = true;
         break;
@@ -86,8 +107,13 @@ bool ShotFrontEnd::Hold(const pc::InputRequest& request) {
     held_since_ms_.reset();
     ++next_control_;
   }
-  if (next_control_ == controls_.size() && StepsLeft() == 0 && request.keyboard_empty) {
-    if (!request.wait && !busy_screen_ok_) return true;
+  if (next_control_ == controls_.size() && StepsLeft() == 0) {
+    if (key_not_taken(0)) return true;
+    if (!request.wait && !busy_screen_ok_) {
+      if (!held_since_ms_) held_since_ms_ = now;
+      if (now - *held_since_ms_ > kWaitLimitMs) throw StillBusy(0, "wait for input");
+      return true;
+    }
     end_screen_ = ScreenCapture::Shown(*this, monochrome_);
     throw ScriptFinished();
   }

@@ -31,7 +31,8 @@ struct Shot {
 
 class ShotFrontEnd : public pc::HeadlessFrontEnd {
  public:
-  // The longest a wait holds, in machine time, before the run fails.
+  // The longest a wait holds, or a shot waits for a busy program to wait for input, in machine
+  // time, before the run fails.
   static constexpr uint64_t kWaitLimitMs = 600000;
 
   // clock: the machine's, for the pauses and the waits' limit; a wait lets it run on.
@@ -56,6 +57,9 @@ class ShotFrontEnd : public pc::HeadlessFrontEnd {
   // Runs the controls that are due; answers whether the script is held (no key may be typed).
   bool Hold(const pc::InputRequest& request);
   bool ScreenShows(const std::string& text);
+  // The error for a program that keeps polling where the script waits for it to take its key
+  // or to wait for input (what).
+  std::runtime_error StillBusy(int line, const std::string& what) const;
 
   pc::Clock& clock_;
   std::vector<Control> controls_;
@@ -64,7 +68,8 @@ class ShotFrontEnd : public pc::HeadlessFrontEnd {
   size_t keys_at_last_hold_ = 0;
   // A wait or pause was met since the last key: a shot may show the screen of a busy program.
   bool busy_screen_ok_ = false;
-  std::optional<uint64_t> held_since_ms_;  // when the current wait or pause began
+  std::optional<uint64_t> held_since_ms_;         // when the current wait, pause or shot began
+  std::optional<uint64_t> key_waiting_since_ms_;  // since when the typed key lies untaken
   int checked_presents_ = -1;
   bool last_check_ = false;
   bool monochrome_ = false;
