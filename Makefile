@@ -7,7 +7,7 @@ ASAN := build-asan
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: run test bench build programs install deps deps-test clean
+.PHONY: run test bench build programs install deps deps-test screenshots clean
 
 deps:
 	@tools/check-packages.sh run
@@ -40,6 +40,14 @@ test: deps-test
 	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DZAM_SANITIZE=ON -DZAM_BENCH=OFF -DCMAKE_UNITY_BUILD=ON -DZAM_TESTS=ON >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600
+
+# The README's pictures and text captures in docs/images, made from the key scripts in
+# tools/shots on a new demo machine each.
+# The VGA console font they are drawn in comes with the test packages (console-data).
+screenshots: deps-test
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target screenshot
+	@tools/make-screenshots.sh $(BUILD)/bin docs/images
 
 bench: build
 	@./tools/run-benchmarks.sh $(BUILD)

@@ -36,7 +36,7 @@ grep -qxF "Install them with: sudo apt-get install -y zam-no-such-package" <<<"$
 mkdir "$work/fake"
 cat >"$work/fake/dpkg-query" <<'FAKE'
 #!/bin/sh
-for p in cmake g++ make libncurses-dev libiscsi-dev; do
+for p in cmake g++ make libncurses-dev libiscsi-dev libpng-dev zlib1g-dev; do
   [ "$3" = "$p" ] && { printf 'install ok installed'; exit 0; }
 done
 exit 1
@@ -46,7 +46,7 @@ chmod 755 "$work"
 (cd / && PATH=$work/fake:$PATH "${as_user[@]}" "$check" run) >"$work/out" 2>&1 ||
   fail "run: a machine with the run packages fails: $(cat "$work/out")"
 err=$(cd / && PATH=$work/fake:$PATH "${as_user[@]}" "$check" test 2>&1 >/dev/null)
-grep -qxF "Missing packages: libgtest-dev libgmock-dev tmux tgt libiscsi-bin mandoc aspell aspell-en" <<<"$err" ||
+grep -qxF "Missing packages: libgtest-dev libgmock-dev tmux tgt libiscsi-bin mandoc aspell aspell-en console-data" <<<"$err" ||
   fail "test: not the test tools: $err"
 
 # Without GoogleTest the build still configures and offers the programs' target.
