@@ -8,9 +8,9 @@ add_library(zam_screenshot STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/screenshot/screen_picture.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/screenshot/shot_front_end.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/screenshot/shot_run.cpp)
-target_link_libraries(zam_screenshot PUBLIC zam_image zam_boot zam_prep zam_zamutil zam_dwellset
+target_link_libraries(zam_screenshot PUBLIC zam_image zam_options zam_boot zam_prep zam_zamutil zam_dwellset
                       zam_terminal zam_platform)
 add_executable(screenshot ${CMAKE_CURRENT_SOURCE_DIR}/screenshot/main.cpp)
 target_compile_definitions(screenshot PRIVATE SHOTS_DEFAULT_FONT="${SHOTS_DEFAULT_FONT}")
 target_link_libraries(screenshot PRIVATE zam_screenshot)
-add_dependencies(screenshot zamprep_resources dwellset_menu)
+add_dependencies(screenshot zamprep_resources dwellset_resources)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "boot/linux_options.h"
 #include "image/png_file.h"
 #include "image/psf_font.h"
 #include "platform/host_files.h"
@@ -37,6 +38,7 @@ headless screen with a key script, and writes the screen as a PNG picture and as
       --config FILE    the machine file; default a new demo machine in a temporary
                        folder that is removed afterwards
   -h, --help           this text
+      --version        the suite's version
 
 )";
 
@@ -76,6 +78,9 @@ Options ParseOptions(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::cout << kUsage << shots::kKeyScriptHelp;
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::cout << "screenshot (ZAM suite) " << boot::SuiteVersion() << "\n";
       std::exit(0);
     } else if (arg == "-k" || arg == "--keys") {
       o.script += value(arg) + "\n";
