@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "drive/partition.h"
+#include "platform/host_files.h"
 #include "zambios/driver_file.h"
 #include "zambios/image_file.h"
-#include "zambios/unit_state.h"
 
 namespace boot {
 namespace {
@@ -158,8 +158,7 @@ void CreateDemoMachine(const std::filesystem::path& folder) {
   if (!std::filesystem::exists(driver_file, ec)) {
     const auto bytes = zambios::MakeDriverFile(64, 15);
     std::string why;
-    Check(zambios::WriteFileAtomically(driver_file, std::string(bytes.begin(), bytes.end()), &why),
-          why);
+    Check(pc::WriteFileAtomically(driver_file, std::string(bytes.begin(), bytes.end()), &why), why);
   }
   std::string why;
   const auto disk0 = folder / "disk0.img";
@@ -200,7 +199,7 @@ void CreateDemoMachine(const std::filesystem::path& folder) {
   }
   const auto ini = folder / "zam.ini";
   if (!std::filesystem::exists(ini, ec)) {
-    Check(zambios::WriteFileAtomically(ini, DemoConfigText(), &why), why);
+    Check(pc::WriteFileAtomically(ini, DemoConfigText(), &why), why);
   }
 }
 

@@ -9,6 +9,7 @@ add_library(zam_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/dos_memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dos_paths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dos_replace.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/final_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/headless.cpp
   ${CMAKE_CURRENT_LIST_DIR}/heap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ini_file.cpp
@@ -16,6 +17,7 @@ add_library(zam_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/machine_config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mouse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nearest_name.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/presenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/printer.cpp

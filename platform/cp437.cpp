@@ -45,18 +45,26 @@ constexpr std::array<char32_t, 256> kCp437 = {
 
 char32_t Cp437ToUnicode(uint8_t ch) { return kCp437[ch]; }
 
-void AppendCp437Utf8(std::string& out, uint8_t ch) {
+size_t EncodeCp437Utf8(uint8_t ch, char out[3]) {
   const char32_t c = kCp437[ch];
   if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    out[0] = static_cast<char>(c);
+    return 1;
   }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (c >> 12));
+  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  return 3;
+}
+
+void AppendCp437Utf8(std::string& out, uint8_t ch) {
+  char bytes[3];
+  out.append(bytes, EncodeCp437Utf8(ch, bytes));
 }
 
 std::string Cp437ToUtf8(const std::string& bytes) {

@@ -159,4 +159,55 @@ ReplacementTemp CreateReplacementTemp(const fs::path& target, mode_t mode) {
   return temp;
 }
 
+bool WriteFileAtomically(const fs::path& path, std::string_view contents, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = path.string() + ": " + what + ": " + std::strerror(errno);
+    return false;
+  };
+  // Through a symbolic link the file it leads to is replaced, in its own folder.
+  std::error_code ec;
+  const fs::path target = ReplacementTarget(path, ec);
+  if (ec) {
+    errno = ec.value();
+    return fail("cannot follow the link");
+  }
+  // The temporary name carries the process id, so two processes never share one, and the
+  // temporaries that killed processes left are removed first.
+  const ReplacementTemp temp = CreateReplacementTemp(target, 0644);
+  if (temp.fd < 0) {
+    errno = temp.error;
+    return fail("cannot create");
+  }
+  const int fd = temp.fd;
+  auto abandon = [&](const std::string& what) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(temp.path.c_str());
+    errno = saved;
+    return fail(what);
+  };
+  size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return abandon("cannot write");
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) return abandon("cannot sync");
+  ::close(fd);
+  if (::rename(temp.path.c_str(), target.c_str()) != 0) {
+    const int saved = errno;
+    ::unlink(temp.path.c_str());
+    errno = saved;
+    return fail("cannot replace");
+  }
+  const auto folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
 }  // namespace pc

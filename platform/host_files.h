@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -55,5 +56,11 @@ struct ReplacementTemp {
 // it removes the temporaries of the same target that processes no longer running left behind (a
 // kill during a replacement); those of a running process are never touched.
 ReplacementTemp CreateReplacementTemp(const std::filesystem::path& target, mode_t mode);
+
+// Writes a file so that it is replaced in one step: a temporary file beside it (through links, in
+// the folder of the file they lead to), written and synced, renamed over the old one, then the
+// folder synced. false with "PATH: what: why" in *error.
+[[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                                       std::string* error);
 
 }  // namespace pc

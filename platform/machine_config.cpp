@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/nearest_name.h"
+
 namespace pc {
 
 namespace fs = std::filesystem;
@@ -109,7 +111,10 @@ MachineConfig MachineConfig::FromIni(const IniFile& ini) {
       }
       config.drives[letter] = folder;
     } else {
-      ini.Fail(e.line, "unknown key \"" + e.key + "\" in [machine]");
+      // The drive letters are keys too, but a near miss of one is no likely typing mistake.
+      static constexpr std::string_view kKeys[] = {"video",  "mouse", "dos", "heap",
+                                                   "memory", "lpt1",  "bell"};
+      ini.Fail(e.line, "unknown key \"" + e.key + "\" in [machine]" + DidYouMean(e.key, kKeys));
     }
   }
   return config;

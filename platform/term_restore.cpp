@@ -11,6 +11,8 @@
 #include <exception>
 #include <iterator>
 
+#include "platform/final_screen.h"
+
 namespace pc {
 namespace {
 
@@ -44,6 +46,8 @@ struct RestoreState {
 // Process-wide by nature: a signal handler reaches nothing else. Reset by Disarm.
 RestoreState g_state;
 std::atomic<bool> g_armed{false};
+std::atomic<const VideoMemory*> g_kept_screen{nullptr};
+char g_kept_screen_text[kFinalScreenBytes];
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
 bool g_exit_hook_registered = false;
@@ -78,7 +82,14 @@ void GiveTerminalBack() {
 
 void OnFatalSignal(int signal_number) {
   const int saved_errno = errno;
+  const bool terminal_taken = g_armed.load();
   RestoreTerminalNow();
+  // Ctrl-C ends a program as its own end does: what it left on the screen stays in sight.
+  const VideoMemory* screen = g_kept_screen.exchange(nullptr);
+  if (signal_number == SIGINT && terminal_taken && screen != nullptr) {
+    WriteAll(g_state.output_fd, g_kept_screen_text,
+             RenderFinalScreen(*screen, g_kept_screen_text, sizeof g_kept_screen_text));
+  }
   // Hand the signal on as if we had never been here: the previous handler, or the default
   // action, which ends the process with this signal as its status.
   const int index = SignalIndex(signal_number);
@@ -194,8 +205,11 @@ void RestoreTerminalNow() {
   GiveTerminalBack();
 }
 
+void KeepScreenOnInterrupt(const VideoMemory* screen) { g_kept_screen.store(screen); }
+
 void DisarmTerminalRestore() {
   g_armed.store(false);
+  g_kept_screen.store(nullptr);
   for (size_t i = 0; i < kSignalCount; ++i) {
     if (g_state.installed[i]) sigaction(kFatalSignals[i], &g_state.previous[i], nullptr);
     g_state.installed[i] = false;

@@ -13,6 +13,8 @@
 
 namespace pc {
 
+class VideoMemory;
+
 // Remembers the terminal and installs the handlers. The reset bytes leave mouse reporting,
 // the alternate screen and any cursor style; they are written to output_fd before the saved
 // settings go back to input_fd. Signals that were ignored when this is called stay ignored
@@ -26,6 +28,11 @@ void SetTerminalResetBytes(const std::string& reset_bytes);
 // Writes the reset bytes and restores the saved settings once; later calls do nothing until
 // the next Arm. Only async-signal-safe calls (write, tcsetattr).
 void RestoreTerminalNow();
+
+// The screen whose text Ctrl-C (SIGINT) leaves in the terminal once it is given back, as a
+// program's normal end leaves its last screen; null: none. The handler reads the screen as it
+// stands at that moment.
+void KeepScreenOnInterrupt(const VideoMemory* screen);
 
 // Puts the previous signal and terminate handlers back; the terminal is not touched.
 void DisarmTerminalRestore();

@@ -1,6 +1,7 @@
 // qtape D: installs the tape module on interrupt 60h + D of an emulated PC and keeps it
 // resident as a background service. The command returns once the module accepts requests
-// (exit code 0), or with the reason it could not be installed (exit code 1). The service ends
+// (exit code 0, after a line on stderr naming the interrupt, the socket and the service's
+// process id), or with the reason it could not be installed (exit code 1). The service ends
 // after answering function 10, and on SIGTERM or SIGINT; either way the vector is put back, the
 // socket removed and the machine shut down (which closes the tape images).
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "boot/boot.h"
 #include "platform/machine_config.h"
@@ -29,8 +31,19 @@
 
 namespace {
 
+constexpr std::string_view kUsage = R"(qtape D [/P | /P:HH]
+Installs the tape module on interrupt 60h + D (D one digit) of the machine's emulated PC and
+keeps it resident as a background service, which host programs (tapehost) reach through a
+socket; the command returns once the module accepts requests.
+
+  /P           trace every request on LPT1 (the print flag FFh)
+  /P:HH        set the print flag to the byte HH (hexadecimal; only FFh traces)
+The service ends after the unload request (function 10) or on SIGTERM. The machine is the file
+$ZAM_CONFIG, else ./zam.ini, else the demo machine in $ZAM_HOME. See qtape(1).
+)";
+
 // The serving process tells the waiting command how installation went through a pipe:
-// "0" when requests are accepted, "1" and a message when not.
+// "0" and the socket's path when requests are accepted, "1" and a message when not.
 class Readiness {
  public:
   explicit Readiness(int fd) : fd_(fd) {}
@@ -39,7 +52,7 @@ class Readiness {
     Send("1" + message);
     return 1;
   }
-  void Ready() { Send("0"); }
+  void Ready(const std::string& socket) { Send("0" + socket); }
 
  private:
   void Send(const std::string& text) {
@@ -60,13 +73,6 @@ class Readiness {
   int fd_;
 };
 
-std::filesystem::path ProgramFolder(const char* argv0) {
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) self = std::filesystem::absolute(argv0, ec);
-  return self.parent_path();
-}
-
 // A service keeps no terminal: its output would land in whatever the shell did next.
 void DetachStandardFiles() {
   const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -77,7 +83,7 @@ void DetachStandardFiles() {
   close(null);
 }
 
-int Serve(const qtape::CommandLine& line, const std::string& tail, const char* argv0,
+int Serve(const qtape::CommandLine& line, const boot::CommandLine& command,
           Readiness& readiness) {
   // Signals that end the service arrive as readable data on a descriptor the loop polls.
   sigset_t ending;
@@ -96,8 +102,8 @@ int Serve(const qtape::CommandLine& line, const std::string& tail, const char* a
   try {
     boot::BootOptions options;
     options.program_name = "QTAPE.EXE";
-    options.program_folder = ProgramFolder(argv0);
-    options.command_tail = tail;
+    options.program_folder = boot::ProgramFolder(command.argv0, {});
+    options.command_tail = command.DosTail();
     machine = boot::Boot(std::move(options));
   } catch (const std::exception& e) {
     return readiness.Fail(e.what());
@@ -127,7 +133,7 @@ int Serve(const qtape::CommandLine& line, const std::string& tail, const char* a
 
   listener.value->RecordPid();
   DetachStandardFiles();
-  readiness.Ready();
+  readiness.Ready(listener.value->paths().socket.string());
 
   // Puts the vector back, removes the endpoint and shuts the machine down (closing its tape
   // images): after function 10 before its answer goes out, so that a module installed right
@@ -155,7 +161,7 @@ int Serve(const qtape::CommandLine& line, const std::string& tail, const char* a
 }
 
 // Waits for the serving process's word on installation and answers the command's exit code.
-int AwaitReadiness(int fd, pid_t child) {
+int AwaitReadiness(int fd, pid_t child, const std::string& name, uint8_t vector) {
   std::string text;
   char chunk[256];
   for (;;) {
@@ -165,13 +171,17 @@ int AwaitReadiness(int fd, pid_t child) {
     text.append(chunk, static_cast<size_t>(n));
   }
   close(fd);
-  if (text == "0") return 0;
+  if (!text.empty() && text[0] == '0') {
+    std::fprintf(stderr, "%s: installed on interrupt %02Xh; socket %s; pid %d\n", name.c_str(),
+                 vector, text.c_str() + 1, static_cast<int>(child));
+    return 0;
+  }
   // A failed installation ends the child: collect it so no zombie is left behind.
   waitpid(child, nullptr, 0);
   if (text.empty()) {
-    std::fprintf(stderr, "QTAPE: the module ended before it accepted requests\n");
+    std::fprintf(stderr, "%s: the module ended before it accepted requests\n", name.c_str());
   } else {
-    std::fprintf(stderr, "QTAPE: %s\n", text.c_str() + 1);
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), text.c_str() + 1);
   }
   return 1;
 }
@@ -180,32 +190,35 @@ int AwaitReadiness(int fd, pid_t child) {
 
 int main(int argc, char** argv) {
   pc::StartProcess();
-  std::string tail;  // the command tail as DOS would hand it over
-  for (int i = 1; i < argc; ++i) tail += std::string(" ") + argv[i];
-  const qtape::CommandLine line = qtape::ParseCommandTail(tail);
+  const boot::ParsedCommandLine parsed = boot::ParseCommandLine(argc, argv, {kUsage});
+  if (parsed.exit_status) return *parsed.exit_status;
+  const boot::CommandLine& command = parsed.line;
+  const std::string& name = command.program;
+  const qtape::CommandLine line = qtape::ParseCommandTail(command.DosTail());
   if (!line.error.empty()) {
-    std::fprintf(stderr, "QTAPE: %s\n", line.error.c_str());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), line.error.c_str());
     return 1;
   }
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    std::perror("QTAPE: pipe");
+    std::fprintf(stderr, "%s: pipe: %s\n", name.c_str(), std::strerror(errno));
     return 1;
   }
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) {
-    std::perror("QTAPE: fork");
+    std::fprintf(stderr, "%s: fork: %s\n", name.c_str(), std::strerror(errno));
     return 1;
   }
   if (child > 0) {
     close(pipe_fds[1]);
-    return AwaitReadiness(pipe_fds[0], child);
+    const auto vector = static_cast<uint8_t>(qtape::TapeModule::kFirstVector + line.digit);
+    return AwaitReadiness(pipe_fds[0], child, name, vector);
   }
   close(pipe_fds[0]);
   setsid();  // leave the shell's session: the terminal's hang-up no longer reaches the service
   Readiness readiness(pipe_fds[1]);
-  const int code = Serve(line, tail, argv[0], readiness);
+  const int code = Serve(line, command, readiness);
   std::fflush(nullptr);
   _exit(code);
 }

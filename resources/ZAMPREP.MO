@@ -9,4 +9,10 @@ Anything else in this file (like these lines) is ignored.
 
 ZAMSIM  DEMO MO 650 S   S
 ZAMSIM  DEMO MO 230 M   M
-ZAMSIM  EXAMPLE MO R    R   (examples/scan-mo-kind-r.ini)
+
+The optical drives of the example machines (examples/optical-kinds.ini):
+ZAMSIM  EXAMPLE MO S    S
+ZAMSIM  EXAMPLE MO H    H
+ZAMSIM  EXAMPLE MO M    M
+ZAMSIM  EXAMPLE MO R    R
+ZAMSIM  EXAMPLE MO M EBCM

@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
-# Checks the Debian packages the build needs; installs missing ones when run as root,
+# Checks the Debian packages a command needs; installs missing ones when run as root,
 # otherwise prints the exact apt-get line and fails.
-# Usage: tools/check-packages.sh [extra-package ...]
+#   run   what building and running the programs needs (make run, make install)
+#   test  that and what the tests and benchmarks need besides (make test, make bench)
+# Usage: tools/check-packages.sh run|test [extra-package ...]
 set -euo pipefail
-need=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev tmux "$@")
+run_packages=(cmake g++ make libncurses-dev libiscsi-dev libpng-dev zlib1g-dev)
+test_packages=(libgtest-dev libgmock-dev tmux tgt libiscsi-bin mandoc aspell aspell-en console-data)
+case ${1:-} in
+  run) need=("${run_packages[@]}") ;;
+  test) need=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 run|test [extra-package ...]" >&2
+    exit 2
+    ;;
+esac
+shift
+need+=("$@")
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -166,8 +166,15 @@ void RunScreenTest(pc::Pc& machine) {
   }
 }
 
+constexpr std::string_view kUsage = R"(screentest
+Shows what the terminal front end draws: frames, shades and blocks, the PC colours, blinking
+text and the cursor. Keys are echoed as PC key words, clicks as the cell and the buttons. F2
+steps the cursor shape, F3 rings the speaker, ESC ends. It takes no switches.
+)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return boot::RunMain(argc, argv, "SCREENTEST.EXE", RunScreenTest);
+  const boot::ProgramSpec program{"SCREENTEST.EXE", {kUsage}, {}};
+  return boot::RunMain(argc, argv, program, RunScreenTest);
 }

@@ -4,7 +4,6 @@
 // Keys: Enter the next page, D drag the current window (arrows, Home/End/PgUp/PgDn, Enter ends,
 // Esc puts it back), M move it around, Esc end. After the last page come menus, dialogs, fields,
 // help and the control panel (tools/vxdemo_interaction.cpp).
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,9 +14,6 @@
 namespace vxdemo {
 // tools/vxdemo_interaction.cpp
 void RunInteraction(gui::Gui& g);
-// The demo's resource and help files, put beside the executable before the machine starts: to
-// the programs on the machine their own folder is read-only.
-void WriteFiles(const std::filesystem::path& folder);
 }  // namespace vxdemo
 
 namespace {
@@ -176,11 +172,20 @@ void RunDemo(pc::Pc& machine) {
   CloseGui(g);
 }
 
+constexpr std::string_view kUsage = R"(vxdemo [/K | /K:FILE] [/D:MS] [/S:FILE]
+Shows the window library page by page: title styles, frames, shadows, text output, moving and
+dragging (Enter next page, D drag, M move, Esc end), then menus, dialogs, fields, the list
+viewer, the help viewer (F1) and the control panel (F9).
+
+  /K, /K:FILE  play keys back from VXDEMO.KYS or FILE (.KYS added when it has no dot)
+  /D:MS        wait MS milliseconds between played keys (500)
+  /S:FILE      show the screen image FILE at start
+The environment variables MONO, BW and HIREZ (=TRUE) choose the colours and 50 lines.
+)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) vxdemo::WriteFiles(self.parent_path());
-  return boot::RunMain(argc, argv, "VXDEMO.EXE", RunDemo);
+  const boot::ProgramSpec program{"VXDEMO.EXE", {kUsage}, {"VXDEMO.MNU", "VXDEMO.HLP"}};
+  return boot::RunMain(argc, argv, program, RunDemo);
 }

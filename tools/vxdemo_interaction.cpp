@@ -1,8 +1,6 @@
 // vxdemo, second part: menus and option fields, dialogs with every icon and button style,
 // input fields, the list viewer, the help viewer (F1) and the control panel (F9). Its texts
-// come from a resource file and a help file that lie beside the program.
-#include <fstream>
-#include <sstream>
+// come from the resource file VXDEMO.MNU and the help file VXDEMO.HLP beside the program.
 #include <string>
 #include <vector>
 
@@ -24,78 +22,9 @@ constexpr const char* kResourceFile = "VXDEMO.MNU";
 constexpr const char* kHelpFile = "VXDEMO.HLP";
 constexpr const char* kStatus = "F1=Help  F9=Control Panel  F10=Hot keys|Esc=back";
 
-constexpr const char* kResources = R"(; vxdemo's texts
-MENU_BEGIN "demo main"
-  "Dialog icons       "
-  "Button styles      "
-  "Input fields       "
-  "Option field       "
-  "Long menu          "
-  "List viewer        "
-  "Help viewer        "
-  "Control panel      "
-  "Back to part one   "
-  KEYS="A"
-  MESG="Choose a demonstration; F1 explains it."
-MENU_END
-DIALOG_BEGIN "icon"
-  TYPE="$n"
-  "Icon $n of 10: $name."
-  ""
-  "Enter or N shows the next one."
-  OPTS="[ Next |Stop]"
-  KEYS="[n\esc]"
-DIALOG_END
-TEXT_BEGIN "fields title"
-  "Type a name, then a number; "
-  "Enter ends a field."
-TEXT_END
-TEXT "fields result"="Name: $name\nNumber: $number"
-)";
-
-constexpr const char* kHelp = R"(/P:0,1
-/C:VX-GUI demonstration
-This page shows when the page asked for is missing.
-<EOP>
-/P:1,1
-/C:The demonstration menu
-/F:1
-Pick a line with the arrows, its letter or a click.
-/F:0
-Esc goes back to the first part of the demo.
-/M:Help page 1 of 2|PgDn=more
-<EOP>
-/P:1,2
-/C:More keys
-F9 opens the control panel: mouse, key hits, key recording.
-F10 or a click on the top-left cell lists the bound keys.
-One click on an item moves the bar, \
-a second click on it chooses it.
-/M:Help page 2 of 2|PgUp=back
-)";
-
 const char* const kIconNames[] = {"",          "exclamation", "question", "stop sign",
                                   "tombstone", "switch",      "diskette", "drive",
                                   "drive",     "drive",       "logo"};
-
-// The DOS name of a file beside the program ("P:\\VXDEMO.MNU"), wherever it was started from.
-std::string Beside(Gui& g, const std::string& name) {
-  const std::string& program = g.pc.dos().program_path();
-  return program.substr(0, program.rfind('\\') + 1) + name;
-}
-
-// Writes a text with DOS line ends unless the file holds it already.
-void WriteHostText(const std::filesystem::path& path, const std::string& text) {
-  std::string dos_text;
-  for (char c : text) {
-    if (c == '\n') dos_text += '\r';
-    dos_text += c;
-  }
-  std::ostringstream held;
-  held << std::ifstream(path, std::ios::binary).rdbuf();
-  if (held.str() == dos_text) return;
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << dos_text;
-}
 
 void Icons(Gui& g) {
   for (int icon = 1; icon <= 10; ++icon) {
@@ -176,14 +105,9 @@ void Viewer(Gui& g) {
 
 }  // namespace
 
-void WriteFiles(const std::filesystem::path& folder) {
-  WriteHostText(folder / kResourceFile, kResources);
-  WriteHostText(folder / kHelpFile, kHelp);
-}
-
 void RunInteraction(Gui& g) {
-  LoadMenuFile(g, Beside(g, kResourceFile));
-  g.help_file = Beside(g, kHelpFile);
+  LoadMenuFile(g, g.pc.dos().BesideProgram(kResourceFile));
+  g.help_file = g.pc.dos().BesideProgram(kHelpFile);
   SetHelpProc(g, [&g] { HelpViewer(g); });
   InitHotKeys(g);
   std::vector<std::string> items;

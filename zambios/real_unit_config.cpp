@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/nearest_name.h"
 #include "zambios/config_reader.h"
 
 namespace zambios {
@@ -242,7 +243,9 @@ RealUnitConfig ReadRealUnit(const pc::IniFile& ini, const pc::IniSection& sectio
     } else if (e.key == "password" || e.key == "user" || e.key == "secret") {
       fail(e, "credentials never stand in the machine file: name a credentials file");
     } else {
-      fail(e, "unknown key for a real unit");
+      static constexpr std::string_view kKeys[] = {
+          "type", "url", "initiator", "credentials", "device", "timeout", "format_timeout"};
+      fail(e, "unknown key for a real unit" + pc::DidYouMean(e.key, kKeys));
     }
   }
   if (iscsi) {

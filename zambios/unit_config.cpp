@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/host_files.h"
+#include "platform/nearest_name.h"
 #include "zambios/config_reader.h"
 #include "zambios/image_file.h"
 #include "zambios/unit_keys.h"
@@ -155,7 +156,8 @@ DriverConfig ReadDriverConfig(const pc::MachineConfig& machine) {
         config.driver_file = r.values.Path(e);
         driver_file_line = e.line;
       } else {
-        r.Fail(e, "unknown key");
+        static constexpr std::string_view kKeys[] = {"present", "adapters", "log", "file"};
+        r.Fail(e, "unknown key" + pc::DidYouMean(e.key, kKeys));
       }
     }
   }

@@ -1,7 +1,10 @@
 #include "zambios/unit_keys.h"
 
+#include <span>
 #include <string_view>
+#include <vector>
 
+#include "platform/nearest_name.h"
 #include "zambios/mode_pages.h"
 
 namespace zambios {
@@ -239,6 +242,16 @@ const UnitKey* FindKey(std::string_view name) {
   return nullptr;
 }
 
+// Every key of an emulated unit's section, for suggestions.
+std::span<const std::string_view> KeyNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> all = {"type"};
+    for (const UnitKey& k : kUnitKeys) all.push_back(k.name);
+    return all;
+  }();
+  return names;
+}
+
 }  // namespace
 
 UnitKeysRead ReadUnitKeys(const SectionReader& r, UnitConfig& u) {
@@ -246,7 +259,7 @@ UnitKeysRead ReadUnitKeys(const SectionReader& r, UnitConfig& u) {
   for (const pc::IniEntry& e : r.section.entries) {
     if (e.key == "type") continue;
     const UnitKey* key = FindKey(e.key);
-    if (!key) r.Fail(e, "unknown key");
+    if (!key) r.Fail(e, "unknown key" + pc::DidYouMean(e.key, KeyNames()));
     if (!Fits(key->types, u.type)) r.Fail(e, std::string("only for ") + key->only_for);
     key->parse(s, e);
   }

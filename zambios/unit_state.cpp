@@ -1,12 +1,7 @@
 #include "zambios/unit_state.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <sstream>
 
 #include "platform/host_files.h"
@@ -135,59 +130,7 @@ std::optional<UnitState> LoadState(const std::filesystem::path& image, std::stri
 }
 
 bool SaveState(const std::filesystem::path& image, const UnitState& state, std::string* error) {
-  return WriteFileAtomically(StatePathFor(image), SerializeState(state), error);
-}
-
-bool WriteFileAtomically(const std::filesystem::path& path, const std::string& contents,
-                         std::string* error) {
-  auto fail = [&](const std::string& what) {
-    if (error) *error = path.string() + ": " + what + ": " + std::strerror(errno);
-    return false;
-  };
-  // Through a symbolic link the file it leads to is replaced, in its own folder.
-  std::error_code ec;
-  const std::filesystem::path target = pc::ReplacementTarget(path, ec);
-  if (ec) {
-    errno = ec.value();
-    return fail("cannot follow the link");
-  }
-  // The temporary name carries the process id, so two processes never share one, and the
-  // temporaries that killed processes left are removed first.
-  const pc::ReplacementTemp temp = pc::CreateReplacementTemp(target, 0644);
-  if (temp.fd < 0) {
-    errno = temp.error;
-    return fail("cannot create");
-  }
-  const int fd = temp.fd;
-  auto abandon = [&](const std::string& what) {
-    const int saved = errno;
-    ::close(fd);
-    ::unlink(temp.path.c_str());
-    errno = saved;
-    return fail(what);
-  };
-  size_t done = 0;
-  while (done < contents.size()) {
-    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return abandon("cannot write");
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) return abandon("cannot sync");
-  ::close(fd);
-  if (::rename(temp.path.c_str(), target.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(temp.path.c_str());
-    errno = saved;
-    return fail("cannot replace");
-  }
-  const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  return pc::WriteFileAtomically(StatePathFor(image), SerializeState(state), error);
 }
 
 }  // namespace zambios

@@ -36,9 +36,4 @@ std::optional<UnitState> ParseState(const std::string& text, std::string* error)
 [[nodiscard]] bool SaveState(const std::filesystem::path& image, const UnitState& state,
                              std::string* error);
 
-// Writes a file so that it is replaced in one step: a temporary file beside it, written and
-// synced, renamed over the old one, then the folder synced.
-bool WriteFileAtomically(const std::filesystem::path& path, const std::string& contents,
-                         std::string* error);
-
 }  // namespace zambios

@@ -17,7 +17,7 @@ int RunWithConfig(const std::filesystem::path& config, bool* body_ran) {
   ::setenv("ZAM_CONFIG", config.c_str(), 1);
   char name[] = "zamtest";
   char* argv[] = {name, nullptr};
-  const int status = RunMain(1, argv, "TEST.EXE", [&](pc::Pc&) { *body_ran = true; });
+  const int status = RunMain(1, argv, {"TEST.EXE"}, [&](pc::Pc&) { *body_ran = true; });
   ::unsetenv("ZAM_CONFIG");
   return status;
 }
@@ -31,7 +31,7 @@ TEST(RunMain, BadMachineFileGivesItsMessageAndStatusOne) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(ran);
-  EXPECT_NE(err.find("TEST.EXE: "), std::string::npos) << err;
+  EXPECT_EQ(err.rfind("zamtest: ", 0), 0u) << err;
   EXPECT_NE(err.find("zam.ini:4"), std::string::npos) << err;
   EXPECT_FALSE(std::filesystem::exists(folder / "x.img"));
 }
@@ -47,7 +47,28 @@ TEST(RunMain, WithoutATerminalItStopsWithAMessage) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(ran);
-  EXPECT_NE(err.find("TEST.EXE: "), std::string::npos) << err;
+  EXPECT_EQ(err.rfind("zamtest: ", 0), 0u) << err;
+}
+
+// The program's own folder on the PC: the resource files beside the binary first (a build),
+// then those of an installed tree (bin and share/zam side by side).
+TEST(ProgramFolder, BesideTheBinaryFirstThenTheInstalledShareFolder) {
+  TempFolder root;
+  namespace fs = std::filesystem;
+  fs::create_directories(root / "build" / "bin");
+  fs::create_directories(root / "usr" / "bin");
+  fs::create_directories(root / "usr" / "share" / "zam");
+  fs::create_directories(root / "lonely" / "bin");
+  std::ofstream(root / "build" / "bin" / "DEMO.MNU") << "x";
+  std::ofstream(root / "usr" / "share" / "zam" / "DEMO.HLP") << "x";
+  const ProgramSpec program{"DEMO.EXE", {}, {"DEMO.MNU", "DEMO.HLP"}};
+  EXPECT_EQ(ProgramFolderFor(root / "build" / "bin", program), root / "build" / "bin");
+  EXPECT_EQ(ProgramFolderFor(root / "usr" / "bin", program), root / "usr" / "share" / "zam");
+  // Found nowhere: beside the binary, where the message about the missing file points.
+  EXPECT_EQ(ProgramFolderFor(root / "lonely" / "bin", program), root / "lonely" / "bin");
+  // A program without resource files stays beside its binary.
+  EXPECT_EQ(ProgramFolderFor(root / "usr" / "bin", ProgramSpec{"ZAMUTIL.EXE", {}, {}}),
+            root / "usr" / "bin");
 }
 
 }  // namespace

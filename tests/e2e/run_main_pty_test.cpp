@@ -55,7 +55,7 @@ ChildRun RunOnPty(const fs::path& folder, const char* env_name, const std::strin
     if (::chdir(folder.c_str()) != 0) ::_exit(100);
     char name[] = "zamtest";
     char* argv[] = {name, nullptr};
-    ::_exit(boot::RunMain(1, argv, "TEST.EXE", body));
+    ::_exit(boot::RunMain(1, argv, {"TEST.EXE"}, body));
   }
   ::tcgetattr(master, &run.before);
   // Read until the child has closed its side (EIO on Linux once no one holds
@@ -85,9 +85,9 @@ TEST(RunMainOnATerminal, EachWayOutRestoresTheTerminalBeforeItsMessage) {
       {"normal end", [](pc::Pc& m) { m.video().Teletype('x'); }, 0, ""},
       {"DOS exit deep inside", [](pc::Pc& m) { m.dos().Exit(7); }, 7, ""},
       {"warm restart", [](pc::Pc& m) { m.WarmRestart(); }, pc::kRestartExitStatus,
-       "TEST.EXE: the machine was restarted"},
+       "zamtest: the machine was restarted"},
       {"exception", [](pc::Pc&) { throw std::runtime_error("the disk caught fire"); }, 1,
-       "TEST.EXE: the disk caught fire"},
+       "zamtest: the disk caught fire"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,7 +113,7 @@ TEST(RunMainOnATerminal, EachWayOutRestoresTheTerminalBeforeItsMessage) {
       ASSERT_NE(message, std::string::npos) << run.output;
       EXPECT_GT(message, mouse_off);
     } else {
-      EXPECT_EQ(run.output.find("TEST.EXE:"), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find("zamtest:"), std::string::npos) << run.output;
     }
   }
 }

@@ -2,7 +2,7 @@
 # Starts screentest in a detached tmux session at 80x25, sends keys and a mouse click, reads
 # the pane, shrinks and enlarges the window, and checks after a normal end, Ctrl-C and SIGTERM
 # that the terminal is as before: same stty settings, no alternate screen, no mouse reporting,
-# cursor shown.
+# cursor shown; after Ctrl-C the program's last screen stays in the terminal.
 # Usage: screentest_tmux.sh /path/to/screentest
 set -euo pipefail
 bin=$1
@@ -42,12 +42,18 @@ pane | grep -qF "1E61 3B00 7300" || fail "the picture did not come back whole"
 keys Escape
 check_restored 0 "$work/after_esc"
 
-# 2. Ctrl-C ends the program like Ctrl-Break. (An interactive shell would drop the rest of
-# the line when its child dies of SIGINT; the inner shell traps it and goes on.)
+# 2. Ctrl-C ends the program like Ctrl-Break, and like its other ends leaves its last screen
+# on the terminal's own: the keys it echoed stand above the exit status. (An interactive shell
+# would drop the rest of the line when its child dies of SIGINT; the inner shell traps it.)
 run "clear; bash -c 'trap : INT; $bin; echo exit=\$?; stty -a > $work/after_int'"
 wait_for "ZAM screen test"
+keys q
+wait_for "1071"
 keys C-c
-check_restored 130 "$work/after_int"
+wait_for "exit=130"
+check_terminal_restored "$work/after_int"
+pane | grep -B30 "exit=130" | grep -qF "Press keys or click." || fail "the last screen is not kept"
+pane | grep -B30 "exit=130" | grep -qF "1071" || fail "the last screen is not the one left"
 
 # 3. SIGTERM from outside.
 run "clear; sh -c 'echo \$\$ > $work/pid; exec $bin'; echo exit=\$?; stty -a > $work/after_term"

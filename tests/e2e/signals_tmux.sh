@@ -12,11 +12,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/tmux_session.sh"
 # ends are what is checked here.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0"
 
-# Each program with the text its first screen shows. vxdemo writes files beside itself: it runs
-# from a copy.
-cp "$4" "$work/vxdemo"
+# Each program with the text its first screen shows.
 programs=("$1|7. Quit out to DOS" "$2|Type the name of the ZAM BIOS driver file"
-          "$3|ZAM screen test" "$work/vxdemo|Title styles" "$5|<RETURN>=Start")
+          "$3|ZAM screen test" "$4|Title styles" "$5|<RETURN>=Start")
 
 # Runs a program in the foreground of a shell without job control, which writes the exit
 # status and the terminal settings the program left, before the interactive shell looks.

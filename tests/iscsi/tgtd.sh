@@ -25,7 +25,7 @@ start)
   portal="${3:?portal port}"
   control="${4:?control port}"
   if ! command -v tgtd >/dev/null || ! command -v tgtadm >/dev/null; then
-    "$here/../../tools/check-packages.sh" tgt libiscsi-dev libiscsi-bin
+    "$here/../../tools/check-packages.sh" test
   fi
   # A daemon left over from an interrupted run of this folder goes first.
   if [ -f "$dir/pid" ]; then "$0" stop "$dir" "$control" || true; fi

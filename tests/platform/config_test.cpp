@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "machine_fixture.h"
+#include "platform/nearest_name.h"
 
 namespace pc {
 namespace {
@@ -160,6 +161,28 @@ TEST_F(MachineConfigTest, BadValuesUnknownKeysAndSections) {
       EXPECT_NE(e.problem().find(c.problem_part), std::string::npos) << e.problem();
     }
   }
+}
+
+TEST(NearestName, SuggestsTheKnownNamesFewestMistakesAway) {
+  static constexpr std::string_view kKnown[] = {"dos",       "lpt1",           "blocks",
+                                                "block_size", "block_descriptor", "early_warning",
+                                                "bad",       "bad_write"};
+  const struct {
+    const char* unknown;
+    const char* suggestion;
+  } cases[] = {
+      {"dso", "; did you mean dos?"},                   // two letters swapped
+      {"lpt", "; did you mean lpt1?"},                  // one missing
+      {"blokc_size", "; did you mean block_size?"},
+      {"blck_sze", "; did you mean block_size?"},       // two mistakes in a longer name
+      {"early", "; did you mean early_warning?"},       // its leading word
+      {"block", "; did you mean blocks, block_size or block_descriptor?"},
+      {"bda", "; did you mean bad?"},
+      {"ab", ""},                                       // too short for two mistakes
+      {"colour", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DidYouMean(c.unknown, kKnown), c.suggestion) << c.unknown;
 }
 
 TEST_F(MachineConfigTest, UnreadableFileIsAConfigErrorWithoutALine) {

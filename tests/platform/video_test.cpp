@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "machine_fixture.h"
+#include "platform/final_screen.h"
 
 namespace pc {
 namespace {
@@ -285,6 +286,32 @@ TEST(VideoBiosTest, WriteCharAttrRepeatsAcrossRowsAndStopsAtTheEnd) {
   m.pc().video().WriteCharAttr('x', 0x07, 1000);  // no write beyond the last cell
   EXPECT_EQ(m.pc().video_memory().Char(24, 79), 'x');
   EXPECT_EQ(m.pc().video().ReadCharAttr(), 0x0778);
+}
+
+// The text left in the terminal after a program: rows up to the last one that is not blank,
+// blank rows between kept, trailing blanks (and NUL cells) cut, UTF-8; a full 50-row screen of
+// three-byte characters fits the buffer, and a small buffer takes whole rows only.
+TEST(FinalScreenTest, KeepsTheRowsAsTheProgramLeftThem) {
+  VideoMemory mem(VideoAdapter::Vga);
+  for (int r = 0; r < mem.rows(); ++r) {
+    for (int c = 0; c < mem.cols(); ++c) mem.Set(r, c, ' ', 0x07);
+  }
+  const std::string top = "\xC9\xCD ZAM";  // a frame corner and a line, then text
+  for (size_t i = 0; i < top.size(); ++i) mem.Set(0, static_cast<int>(i), top[i], 0x07);
+  mem.Set(0, 10, 0, 0x07);
+  mem.Set(2, 0, 'x', 0x07);
+  EXPECT_EQ(FinalScreen(mem), "\u2554\u2550 ZAM\n\nx\n");
+  char small[12];
+  EXPECT_EQ(std::string(small, RenderFinalScreen(mem, small, sizeof small)),
+            "\u2554\u2550 ZAM\n");
+
+  mem.set_rows(50);
+  for (int r = 0; r < 50; ++r) {
+    for (int c = 0; c < mem.cols(); ++c) mem.Set(r, c, 0xDB, 0x07);  // full blocks, 3 bytes
+  }
+  const std::string full = FinalScreen(mem);
+  EXPECT_EQ(full.size(), kFinalScreenBytes);
+  EXPECT_EQ(full.substr(full.size() - 4), "\u2588\n");
 }
 
 }  // namespace

@@ -41,14 +41,6 @@ void FillImage(Rig& rig, uint32_t blocks, const std::string& image = "e.img") {
   rig.machine().WriteFile(
       image, std::string(static_cast<size_t>(blocks) * 512, static_cast<char>(kOldByte)));
 }
-// A machine file of examples/.
-std::string ExampleMachine(const std::string& name) {
-  std::ifstream in(std::filesystem::path(ZAM_SOURCE_DIR) / "examples" / name);
-  std::ostringstream text;
-  text << in.rdbuf();
-  EXPECT_FALSE(text.str().empty()) << name;
-  return text.str();
-}
 
 // The image as runs of blocks that each hold one byte value (-1: a block of mixed bytes).
 struct BlockRun {
@@ -259,7 +251,7 @@ TEST(Erase, AltDAndOtherKeysDoNotStopTheWritesAndF1IsOffMeanwhile) {
 TEST(Erase, AFailingWriteStopsTheEraseAndSaysSo) {
   // Block 40000 cannot be written: the command holding it (39984..40095) writes up to it and
   // fails; nothing is sent after it.
-  Rig rig(ExampleMachine("erase-write-fault.ini"));
+  Rig rig(Example("erase-write-fault.ini"));
   FillImage(rig, 65536, "erase-write-fault.img");
   StartErase(rig, kOnePass);
   ASSERT_FALSE(rig.Run());

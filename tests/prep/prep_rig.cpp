@@ -33,6 +33,18 @@ std::string Resource(const std::string& name) {
   return {};
 }
 
+std::string Example(const std::string& name) {
+  std::ifstream in(std::filesystem::path(ZAM_SOURCE_DIR) / "examples" / name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  std::string text = s.str();
+  if (text.empty()) ADD_FAILURE() << "examples/" << name << " not found";
+  const std::string off = "; log = driver.log";
+  const size_t at = text.find(off);
+  if (at != std::string::npos) text.replace(at, off.size(), "log = driver.log");
+  return text;
+}
+
 Rig::Rig(const std::string& ini, bool mo_file) : rig_(WithLog(ini)) {
   rig_.WriteFile("drive_c/ZAMPREP.MNU", Resource("ZAMPREP.MNU"));
   rig_.WriteFile("drive_c/ZAMPREP.HLP", Resource("ZAMPREP.HLP"));

@@ -19,10 +19,14 @@ namespace preptest {
 constexpr uint16_t kEnter = 0x1C0D;
 constexpr uint16_t kEsc = 0x011B;
 constexpr uint16_t kF1 = 0x3B00;
+constexpr uint16_t kDown = 0x5000;
 constexpr uint16_t kAltD = 0x2000;
 
 // A shipped resource file: as the build put it beside the program ($ZAM_BIN), or the source copy.
 std::string Resource(const std::string& name);
+// The text of a machine file in examples/ with its command log switched on (its "; log =" line);
+// its images are made in the rig's folder.
+std::string Example(const std::string& name);
 
 class Rig {
  public:

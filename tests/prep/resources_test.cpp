@@ -4,6 +4,7 @@
 // set exists and fits the help window, and the device kind file names the demo drives.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -28,25 +29,52 @@ TEST(Resources, DialogsFitAndEscAnswersTheirHarmlessButton) {
     SessionRig sr(rig);
     gui::Gui& g = sr.gui();
     // Key: the button ESC must answer (0: one button, which any key answers).
-    const std::map<std::string, int> dialogs = {
-        {"odd num blocks", 0},       {"restore sav w/ MO", 0},
-        {"insert media", 2},         {"unlock err", 1},
-        {"unlock msg", 1},           {"confirm abort", 2},
-        {"format mode", 0},          {"only saved block size", 0},
-        {"disk save data error", 0}, {"drive formatted exit", 0},
-        {"drive comp exit", 0},      {"erase abort", 0},
-        {"mem alloc error, aborted", 0},
-        // The scans, the listing and the defect views.
-        {"get surface remap permission", 3}, {"errs found, remap?", 1},
-        {"comp success", 0},           {"exceeding remap list", 0},
-        {"save to file?", 3},          {"file exists", 2},
-        {"unable to open file", 0},    {"view defects", 0},
-        {"individual blocks", 2}};
+    const std::map<std::string, int> dialogs = {{"odd num blocks", 0},
+                                                {"restore sav w/ MO", 0},
+                                                {"insert media", 2},
+                                                {"unlock err", 1},
+                                                {"unlock msg", 1},
+                                                {"confirm abort", 2},
+                                                {"format mode", 0},
+                                                {"only saved block size", 0},
+                                                {"disk save data error", 0},
+                                                {"drive formatted exit", 0},
+                                                {"drive comp exit", 0},
+                                                {"erase abort", 0},
+                                                {"mem alloc error, aborted", 0},
+                                                {"use scan?", 1},
+                                                {"MaxOptix Tahiti", 2},
+                                                {"format select error", 2},
+                                                {"dev not accept", 2},
+                                                {"format error", 0},
+                                                {"format success", 0},
+                                                {"save new?", 2},
+                                                {"confirm restore", 2},
+                                                // The scans, the listing, the defect views.
+                                                {"get surface remap permission", 3},
+                                                {"errs found, remap?", 1},
+                                                {"comp success", 0},
+                                                {"exceeding remap list", 0},
+                                                {"save to file?", 3},
+                                                {"file exists", 2},
+                                                {"unable to open file", 0},
+                                                {"view defects", 0},
+                                                {"individual blocks", 2}};
     for (const auto& [key, esc_button] : dialogs) {
       std::string text = gui::GetDialog(g, key);
+      EXPECT_LT(text.size(), gui::kMaxText) << key << ": the dialog string is cut";
       text = gui::ReplaceAll(text, "$sk", "Vendor Unique Sense");
       text = gui::ReplaceAll(text, "$ak",
                              "Recovered Read Data with Target Controllers ECC Correction");
+      // The longest values the format and the restores put in.
+      for (const auto& [name, value] :
+           {std::pair{"$error", "a hardware error"}, std::pair{"$errcode", "65535"},
+            std::pair{"$errtext", "End of Medium/Data in Buffer"},
+            std::pair{"$resttype", "(default)"}, std::pair{"$bs", "65535"},
+            std::pair{"$il", "65535"}, std::pair{"$re", "255"}, std::pair{"$ar", "OFF      "},
+            std::pair{"$aw", "OFF      "}}) {
+        text = gui::ReplaceAll(text, name, value);
+      }
       const gui::DialogParse p = gui::ParseDialogString(text);
       ASSERT_EQ(p.error, gui::DialogParseError::kNone) << key;
       EXPECT_LE(p.dialog.lines.size(), gui::ParsedDialog::kMaxLines) << key;
@@ -92,6 +120,57 @@ TEST(Resources, MenusAndStatusTextsFitWhereTheyAreShown) {
   });
 }
 
+TEST(Resources, TheFormatAndSettingsTextsFitTheirPlaces) {
+  Rig rig("[driver]\npresent = no\n");
+  rig.machine().Run([&](pc::Pc&) {
+    SessionRig sr(rig);
+    gui::Gui& g = sr.gui();
+    auto filled = [&](const char* key) {
+      std::string text = gui::GetText(g, key);
+      for (const auto& [name, value] :
+           {std::pair{"$drive", "Thirteen"}, std::pair{"$vendorID", "ABCDEFGH"},
+            std::pair{"$prodname", "ABCDEFGHIJKLMNOP"}, std::pair{"$revlevel", "ABCD"},
+            std::pair{"$drv", "ABCDEFGH"}, std::pair{"$prod", "ABCDEFGHIJKLMNOP"}}) {
+        text = gui::ReplaceAll(text, name, value);
+      }
+      return text.size();
+    };
+    struct Limit {
+      const char* key;
+      size_t width;  // where it stands: a window's interior, a column, a screen line
+    };
+    const Limit limits[] = {
+        {"format warn 1", 49},
+        {"format warn 2", 49},
+        {"format warn 3", 49},
+        {"format warn 4", 39},  // left of the input field in column 41
+        {"being formatted", 49},
+        {"stand by", 49},
+        {"setting", 16},
+        {"new", 9},
+        {"current", 9},
+        {"saved", 9},
+        {"default", 9},
+        {"changeable", 13},
+        {"block size", 15},
+        {"interleave", 15},
+        {"arre", 15},
+        {"awre", 15},
+        {"retry", 15},
+        {"format", 78},
+        {"format configs", 78},
+        {"selected drive", 78},
+        {"restore message", 78},
+        {"new block size", 78},
+        {"new interleave", 78},
+        {"new retry", 78},
+        {"new arre", 78},
+        {"new awre", 78},
+    };
+    for (const Limit& l : limits) EXPECT_LE(filled(l.key), l.width) << l.key;
+  });
+}
+
 TEST(Resources, EveryHelpPageTheMenusSetExistsAndFitsTheHelpWindow) {
   std::istringstream in(Resource("ZAMPREP.HLP"));
   std::map<std::string, int> pages;  // "/P:n,s" -> its lines
@@ -110,7 +189,7 @@ TEST(Resources, EveryHelpPageTheMenusSetExistsAndFitsTheHelpWindow) {
       EXPECT_LE(line.size(), 76u) << page << ": " << line;
     }
   }
-  for (int n : {0, 1, 2, 7, 13, 18, 19, 22, 25, 26, 27}) {
+  for (int n : {0, 1, 2, 3, 4, 6, 7, 13, 16, 18, 19, 22, 25, 26, 27, 29, 30}) {
     const std::string key = "/P:" + std::to_string(n) + ",1";
     ASSERT_TRUE(pages.count(key)) << key;
   }
@@ -124,6 +203,28 @@ TEST(Resources, TheDeviceKindFileNamesTheDemoOpticalDrives) {
   EXPECT_EQ(drive::LookupMoKind(bytes, "ZAMSIM  DEMO MO 650 S   "), drive::MoKind::kS);
   EXPECT_EQ(drive::LookupMoKind(bytes, "ZAMSIM  DEMO MO 230 M   "), drive::MoKind::kM);
   EXPECT_EQ(drive::LookupMoKind(bytes, "ZAMSIM  DEMO DISK 64MB  "), drive::MoKind::kNone);
+}
+
+}  // namespace
+}  // namespace preptest
+
+namespace preptest {
+namespace {
+
+TEST(Examples, EveryExampleMachineStartsAndListsItsDrives) {
+  int machines = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(ZAM_SOURCE_DIR) / "examples")) {
+    if (entry.path().extension() != ".ini") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++machines;
+    Rig rig(Example(entry.path().filename().string()));
+    rig.keys().Key(kEnter);
+    ASSERT_FALSE(rig.Run()) << rig.Screen();
+    EXPECT_TRUE(rig.Shows("Choose a drive"));
+    EXPECT_TRUE(rig.Shows("\u2502  1 \u2502 ")) << "its first drive is listed";
+  }
+  EXPECT_GT(machines, 0);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(ResidentTest, ABadArgumentInstallsNothing) {
     SCOPED_TRACE(args);
     const RunResult r = RunProgram("qtape", args);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.output.rfind("QTAPE: ", 0), 0u) << r.output;
+    EXPECT_EQ(r.output.rfind("qtape: ", 0), 0u) << r.output;
   }
   for (uint8_t vector = 0x60; vector <= 0x69; ++vector) EXPECT_EQ(LiveModulePid(vector), 0);
 }
@@ -98,34 +98,37 @@ TEST_F(ResidentTest, ABadArgumentInstallsNothing) {
 TEST_F(ResidentTest, InstalledOnceServesUntilFunction10) {
   const RunResult first = RunProgram("qtape", "4");
   ASSERT_EQ(first.exit_code, 0) << first.output;
-  EXPECT_EQ(first.output, "");
   EXPECT_GT(LiveModulePid(0x64), 0);
+  // One line says where the module listens.
+  EXPECT_EQ(first.output, "qtape: installed on interrupt 64h; socket " +
+                              PathsFor(0x64).value.socket.string() + "; pid " +
+                              std::to_string(LiveModulePid(0x64)) + "\n");
 
   const RunResult second = RunProgram("qtape", "4");
   EXPECT_EQ(second.exit_code, 1);
   EXPECT_EQ(second.output,
-            "QTAPE: a resident module already serves interrupt 64h; not installed\n");
+            "qtape: a resident module already serves interrupt 64h; not installed\n");
 
-  EXPECT_EQ(RunProgram("tapehost", "4 init").output, "status 8000h\n");
-  EXPECT_EQ(RunProgram("tapehost", "4 units").output, "status 8000h units 1\n");
-  EXPECT_EQ(RunProgram("tapehost", "4 unload").output, "status 8000h\n");
+  EXPECT_EQ(RunProgram("tapehost", "4 init").output, "status 8000h: done\n");
+  EXPECT_EQ(RunProgram("tapehost", "4 units").output, "status 8000h: done; units 1\n");
+  EXPECT_EQ(RunProgram("tapehost", "4 unload").output, "status 8000h: done\n");
   // Answered only once the endpoint is gone and the tape let go: a new module takes it at once.
   EXPECT_EQ(LiveModulePid(0x64), 0);
   EXPECT_EQ(RunProgram("tapehost", "4 status").exit_code, 1);
   ASSERT_EQ(RunProgram("qtape", "4").exit_code, 0);
-  EXPECT_EQ(RunProgram("tapehost", "4 init").output, "status 8000h\n");
+  EXPECT_EQ(RunProgram("tapehost", "4 init").output, "status 8000h: done\n");
 }
 
 TEST_F(ResidentTest, ATapeImageServedByOneModuleIsNotFoundByAnother) {
   ASSERT_EQ(RunProgram("qtape", "1").exit_code, 0);
   ASSERT_EQ(RunProgram("qtape", "2").exit_code, 0);
-  EXPECT_EQ(RunProgram("tapehost", "1 init").output, "status 8000h\n");
+  EXPECT_EQ(RunProgram("tapehost", "1 init").output, "status 8000h: done\n");
   // The first module keeps the image open, and the driver's lock on it keeps the second off.
   const RunResult second = RunProgram("tapehost", "2 init");
   EXPECT_EQ(second.exit_code, 2);
-  EXPECT_NE(second.output.find("status A000h"), std::string::npos) << second.output;
-  EXPECT_EQ(RunProgram("tapehost", "2 rewind").output, "status A000h\n");
-  EXPECT_EQ(RunProgram("tapehost", "1 rewind").output, "status 8400h\n");
+  EXPECT_NE(second.output.find("status A000h: done, not supported, no driver or no tape unit"), std::string::npos) << second.output;
+  EXPECT_EQ(RunProgram("tapehost", "2 rewind").output, "status A000h: done, not supported, no driver or no tape unit\n");
+  EXPECT_EQ(RunProgram("tapehost", "1 rewind").output, "status 8400h: done, at the beginning of the medium\n");
 }
 
 TEST_F(ResidentTest, SigtermEndsTheModuleAndAStaleSocketIsReplaced) {
@@ -133,16 +136,32 @@ TEST_F(ResidentTest, SigtermEndsTheModuleAndAStaleSocketIsReplaced) {
   ASSERT_TRUE(paths.ok());
   std::ofstream(paths.value.socket) << "left by a module that died";
   ASSERT_EQ(RunProgram("qtape", "5").exit_code, 0);
-  EXPECT_EQ(RunProgram("tapehost", "5 status").output, "status 8000h\n");
+  EXPECT_EQ(RunProgram("tapehost", "5 status").output, "status 8000h: done\n");
   const int pid = LiveModulePid(0x65);
   ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_TRUE(WaitGone(0x65));
 }
 
+// The driver's early warning answers the write of the last blocks: the file is whole on the
+// tape, which is at its end, and tapehost says so rather than that the write stopped short.
+TEST_F(ResidentTest, AWriteWholeOnTapeAtTheEarlyWarningSaysSo) {
+  std::ofstream(dir / "zam.ini") << "[unit 0.2]\ntype = tape\nimage = tape.tap\n"
+                                    "capacity = 30\nearly_warning = 20\n";
+  std::ofstream(dir / "small.bin", std::ios::binary) << std::string(10000, 's');
+  ASSERT_EQ(RunProgram("qtape", "7").exit_code, 0);
+  ASSERT_EQ(RunProgram("tapehost", "7 init").exit_code, 0);
+  const RunResult r = RunProgram("tapehost", "7 write " + (dir / "small.bin").string());
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.output, "status 8002h: done, end of medium reached; bytes 10240\n"
+                      "tapehost: all of " + (dir / "small.bin").string() +
+                          " (10240 bytes with the padding) reached the tape, but the tape is at "
+                          "its end; no filemark was written\n");
+}
+
 TEST_F(ResidentTest, FilesRoundTripThroughTheDriversTapeImage) {
   ASSERT_EQ(RunProgram("qtape", "6 /P").exit_code, 0);
-  ASSERT_EQ(RunProgram("tapehost", "6 init").output, "status 8000h\n");
+  ASSERT_EQ(RunProgram("tapehost", "6 init").output, "status 8000h: done\n");
   std::mt19937 random(11);
   for (size_t bytes : {size_t{1} << 20, (size_t{1} << 20) + 100}) {
     SCOPED_TRACE(bytes);
@@ -150,7 +169,7 @@ TEST_F(ResidentTest, FilesRoundTripThroughTheDriversTapeImage) {
     for (auto& b : original) b = static_cast<uint8_t>(random());
     std::ofstream(dir / "in.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(original.data()), original.size());
-    EXPECT_EQ(RunProgram("tapehost", "6 rewind").output, "status 8400h\n");
+    EXPECT_EQ(RunProgram("tapehost", "6 rewind").output, "status 8400h: done, at the beginning of the medium\n");
     const RunResult w = RunProgram("tapehost", "6 write " + (dir / "in.bin").string());
     EXPECT_EQ(w.exit_code, 0) << w.output;
     EXPECT_EQ(RunProgram("tapehost", "6 rewind").exit_code, 0);
@@ -200,7 +219,7 @@ TEST_F(ResidentTest, AHostKilledInTheMiddleOfAWriteLeavesWholeBlocksAndTheModule
 
   // The module serves the next host; a mark behind what arrived makes it readable: a prefix
   // of the file in whole 32 KB requests (each one carried out whole or not at all).
-  EXPECT_EQ(RunProgram("tapehost", "5 mark").output, "status 8000h\n");
+  EXPECT_EQ(RunProgram("tapehost", "5 mark").output, "status 8000h: done\n");
   EXPECT_EQ(RunProgram("tapehost", "5 rewind").exit_code, 0);
   const RunResult r = RunProgram("tapehost", "5 read " + (dir / "out.bin").string());
   EXPECT_EQ(r.exit_code, 0) << r.output;

@@ -35,12 +35,12 @@ TEST_F(ServiceTest, RoundTripsOfWholeFilesThroughTapehost) {
     const char* write_output;
   };
   const Case cases[] = {
-      {1 << 20, "status 8000h bytes 1048576\nmark status 8000h\n"},
+      {1 << 20, "status 8000h: done; bytes 1048576\nmark status 8000h: done\n"},
       {(1 << 20) + 100,
-       "padded the last block with 412 zero bytes\nstatus 8000h bytes 1049088\n"
-       "mark status 8000h\n"},
+       "padded the last block with 412 zero bytes\nstatus 8000h: done; bytes 1049088\n"
+       "mark status 8000h: done\n"},
   };
-  ASSERT_EQ(Tapehost("7 init").output, "status 8000h\n");
+  ASSERT_EQ(Tapehost("7 init").output, "status 8000h: done\n");
   std::mt19937 random(5);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -51,7 +51,7 @@ TEST_F(ServiceTest, RoundTripsOfWholeFilesThroughTapehost) {
     std::ofstream(in, std::ios::binary)
         .write(reinterpret_cast<const char*>(original.data()), original.size());
 
-    EXPECT_EQ(Tapehost("7 rewind").output, "status 8400h\n");
+    EXPECT_EQ(Tapehost("7 rewind").output, "status 8400h: done, at the beginning of the medium\n");
     RunResult written = Tapehost("7 write " + in.string());
     EXPECT_EQ(written.exit_code, 0);
     EXPECT_EQ(written.output, c.write_output);
@@ -59,13 +59,20 @@ TEST_F(ServiceTest, RoundTripsOfWholeFilesThroughTapehost) {
     RunResult read = Tapehost("7 read " + out.string());
     EXPECT_EQ(read.exit_code, 0);
     const size_t padded = (c.bytes + 511) / 512 * 512;
-    EXPECT_EQ(read.output, "status 8001h bytes " + std::to_string(padded) + "\n");
+    EXPECT_EQ(read.output, "status 8001h: done, filemark read; bytes " + std::to_string(padded) + "\n");
 
     std::vector<uint8_t> back = ReadFile(out);
     ASSERT_EQ(back.size(), padded);
     EXPECT_TRUE(std::equal(original.begin(), original.end(), back.begin()));
     EXPECT_TRUE(std::all_of(back.begin() + static_cast<long>(c.bytes), back.end(),
                             [](uint8_t b) { return b == 0; }));
+
+    // Told the file's length, the read gives it back as it was written.
+    EXPECT_EQ(Tapehost("7 rewind").exit_code, 0);
+    const fs::path exact = runtime.folder() / "exact.bin";
+    read = Tapehost("7 read " + exact.string() + " --length " + std::to_string(c.bytes));
+    EXPECT_EQ(read.exit_code, 0) << read.output;
+    EXPECT_EQ(ReadFile(exact), original);
   }
 }
 
@@ -77,7 +84,10 @@ TEST_F(ServiceTest, AWriteStopsAtTheEndOfTheMediumWithTheBytesOnTape) {
   const RunResult r = Tapehost("7 write " + in.string());
   EXPECT_EQ(r.exit_code, 2);
   // 100 blocks made it (the second request of 64 blocks stopped after 36): no mark behind.
-  EXPECT_EQ(r.output, "status 8002h bytes 51200\n");
+  EXPECT_EQ(r.output, "status 8002h: done, end of medium reached; bytes 51200\n"
+                      "tapehost: the write stopped at the end of the tape: 51200 of " +
+                          in.string() + "'s 1048576 bytes reached the tape; no filemark was "
+                                        "written\n");
   Stop();
   EXPECT_EQ(tape.records.size(), 100u);
   EXPECT_FALSE(tape.records.back().mark);
@@ -94,13 +104,49 @@ TEST_F(ServiceTest, AReadWithoutAFilemarkLeavesTheFileAsItWas) {
   EXPECT_EQ(Tapehost("7 rewind").exit_code, 0);
   const RunResult r = Tapehost("7 read " + out.string());
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.output, "status 9000h bytes 1536\ntapehost: no filemark reached; " + out.string() +
+  EXPECT_EQ(r.output, "status 9000h: done, blank medium reached; bytes 1536\ntapehost: no filemark reached; " + out.string() +
                           " left unchanged\n");
   const std::vector<uint8_t> kept = ReadFile(out);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(runtime.folder())) files += e.is_regular_file();
   EXPECT_EQ(files, 2u);  // kept.txt and the lock file: no temporary left behind
+}
+
+TEST_F(ServiceTest, ALengthThatDoesNotFitTheTapeFileLeavesTheFileAsItWas) {
+  ASSERT_EQ(Tapehost("7 init").exit_code, 0);
+  const fs::path in = runtime.folder() / "small.bin";
+  std::ofstream(in, std::ios::binary) << std::string(1000, 'z');  // two blocks on the tape
+  ASSERT_EQ(Tapehost("7 write " + in.string()).exit_code, 0);
+  const fs::path out = runtime.folder() / "kept.bin";
+  struct Case {
+    const char* length;
+    int exit_code;
+    size_t bytes;  // of the file afterwards: 4 for the untouched "keep"
+  };
+  const Case cases[] = {
+      {"2000", 2, 4},  // longer than the tape file
+      {"512", 2, 4},   // would cut off a whole block of data
+      {"513", 0, 513},
+      {"1024", 0, 1024},
+      {"x", 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::ofstream(out) << "keep";
+    ASSERT_EQ(Tapehost("7 rewind").exit_code, 0);
+    const RunResult r = Tapehost("7 read " + out.string() + " --length=" + c.length);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+    EXPECT_EQ(fs::file_size(out), c.bytes);
+    if (c.exit_code == 2) {
+      EXPECT_NE(r.output.find("tapehost: the tape holds 1024 bytes up to the filemark: a file of "
+                              "513 to 1024 bytes, not " +
+                              std::string(c.length) + "; " + out.string() + " left unchanged\n"),
+                std::string::npos)
+          << r.output;
+    }
+  }
+  EXPECT_EQ(Tapehost("7 write " + in.string() + " --length 5").exit_code, 1);
 }
 
 TEST_F(ServiceTest, TapehostCommandsPrintTheStatusWord) {
@@ -110,19 +156,19 @@ TEST_F(ServiceTest, TapehostCommandsPrintTheStatusWord) {
     const char* output;
   };
   const Case cases[] = {
-      {"7 status", 0, "status 8000h\n"},  // before function 9
-      {"7 rewind", 2, "status A000h\n"},  // no unit selected yet
-      {"7 init", 0, "status 8000h\n"},
-      {"7 units", 0, "status 8000h units 1\n"},
-      {"7 select 2", 2, "status A000h\n"},
-      {"7 select 1", 0, "status 8000h\n"},
-      {"7 mark", 0, "status 8000h\n"},
-      {"7 erase", 0, "status 8400h\n"},
-      {"7 status", 0, "status 8400h\n"},
-      {"7 call 19", 2, "function 13h status A000h bytes 0\n"},
-      {"7 call 3 1024", 2, "function 03h status 9000h bytes 0\n"},
-      {"7 call 4 0x10000", 2, "function 04h status 8010h bytes 0\n"},
-      {"7 call 1", 0, "function 01h status 8400h bytes 512\n"},
+      {"7 status", 0, "status 8000h: done\n"},  // before function 9
+      {"7 rewind", 2, "status A000h: done, not supported, no driver or no tape unit\n"},  // no unit selected yet
+      {"7 init", 0, "status 8000h: done\n"},
+      {"7 units", 0, "status 8000h: done; units 1\n"},
+      {"7 select 2", 2, "status A000h: done, not supported, no driver or no tape unit\n"},
+      {"7 select 1", 0, "status 8000h: done\n"},
+      {"7 mark", 0, "status 8000h: done\n"},
+      {"7 erase", 0, "status 8400h: done, at the beginning of the medium\n"},
+      {"7 status", 0, "status 8400h: done, at the beginning of the medium\n"},
+      {"7 call 19", 2, "function 13h status A000h: done, not supported, no driver or no tape unit; bytes 0\n"},
+      {"7 call 3 1024", 2, "function 03h status 9000h: done, blank medium reached; bytes 0\n"},
+      {"7 call 4 0x10000", 2, "function 04h status 8010h: done, failed; bytes 0\n"},
+      {"7 call 1", 0, "function 01h status 8400h: done, at the beginning of the medium; bytes 512\n"},
       {"7 bogus", 1, nullptr},
       {"8 status", 1, "tapehost: no module on interrupt 68h (start it with qtape)\n"},
   };
@@ -209,7 +255,7 @@ TEST_F(ServiceTest, HostsThatLeaveDoNotStopTheModule) {
 
   // The next host is served, and the write is on the tape whole: 64 blocks, no fewer.
   EXPECT_EQ(Tapehost("7 status").exit_code, 0);
-  EXPECT_EQ(Tapehost("7 mark").output, "status 8000h\n");
+  EXPECT_EQ(Tapehost("7 mark").output, "status 8000h: done\n");
   Stop();
   ASSERT_EQ(tape.records.size(), 65u);
   EXPECT_TRUE(tape.records.back().mark);
@@ -243,10 +289,10 @@ TEST_F(ServiceTest, IdleConnectionsGiveWayToAWorkingHost) {
   const fs::path in = runtime.folder() / "in.bin";
   const fs::path out = runtime.folder() / "out.bin";
   std::ofstream(in, std::ios::binary) << std::string(3 * 32768, 'w');
-  EXPECT_EQ(Tapehost("7 rewind").output, "status 8400h\n");
+  EXPECT_EQ(Tapehost("7 rewind").output, "status 8400h: done, at the beginning of the medium\n");
   EXPECT_EQ(Tapehost("7 write " + in.string()).exit_code, 0);
-  EXPECT_EQ(Tapehost("7 rewind").output, "status 8400h\n");
-  EXPECT_EQ(Tapehost("7 read " + out.string()).output, "status 8001h bytes 98304\n");
+  EXPECT_EQ(Tapehost("7 rewind").output, "status 8400h: done, at the beginning of the medium\n");
+  EXPECT_EQ(Tapehost("7 read " + out.string()).output, "status 8001h: done, filemark read; bytes 98304\n");
   EXPECT_EQ(ReadFile(out), ReadFile(in));
   EXPECT_EQ(BlockOf(Exchange(idle.back(), Packet(fn::kStatus, 0))).status(), 0x8000);
   for (int fd : idle) close(fd);
@@ -285,7 +331,7 @@ TEST_F(ServiceTest, UnloadEndsTheServiceAndPutsTheVectorBack) {
   if (r.exit_code != 0) Stop();
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(released);
-  EXPECT_EQ(r.output, "status 8000h\n");
+  EXPECT_EQ(r.output, "status 8000h: done\n");
   thread.join();  // ends by itself after answering function 10
   close(stop[0]);
   close(stop[1]);

@@ -307,7 +307,7 @@ TEST_F(ServiceTest, AHostThatVanishesWithAWriteUnderWayLeavesItWholeOnTape) {
     ASSERT_EQ(link.value->SendTransfer(block, 1, 32768), "");
     // The link goes (socket closed, buffer unmapped) before the answer comes.
   }
-  EXPECT_EQ(Tapehost("7 mark").output, "status 8000h\n");
+  EXPECT_EQ(Tapehost("7 mark").output, "status 8000h: done\n");
   Stop();
   ASSERT_EQ(tape.records.size(), 65u);
   EXPECT_EQ(tape.records[63].data[511], 0x77);
@@ -329,12 +329,12 @@ TEST_F(ServiceTest, ReadsSentAheadStopAtTheFilemarkSoTheNextFileReadsWhole) {
     SCOPED_TRACE(f);
     const fs::path out = runtime.folder() / ("out" + std::to_string(f));
     const RunResult r = Tapehost("7 read " + out.string());
-    EXPECT_EQ(r.output, "status 8001h bytes " + std::to_string(contents[f].size()) + "\n");
+    EXPECT_EQ(r.output, "status 8001h: done, filemark read; bytes " + std::to_string(contents[f].size()) + "\n");
     const std::vector<uint8_t> back = ReadFile(out);
     EXPECT_EQ(std::string(back.begin(), back.end()), contents[f]);
   }
   EXPECT_EQ(Tapehost("7 read " + (runtime.folder() / "none").string()).output,
-            "status 9000h bytes 0\ntapehost: no filemark reached; " +
+            "status 9000h: done, blank medium reached; bytes 0\ntapehost: no filemark reached; " +
                 (runtime.folder() / "none").string() + " left unchanged\n");
 }
 
