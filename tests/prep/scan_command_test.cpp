@@ -54,7 +54,7 @@ TEST(ScanCommand, TheProgressWindowOfAPartitionWriteAndCompareScan) {
                "▒▒▒▒▒▒▒│  2 │ │ Count      │ Blocks    │ Bytes       │ Percent  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
                "▒▒▒▒▒▒▒│  3 │ ├────────────┼─── Pass 2: Reading ─────┼──────────┤▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
                "▒▒▒▒▒▒▒│  4┌──│ Drive      │      1000 │      512000 │ 100.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-               "▒▒▒▒▒▒▒└───│  │ Now At     │       640 │      327680 │  64.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+               "▒▒▒▒▒▒▒└───│  │ Current    │       640 │      327680 │  64.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
                "▒▒▒▒▒▒▒▒▒▒▒│  │ Partition  │       512 │      262144 │ 100.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
                "▒▒▒▒▒▒▒▒▒▒▒│  │ Part. Done │       512 │      262144 │ 100.00%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
                "▒▒▒▒▒▒▒▒▒▒▒│  │ Errors     │         1 │         512 │   0.10%  │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
@@ -150,7 +150,7 @@ TEST(ScanCommand, ACancelledScanKeepsThePreviousResultsForTheDefectViews) {
 
 TEST(ScanCommand, WithoutMemoryForTheBufferTheAlertHasItsOwnHelp) {
   // The heap leaves less than 16 KB for the buffer once the program has started.
-  Rig rig(std::string(kPartitioned) + "[machine]\nheap = 27000\n");
+  Rig rig(std::string(kPartitioned) + "[machine]\nheap = 33000\n");
   rig.keys().Keys({kEnter, '1', '2', '3', '1', '1', kF1});
   ASSERT_FALSE(rig.Run());
   EXPECT_TRUE(rig.Shows("Not Enough Memory for a Verify Scan")) << rig.Screen();
