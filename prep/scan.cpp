@@ -35,8 +35,8 @@ constexpr int kRemapCancels = 3;
 // "errs found, remap?": 2 runs again with reassignment.
 constexpr int kRemapNow = 2;
 
-constexpr char kWarningWindow[] = "[2]SCAN WARNING";
-constexpr char kConfirmWord[] = "SCAN";
+constexpr char kScanWarningWindow[] = "[2]SCAN WARNING";
+constexpr char kScanConfirmWord[] = "SCAN";
 
 int CommandHelp(ScanKind kind) { return kind == ScanKind::kVerify ? kVerifyHelp : kScanHelp; }
 
@@ -111,7 +111,7 @@ bool ScanWarning(Session& s) {
   SetHelpPage(s, kScanWarningHelp);
   const int mid_col = gui::MidCol(g), mid_row = gui::MidRow(g);
   gui::MakeWin(g, mid_col - 25, mid_row - 3, mid_col + 25, mid_row + 5, gui::kWhite, gui::kRed,
-               gui::kWhite, gui::kRed, kWarningWindow);
+               gui::kWhite, gui::kRed, kScanWarningWindow);
   gui::WriteLine(g);
   for (const char* key :
        {"compscan warn 1", "compscan warn 2", "compscan warn 3", "compscan warn 4"}) {
@@ -123,8 +123,8 @@ bool ScanWarning(Session& s) {
   const std::string typed = gui::InputText(g, 4, gui::kBlack, gui::kLightGray, "");
   gui::CursorOff(g);
   gui::WOptions(g, "NOREADESC");
-  gui::KillWin(g, kWarningWindow);
-  return gui::UpStr(typed) == kConfirmWord;
+  gui::KillWin(g, kScanWarningWindow);
+  return gui::UpStr(typed) == kScanConfirmWord;
 }
 
 // One run and what follows it in the session: the finished flag, and after a write-and-compare

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kListingHelp = 9;
 constexpr char kNameWindow[] = "File Name";
-constexpr int kNameWidth = 32;
+constexpr int kListingNameWidth = 32;
 
 // "save to file?": 2 writes a listing, 3 cancels the scan, any other button scans without one.
 constexpr int kSaveListing = 2;
@@ -78,7 +78,7 @@ bool ScanListing::AskName(std::string& name) {
     gui::GotoXY(g, 7, 4);
     gui::WOptions(g, "READESC");
     gui::CursorOn(g);
-    name = gui::InputText(g, kNameWidth, gui::kWhite, gui::kLightGray, "");
+    name = gui::InputText(g, kListingNameWidth, gui::kWhite, gui::kLightGray, "");
     gui::CursorOff(g);
     gui::WOptions(g, "NOREADESC");
     bool settled = true;

@@ -27,13 +27,13 @@ constexpr int kCountWidth = 9;
 constexpr int kBytesWidth = 11;
 constexpr int kPercentWidth = 6;
 // Columns of the vertical dividers.
-constexpr int kDividerColumns[] = {13, 25, 39};
+constexpr int kScanDividerColumns[] = {13, 25, 39};
 
 // Characters of the dividers (code page 437).
-constexpr char kDown = '\xC2';   // ┬
-constexpr char kCross = '\xC5';  // ┼
-constexpr char kUp = '\xC1';     // ┴
-constexpr char kBar = '\xB3';    // │
+constexpr char kScanJoinDown = '\xC2';   // ┬
+constexpr char kScanJoinCross = '\xC5';  // ┼
+constexpr char kScanJoinUp = '\xC1';     // ┴
+constexpr char kScanBar = '\xB3';        // │
 
 constexpr char kEmptyFigures[] = "\xB3           \xB3             \xB3";
 
@@ -136,15 +136,15 @@ void ScanWindow::RunStarts(const ScanJob& job) {
   };
   auto divider = [&](int row, char junction) {
     gui::HLine(g, row, 1);
-    for (int column : kDividerColumns) put(column, row, std::string_view(&junction, 1));
+    for (int column : kScanDividerColumns) put(column, row, std::string_view(&junction, 1));
   };
   gui::GotoXY(g, 1, 1);
   gui::CenterText(g, gui::GetText(g, TitleKey(job.kind)));
-  divider(2, kDown);
+  divider(2, kScanJoinDown);
   put(1, 3,
-      Label(g, "title") + kBar + Label(g, "blocks", 10) + kBar + Label(g, "bytes", 12) + kBar +
-          Label(g, "percent", 9));
-  divider(4, kCross);
+      Label(g, "title") + kScanBar + Label(g, "blocks", 10) + kScanBar + Label(g, "bytes", 12) +
+          kScanBar + Label(g, "percent", 9));
+  divider(4, kScanJoinCross);
   put(1, 5, Label(g, "total") + FixedFigures(t_.block_count, t_.block_size));
   put(1, 6, Label(g, "current") + kEmptyFigures);
   int row = 7;
@@ -158,7 +158,7 @@ void ScanWindow::RunStarts(const ScanJob& job) {
     put(1, rows_ - 4, Label(g, "read") + kEmptyFigures);
     put(1, rows_ - 3, Label(g, "write") + kEmptyFigures);
   }
-  divider(bottom_divider, kUp);
+  divider(bottom_divider, kScanJoinUp);
   gui::GotoXY(g, 1, rows_ - 1);
   gui::CenterText(
       g, gui::ReplaceAll(gui::GetText(g, "block bytes"), "$bytes", std::to_string(t_.block_size)));
