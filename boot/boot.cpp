@@ -20,27 +20,33 @@ std::map<std::string, std::string> DosEnvironment() {
 
 }  // namespace
 
-std::unique_ptr<pc::Pc> Boot(BootOptions options) {
-  pc::ConfigLocation location;
-  if (options.config.empty()) {
-    location = pc::LocateConfig();
-  } else {
-    location.path = options.config;
-  }
+std::filesystem::path MachineFile() {
+  const pc::ConfigLocation location = pc::LocateConfig();
   std::error_code ec;
   if (location.demo && !std::filesystem::exists(location.path, ec)) {
     CreateDemoMachine(location.path.parent_path());
   }
+  return location.path;
+}
+
+std::unique_ptr<pc::Pc> Boot(BootOptions options) {
+  const std::filesystem::path config = options.config.empty() ? MachineFile() : options.config;
   // The whole configuration is read and checked before the machine exists: a bad file
   // changes nothing.
-  const pc::IniFile ini = pc::IniFile::Parse(location.path);
+  const pc::IniFile ini = pc::IniFile::Parse(config);
   const pc::MachineConfig machine_config = pc::MachineConfig::FromIni(ini);
-  const zambios::DriverConfig driver_config = zambios::ReadDriverConfig(machine_config);
+  zambios::DriverConfig driver_config = zambios::ReadDriverConfig(machine_config);
+  if (options.only_units) {
+    std::erase_if(driver_config.units, [&](const zambios::UnitConfig& unit) {
+      return !options.only_units->contains(unit.address());
+    });
+  }
 
   pc::ProgramInfo info;
   info.name = options.program_name;
   info.folder = options.program_folder;
   info.command_tail = options.command_tail;
+  std::error_code ec;
   info.cwd = options.cwd.empty() ? std::filesystem::current_path(ec) : options.cwd;
   info.environment = DosEnvironment();
   std::unique_ptr<pc::Clock> clock = options.clock ? std::move(options.clock) : pc::MakeRealClock();

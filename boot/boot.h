@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +27,15 @@ struct BootOptions {
   pc::FrontEnd* front_end = nullptr;         // not owned; null: no screen
   std::unique_ptr<pc::Clock> clock;          // null: a real clock
   std::filesystem::path cwd;                 // empty: the process's current directory
+  // The units the driver puts on its channels (addresses channel x 64 + target x 8); absent:
+  // every unit of the machine file. The other units are left out as if unconfigured, so their
+  // images stay unopened and unlocked for another process to use.
+  std::optional<std::set<uint8_t>> only_units;
 };
+
+// The machine file a program boots with: $ZAM_CONFIG, ./zam.ini or the demo machine's file,
+// the demo machine made first when it does not exist yet.
+std::filesystem::path MachineFile();
 
 // Throws pc::ConfigError for a bad configuration (nothing is created or overwritten then).
 std::unique_ptr<pc::Pc> Boot(BootOptions options);
@@ -33,7 +43,7 @@ std::unique_ptr<pc::Pc> Boot(BootOptions options);
 // What a program's main() tells RunMain about it.
 struct ProgramSpec {
   std::string_view dos_name = "PROGRAM.EXE";  // the name the program sees as its own
-  ProgramUsage usage = {};                      // its command line, for --help
+  ProgramUsage usage = {};                    // its command line, for --help
   // The files it reads beside itself (resource and help files): they are looked for beside
   // the binary first, then in the folder `make install` puts them in (ProgramFolder).
   std::vector<std::string_view> resource_files = {};

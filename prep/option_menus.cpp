@@ -96,6 +96,7 @@ void OddBlocksAlert(Session& s) {
 
 void FormatOptionsMenu(Session& s) {
   LoadDriveSettings(s);
+  if (!s.format_mode_ok) gui::DoDialog(s.g, gui::GetDialog(s.g, "format mode"));
   Run(s, kFormatOptions, [&s](int choice) {
     switch (choice) {
       case kConfiguration:

@@ -189,7 +189,6 @@ void LoadFormatConfigs(Session& s, bool from_menu) {
     if (at < copy.size()) copy[at] = kCapacityMark;
   }
   sets.fc_new = sets.fc_cur;
-  if (from_menu && !s.format_mode_ok) gui::DoDialog(s.g, gui::GetDialog(s.g, "format mode"));
 }
 
 void LoadDriveSettings(Session& s) {

@@ -20,14 +20,14 @@ bool ReadFormatConfig(Session& s, PageForm form, drive::FormatConfig& config, bo
 
 // Fills the five sets and the copies from the current drive; a failed saved, default or
 // changeable read falls back to the current values. from_menu (the Format Options entry) takes
-// the block counts from the unit and shows "format mode" when the format page is in another
-// mode than expected.
+// the block counts from the unit.
 void LoadFormatConfigs(Session& s, bool from_menu);
 
 // On entry into a drive's Format Options menu: the copies of the previous drive cleared and the
 // current set started from the unit, the device kind looked up, the sets loaded, then the
 // capacity correction (its figures reaching the current and edited sets) and the default block
-// size for an invalid one.
+// size for an invalid one. `format_mode_ok` then tells whether the format page is in the mode
+// the kind expects (the menu says so when it is not).
 void LoadDriveSettings(Session& s);
 
 // Writes the edited settings: page 1 from the current page-1 copy (on failure again with its

@@ -55,14 +55,6 @@ void SetDialogColours(gui::Gui& g) {
   gui::WOptions(g, "BORDER=10");
 }
 
-// The device kind file: a user's own in the current directory first, else the one beside the
-// program. Empty when neither is there.
-std::string FindMoFile(pc::Dos& dos) {
-  if (gui::FileExists(dos, kMoFileName)) return kMoFileName;
-  const std::string beside = dos.BesideProgram(kMoFileName);
-  return gui::FileExists(dos, beside) ? beside : std::string();
-}
-
 // The restart after a format or a write-and-compare scan of a partitioned drive: the new
 // layout is only seen by the driver when it starts again.
 [[noreturn]] void RestartAfterChanges(Session& s) {
@@ -76,6 +68,12 @@ std::string FindMoFile(pc::Dos& dos) {
 }
 
 }  // namespace
+
+std::string FindMoFile(pc::Dos& dos) {
+  if (gui::FileExists(dos, kMoFileName)) return kMoFileName;
+  const std::string beside = dos.BesideProgram(kMoFileName);
+  return gui::FileExists(dos, beside) ? beside : std::string();
+}
 
 void StartUp(Session& s, const CommandLine& command) {
   gui::Gui& g = s.g;

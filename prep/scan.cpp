@@ -1,10 +1,11 @@
 // The scan command: the area, the permission to reassign, the listing, the typed confirmation
 // of the write-and-compare scan, then one run with reassignment, or a run without it and, when
 // it found bad blocks and the user agrees, a second run with it that starts near the last
-// block the first one entered.
+// block the first one entered. The screen asks its questions with menus and dialogs.
 #include "prep/scan.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,34 +46,6 @@ void ScanStatusLine(Session& s) {
   gui::StatusLine(
       g, gui::ReplaceAll(gui::GetText(g, "scan with help"), "$drive", drive::NumberWord(s.current)),
       gui::kWhite, gui::kBlue);
-}
-
-// A partition's blocks by the unit's own block size, in 64 bits: its first block and its last.
-// False for a block size the table cannot describe, an entry that ends where it starts (or
-// before), or one that reaches past the unit's last block.
-bool PartitionArea(Session& s, int partition, ScanJob& job) {
-  const drive::DriveEntry& d = s.drive();
-  const uint16_t block_size = s.unit().block_size;
-  if (partition < 1 || partition > d.partition_count()) return false;
-  if (block_size == 0 || block_size > 8192) return false;
-  const uint64_t per_group = 8192 / block_size;
-  const drive::PartitionEntry& e = d.table.entries[static_cast<size_t>(partition - 1)];
-  if (e.end <= e.start) return false;
-  const int64_t first = static_cast<int64_t>(uint64_t{e.start} * per_group);
-  const int64_t last = static_cast<int64_t>(uint64_t{e.end} * per_group) - 1;
-  if (last > s.sets.fc_new.blocks) return false;
-  job.partition = partition;
-  job.first_block = first;
-  job.last_block = last;
-  return true;
-}
-
-// The whole unit: blocks 0 up to the last block address, which is what the block count of the
-// settings holds (the unit's 05h figure, stored unchanged).
-void WholeUnit(Session& s, ScanJob& job) {
-  job.partition = 0;
-  job.first_block = 0;
-  job.last_block = s.sets.fc_new.blocks;
 }
 
 // The area: the whole unit of a drive without partitions, else the "Scan Area" menu and the
@@ -127,21 +100,59 @@ bool ScanWarning(Session& s) {
   return gui::UpStr(typed) == kScanConfirmWord;
 }
 
+// The screen's questions: the "Scan Area" menu and the partition list, the permission dialog,
+// the listing's dialogs, the SCAN warning, the progress window, "errs found, remap?" and
+// "comp success".
+class ScreenQuestions : public ScanQuestions {
+ public:
+  explicit ScreenQuestions(Session& s) : s_(s) {}
+
+  void CommandStarts(const ScanJob& job) override {
+    SetHelpPage(s_, CommandHelp(job.kind));
+    ScanStatusLine(s_);
+  }
+  bool ChooseArea(ScanJob& job) override { return prep::ChooseArea(s_, job); }
+  RemapAnswer RemapPermission() override {
+    const int answer = gui::DoDialog(s_.g, gui::GetDialog(s_.g, "get surface remap permission"));
+    if (answer == kRemapCancels) return RemapAnswer::kCancel;
+    return answer == kRemapAllowed ? RemapAnswer::kReassign : RemapAnswer::kScanOnly;
+  }
+  bool OpenListing(const ScanJob& job, ScanListing& listing) override { return listing.Open(job); }
+  bool ConfirmWriteScan() override { return ScanWarning(s_); }
+  ScanProgress& Progress(const ScanTarget& target, ScanListing& listing) override {
+    target_ = target;
+    window_.emplace(s_, *target_, listing);
+    return *window_;
+  }
+  void FirstRunEnded(const ScanJob& job) override { SetHelpPage(s_, CommandHelp(job.kind)); }
+  bool RemapAfterErrors() override {
+    ScanStatusLine(s_);
+    return gui::DoDialog(s_.g, gui::GetDialog(s_.g, "errs found, remap?")) == kRemapNow;
+  }
+  void CompScanSucceeded() override {
+    SetHelpPage(s_, kCompSuccessHelp);
+    gui::DoAlert(s_.g, gui::GetDialog(s_.g, "comp success"));
+  }
+
+ private:
+  Session& s_;
+  std::optional<ScanTarget> target_;
+  std::optional<ScanWindow> window_;
+};
+
 // One run and what follows it in the session: the finished flag, and after a write-and-compare
-// scan of a partitioned unit the restart flag, the unit probed again and "comp success".
-void OneRun(Session& s, const ScanTarget& target, ScanJob& job, ScanWindow& window,
-            ScanResults& results) {
+// scan of a partitioned unit the restart flag, the unit probed again and, when the run went
+// over the whole area, the questions' word on it.
+void OneRun(Session& s, const ScanTarget& target, ScanJob& job, ScanProgress& progress,
+            ScanQuestions& questions, ScanResults& results) {
   const RunOutcome outcome =
-      ScanRun(s.pc, target, job, s.remap, s.partition_errors, results, window);
+      ScanRun(s.pc, target, job, s.remap, s.partition_errors, results, progress);
   if (!outcome.ran) return;
   s.scan_finished = true;
   if (job.kind == ScanKind::kComp && s.drive().partition_count() > 0) {
     s.comp_scan_done = true;
     RefreshUnit(s);
-    if (outcome.area_done) {
-      SetHelpPage(s, kCompSuccessHelp);
-      gui::DoAlert(s.g, gui::GetDialog(s.g, "comp success"));
-    }
+    if (outcome.area_done) questions.CompScanSucceeded();
   }
 }
 
@@ -158,25 +169,51 @@ ScanTarget ScanTargetOf(Session& s) {
   return t;
 }
 
+bool PartitionArea(Session& s, int partition, ScanJob& job) {
+  const drive::DriveEntry& d = s.drive();
+  const uint16_t block_size = s.unit().block_size;
+  if (partition < 1 || partition > d.partition_count()) return false;
+  if (block_size == 0 || block_size > 8192) return false;
+  const uint64_t per_group = 8192 / block_size;
+  const drive::PartitionEntry& e = d.table.entries[static_cast<size_t>(partition - 1)];
+  if (e.end <= e.start) return false;
+  const int64_t first = static_cast<int64_t>(uint64_t{e.start} * per_group);
+  const int64_t last = static_cast<int64_t>(uint64_t{e.end} * per_group) - 1;
+  if (last > s.sets.fc_new.blocks) return false;
+  job.partition = partition;
+  job.first_block = first;
+  job.last_block = last;
+  return true;
+}
+
+void WholeUnit(Session& s, ScanJob& job) {
+  job.partition = 0;
+  job.first_block = 0;
+  job.last_block = s.sets.fc_new.blocks;
+}
+
 ScanResults RunScan(Session& s, ScanKind kind) {
-  gui::Gui& g = s.g;
+  ScreenQuestions questions(s);
+  return RunScan(s, kind, questions);
+}
+
+ScanResults RunScan(Session& s, ScanKind kind, ScanQuestions& questions) {
   ScanResults results;
   ScanJob job;
   job.kind = kind;
   job.pass = kind == ScanKind::kComp ? 1 : 2;
-  SetHelpPage(s, CommandHelp(kind));
-  ScanStatusLine(s);
+  questions.CommandStarts(job);
 
-  if (!ChooseArea(s, job)) return results;
+  if (!questions.ChooseArea(job)) return results;
   // An optical drive of kind R is not asked: it scans without reassignment first.
   if (s.mo_kind != drive::MoKind::kR) {
-    const int answer = gui::DoDialog(g, gui::GetDialog(g, "get surface remap permission"));
-    if (answer == kRemapCancels) return results;
-    job.remap_allowed = answer == kRemapAllowed;
+    const RemapAnswer answer = questions.RemapPermission();
+    if (answer == RemapAnswer::kCancel) return results;
+    job.remap_allowed = answer == RemapAnswer::kReassign;
   }
   ScanListing listing(s);
-  if (!listing.Open(job)) return results;
-  if (kind == ScanKind::kComp && !ScanWarning(s)) {
+  if (!questions.OpenListing(job, listing)) return results;
+  if (kind == ScanKind::kComp && !questions.ConfirmWriteScan()) {
     listing.Abandon();
     return results;
   }
@@ -188,7 +225,7 @@ ScanResults RunScan(Session& s, ScanKind kind) {
   s.remap_owner = RemapOwner{true, s.address(), s.sets.fc_new.block_size};
 
   const ScanTarget target = ScanTargetOf(s);
-  ScanWindow window(s, target, listing);
+  ScanProgress& progress = questions.Progress(target, listing);
   bool ran_before = false;
   if (!job.remap_allowed) {
     // Only the first run starts the on-screen count at zero: a second run's error figure and
@@ -196,22 +233,19 @@ ScanResults RunScan(Session& s, ScanKind kind) {
     // are its own).
     job.error_count = 0;
     job.run = 1;
-    OneRun(s, target, job, window, results);
+    OneRun(s, target, job, progress, questions, results);
     if (listing.on()) listing.Statistics(job);
     ran_before = true;
-    SetHelpPage(s, CommandHelp(kind));
-    if (job.remap_count > 0) {
-      ScanStatusLine(s);
-      if (gui::DoDialog(g, gui::GetDialog(g, "errs found, remap?")) == kRemapNow) {
-        job.remap_allowed = true;
-        if (listing.on()) listing.SecondRunStarts();
-      }
+    questions.FirstRunEnded(job);
+    if (job.remap_count > 0 && questions.RemapAfterErrors()) {
+      job.remap_allowed = true;
+      if (listing.on()) listing.SecondRunStarts();
     }
   }
   if (job.remap_allowed) {
     job.resume_block = LastListedBlock(s.remap);
     job.run = ran_before ? 2 : 1;
-    OneRun(s, target, job, window, results);
+    OneRun(s, target, job, progress, questions, results);
     if (listing.on()) listing.Statistics(job);
   }
   listing.Close();

@@ -1,5 +1,6 @@
 #include "prep/scan_listing.h"
 
+#include <algorithm>
 #include <string>
 
 #include "drive/units.h"
@@ -27,6 +28,49 @@ constexpr int kSaveCancelsScan = 3;
 constexpr int kExistsAskAgain = 2;
 constexpr int kExistsNoListing = 3;
 constexpr int kExistsCancelsScan = 4;
+
+constexpr char kCrLf[] = "\r\n";
+
+void AddLine(std::string& text, std::string_view line) {
+  text += line;
+  text += kCrLf;
+}
+
+// The screen's listing: a new DOS file that replaces the one named when the command ends.
+class DosListingOutput : public ListingOutput {
+ public:
+  DosListingOutput(Session& s, std::unique_ptr<pc::Dos::Replacement> file, std::string name)
+      : s_(s), file_(std::move(file)), name_(std::move(name)) {}
+
+  void Text(std::string_view text) override {
+    // In pieces a DOS write can take; failures are not reported.
+    while (!text.empty()) {
+      const size_t n = std::min<size_t>(text.size(), 0xFFFF);
+      const auto written =
+          s_.pc.dos().Write(file_->handle(), text.data(), static_cast<uint16_t>(n));
+      if (!written.ok() || written.value != n) return;
+      text.remove_prefix(n);
+    }
+  }
+  void BlockText(std::string_view text) override {
+    const auto written =
+        s_.pc.dos().Write(file_->handle(), text.data(), static_cast<uint16_t>(text.size()));
+    if (!written.ok() || written.value != text.size()) {
+      gui::FileIoError(s_.g, "Scan listing", name_, gui::FileOp::kWrite,
+                       written.ok() ? pc::dos_error::kWriteFault : written.error);
+    }
+  }
+  void Commit() override {
+    // As with the other writes of the statistics, a failure here is not reported; the old file
+    // then stays as it was.
+    (void)file_->Commit();
+  }
+
+ private:
+  Session& s_;
+  std::unique_ptr<pc::Dos::Replacement> file_;
+  std::string name_;
+};
 
 }  // namespace
 
@@ -116,83 +160,88 @@ bool ScanListing::Open(const ScanJob& job) {
     gui::DoAlert(g, gui::GetDialog(g, "unable to open file"));
     return true;
   }
-  file_ = std::move(created.value);
   name_ = name;
-
-  const drive::UnitInfo& unit = s_.unit();
-  Line("DEVICE SCAN FOR DEFECTIVE BLOCKS ON");
-  Line("Vendor ID      : " + drive::TextFileSafe(unit.vendor));
-  Line("Product Name   : " + drive::TextFileSafe(unit.product));
-  Line("Revision Level : " + drive::TextFileSafe(unit.revision));
-  Line("");
-  Line(std::string("Scan Operation : ") + std::string(ScanOperationText(job.kind)));
-  Line("");
-  if (job.partition > 0) {
-    const drive::DriveEntry& d = s_.drive();
-    Line("Partition Scan Operation : Block ");
-    Line("Block Range: " + std::to_string(job.first_block) + " - " +
-         std::to_string(job.last_block));
-    Line("");
-    Line("Par Name: " + PartitionDescriptionText(d, job.partition));
-    Line("");
-  }
-  Line("ERROR LIST     ERROR TYPE");
-  Line("BLOCK NUMBER   R-Read W-Write V-Verify");
-  Line("--Start of Listing--");
+  Start(job, std::make_unique<DosListingOutput>(s_, std::move(created.value), name));
   return true;
 }
 
-void ScanListing::Write(std::string_view text) {
-  if (!file_ || text.empty()) return;
-  // Failures of the header and the statistics are not reported; a block line's are.
-  (void)s_.pc.dos().Write(file_->handle(), text.data(), static_cast<uint16_t>(text.size()));
+void ScanListing::Start(const ScanJob& job, std::unique_ptr<ListingOutput> output) {
+  out_ = std::move(output);
+  out_->Text(ListingHeader(s_.drive(), job));
+}
+
+std::string ListingHeader(const drive::DriveEntry& drive, const ScanJob& job) {
+  const drive::UnitInfo& unit = *drive.unit;
+  std::string text;
+  AddLine(text, "DEVICE SCAN FOR DEFECTIVE BLOCKS ON");
+  AddLine(text, "Vendor ID      : " + drive::TextFileSafe(unit.vendor));
+  AddLine(text, "Product Name   : " + drive::TextFileSafe(unit.product));
+  AddLine(text, "Revision Level : " + drive::TextFileSafe(unit.revision));
+  AddLine(text, "");
+  AddLine(text, std::string("Scan Operation : ") + std::string(ScanOperationText(job.kind)));
+  AddLine(text, "");
+  if (job.partition > 0) {
+    AddLine(text, "Partition Scan Operation : Block ");
+    AddLine(text, "Block Range: " + std::to_string(job.first_block) + " - " +
+                      std::to_string(job.last_block));
+    AddLine(text, "");
+    AddLine(text, "Par Name: " + PartitionDescriptionText(drive, job.partition));
+    AddLine(text, "");
+  }
+  AddLine(text, "ERROR LIST     ERROR TYPE");
+  AddLine(text, "BLOCK NUMBER   R-Read W-Write V-Verify");
+  AddLine(text, "--Start of Listing--");
+  return text;
+}
+
+std::string ListingBlockLine(const drive::DriveEntry& drive, const ScanJob& job, int64_t block) {
+  return drive::PartitionName(drive, static_cast<uint64_t>(block)) + ", Block# " +
+         std::to_string(block) + "   " + std::string(ScanLetter(job.kind)) + kCrLf;
+}
+
+std::string ListingStatistics(const drive::DriveEntry& drive, const ScanJob& job,
+                              const PartitionErrorCounts& counts) {
+  std::string text;
+  if (job.stopped) AddLine(text, "<User Interrupted>");
+  AddLine(text, "---End of Listing---");
+  AddLine(text, "");
+  AddLine(text, "STATISTICS: Total Bad Blocks   = " + std::to_string(job.total_bad_blocks));
+  if (job.remap_allowed) {
+    AddLine(text, "            Total Remap Errors = " + std::to_string(job.remap_count));
+  }
+  if (job.kind == ScanKind::kComp) {
+    AddLine(text,
+            "Defective Reads  = " + PadText(std::to_string(job.defective_reads), 9, Pad::kLeft));
+    AddLine(text,
+            "Defective Writes = " + PadText(std::to_string(job.defective_writes), 9, Pad::kLeft));
+  }
+  AddLine(text, "");
+  AddLine(text, "ERRORS PER PARTITIONS:");
+  for (int i = 1; i <= drive.partition_count(); ++i) {
+    AddLine(text, "Partition " + std::to_string(i) + " - " + std::to_string(counts.at(i)));
+  }
+  AddLine(text, "UnPartitioned " + std::to_string(counts.at(0)));
+  AddLine(text, "");
+  AddLine(text, "");
+  return text;
 }
 
 void ScanListing::BlockLine(const ScanJob& job, int64_t block) {
-  if (!file_) return;
-  const std::string line = drive::PartitionName(s_.drive(), static_cast<uint64_t>(block)) +
-                           ", Block# " + std::to_string(block) + "   " +
-                           std::string(ScanLetter(job.kind)) + "\r\n";
-  const auto written =
-      s_.pc.dos().Write(file_->handle(), line.data(), static_cast<uint16_t>(line.size()));
-  if (!written.ok() || written.value != line.size()) {
-    gui::FileIoError(s_.g, "Scan listing", name_, gui::FileOp::kWrite,
-                     written.ok() ? pc::dos_error::kWriteFault : written.error);
-  }
+  if (out_) out_->BlockText(ListingBlockLine(s_.drive(), job, block));
 }
 
 void ScanListing::Statistics(const ScanJob& job) {
-  if (!file_) return;
-  if (job.stopped) Line("<User Interrupted>");
-  Line("---End of Listing---");
-  Line("");
-  Line("STATISTICS: Total Bad Blocks   = " + std::to_string(job.total_bad_blocks));
-  if (job.remap_allowed) {
-    Line("            Total Remap Errors = " + std::to_string(job.remap_count));
-  }
-  if (job.kind == ScanKind::kComp) {
-    Line("Defective Reads  = " + PadText(std::to_string(job.defective_reads), 9, Pad::kLeft));
-    Line("Defective Writes = " + PadText(std::to_string(job.defective_writes), 9, Pad::kLeft));
-  }
-  Line("");
-  Line("ERRORS PER PARTITIONS:");
-  const int partitions = s_.drive().partition_count();
-  for (int i = 1; i <= partitions; ++i) {
-    Line("Partition " + std::to_string(i) + " - " + std::to_string(s_.partition_errors.at(i)));
-  }
-  Line("UnPartitioned " + std::to_string(s_.partition_errors.at(0)));
-  Line("");
-  Line("");
+  if (out_) out_->Text(ListingStatistics(s_.drive(), job, s_.partition_errors));
 }
 
-void ScanListing::SecondRunStarts() { Line("---Start of 2nd Scan Listing---"); }
+void ScanListing::SecondRunStarts() {
+  if (out_) out_->Text(std::string("---Start of 2nd Scan Listing---") + kCrLf);
+}
 
 void ScanListing::Close() {
-  if (!file_) return;
-  // As with the other writes of the statistics, a failure here is not reported; the old file
-  // then stays as it was.
-  (void)file_->Commit();
-  file_.reset();
+  if (!out_) return;
+  out_->Commit();
+  out_.reset();
 }
 
 }  // namespace prep

@@ -1,7 +1,9 @@
 // The scan listing: a text file (CR LF lines) that names the unit and the scan, lists every bad
 // block as it is found with the partition that holds it, and ends each run with its
-// statistics. It is written to a new file beside the one named, which takes the name in one
-// step when the scan command ends; a command cancelled before it scanned leaves the old file.
+// statistics. The screen's listing is written through DOS to a new file beside the one named,
+// which takes the name in one step when the scan command ends; a command cancelled before it
+// scanned leaves the old file. A command line's listing goes to an output of its own, with the
+// same bytes.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -14,6 +16,18 @@
 
 namespace prep {
 
+// Where a listing's text goes.
+class ListingOutput {
+ public:
+  virtual ~ListingOutput() = default;
+  // The header and the statistics: failures are not reported.
+  virtual void Text(std::string_view text) = 0;
+  // A bad block's line: a failure ends the program (or the command) with an error.
+  virtual void BlockText(std::string_view text) = 0;
+  // The text takes the listing's name.
+  virtual void Commit() = 0;
+};
+
 class ScanListing {
  public:
   explicit ScanListing(Session& s) : s_(s) {}
@@ -24,11 +38,12 @@ class ScanListing {
   // The dialogs that choose the file, and its header. Answers false when the user cancelled
   // the whole scan command; otherwise the scan goes on, with a listing when on().
   bool Open(const ScanJob& job);
-  bool on() const { return file_ != nullptr; }
+  // Without dialogs: the listing goes to output, its header written at once.
+  void Start(const ScanJob& job, std::unique_ptr<ListingOutput> output);
+  bool on() const { return out_ != nullptr; }
   const std::string& name() const { return name_; }
 
-  // One bad block: its partition, its number, the scan's letter. A failed write ends the
-  // program with the run time's error, as every fatal file error of the program does.
+  // One bad block: its partition, its number, the scan's letter.
   void BlockLine(const ScanJob& job, int64_t block);
   // The statistics after a run.
   void Statistics(const ScanJob& job);
@@ -37,19 +52,14 @@ class ScanListing {
   // The new file takes the name.
   void Close();
   // The command ended before it scanned: the new file goes, a file of that name stays as it was.
-  void Abandon() { file_.reset(); }
+  void Abandon() { out_.reset(); }
 
  private:
   // Asks for the name until one is settled; answers false when the scan is cancelled.
   bool AskName(std::string& name);
-  void Write(std::string_view text);  // failures unreported (header, statistics)
-  void Line(std::string_view text) {
-    Write(text);
-    Write("\r\n");
-  }
 
   Session& s_;
-  std::unique_ptr<pc::Dos::Replacement> file_;
+  std::unique_ptr<ListingOutput> out_;
   std::string name_;
 };
 
@@ -59,5 +69,12 @@ std::string PartitionDescriptionText(const drive::DriveEntry& drive, int partiti
 // The texts of the listing, apart from the file (so they can be read without one).
 std::string_view ScanOperationText(ScanKind kind);  // "CRC/ECC+ Verification", ...
 std::string_view ScanLetter(ScanKind kind);         // "- V", "- R", "- W"
+
+// The listing's parts as they are written, CR LF lines: the header of a scan of drive's area,
+// one bad block's line, and a run's statistics with the per-partition counts.
+std::string ListingHeader(const drive::DriveEntry& drive, const ScanJob& job);
+std::string ListingBlockLine(const drive::DriveEntry& drive, const ScanJob& job, int64_t block);
+std::string ListingStatistics(const drive::DriveEntry& drive, const ScanJob& job,
+                              const PartitionErrorCounts& counts);
 
 }  // namespace prep
