@@ -29,13 +29,20 @@ std::filesystem::path MachineFile() {
   return location.path;
 }
 
+MachineDescription ReadMachineFile(const std::filesystem::path& config) {
+  const pc::IniFile ini = pc::IniFile::Parse(config);
+  MachineDescription d{pc::MachineConfig::FromIni(ini), {}};
+  d.driver = zambios::ReadDriverConfig(d.machine);
+  return d;
+}
+
 std::unique_ptr<pc::Pc> Boot(BootOptions options) {
   const std::filesystem::path config = options.config.empty() ? MachineFile() : options.config;
   // The whole configuration is read and checked before the machine exists: a bad file
   // changes nothing.
-  const pc::IniFile ini = pc::IniFile::Parse(config);
-  const pc::MachineConfig machine_config = pc::MachineConfig::FromIni(ini);
-  zambios::DriverConfig driver_config = zambios::ReadDriverConfig(machine_config);
+  MachineDescription description = ReadMachineFile(config);
+  const pc::MachineConfig& machine_config = description.machine;
+  zambios::DriverConfig& driver_config = description.driver;
   if (options.only_units) {
     std::erase_if(driver_config.units, [&](const zambios::UnitConfig& unit) {
       return !options.only_units->contains(unit.address());

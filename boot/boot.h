@@ -15,7 +15,9 @@
 #include "boot/linux_options.h"
 #include "platform/clock.h"
 #include "platform/frontend.h"
+#include "platform/machine_config.h"
 #include "platform/pc.h"
+#include "zambios/unit_config.h"
 
 namespace boot {
 
@@ -36,6 +38,14 @@ struct BootOptions {
 // The machine file a program boots with: $ZAM_CONFIG, ./zam.ini or the demo machine's file,
 // the demo machine made first when it does not exist yet.
 std::filesystem::path MachineFile();
+
+// A machine file read and checked as a whole, as Boot reads it before the machine exists.
+// Throws pc::ConfigError naming the file and line.
+struct MachineDescription {
+  pc::MachineConfig machine;
+  zambios::DriverConfig driver;
+};
+MachineDescription ReadMachineFile(const std::filesystem::path& config);
 
 // Throws pc::ConfigError for a bad configuration (nothing is created or overwritten then).
 std::unique_ptr<pc::Pc> Boot(BootOptions options);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/host_files.h"
 
 namespace image {
@@ -223,6 +224,35 @@ std::optional<int> PsfFont::GlyphFor(char32_t ch) const {
   const auto it = glyph_of_.find(ch);
   if (it == glyph_of_.end()) return std::nullopt;
   return it->second;
+}
+
+std::array<int, 256> Cp437GlyphTable(const PsfFont& font) {
+  std::array<int, 256> table{};
+  const int blank = font.GlyphFor(U' ').value_or(' ' < font.glyph_count() ? ' ' : 0);
+  const int missing = font.GlyphFor(U'\uFFFD').value_or(font.GlyphFor(U'?').value_or(blank));
+  for (int ch = 0; ch < 256; ++ch) {
+    if (!font.has_unicode_table()) {
+      table[ch] = ch < font.glyph_count() ? ch : blank;
+    } else {
+      table[ch] = font.GlyphFor(pc::Cp437ToUnicode(static_cast<uint8_t>(ch))).value_or(missing);
+    }
+  }
+  return table;
+}
+
+void DrawCp437Text(RgbImage& picture, const PsfFont& font, const std::array<int, 256>& glyphs,
+                   int x, int y, std::string_view text, Rgb colour) {
+  for (const char c : text) {
+    const int glyph = glyphs[static_cast<uint8_t>(c)];
+    for (int gy = 0; gy < font.height(); ++gy) {
+      for (int gx = 0; gx < font.width(); ++gx) {
+        const int px = x + gx, py = y + gy;
+        if (px < 0 || py < 0 || px >= picture.width() || py >= picture.height()) continue;
+        if (font.Pixel(glyph, gx, gy)) picture.Set(px, py, colour);
+      }
+    }
+    x += font.width();
+  }
 }
 
 }  // namespace image

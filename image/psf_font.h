@@ -2,13 +2,17 @@
 // them), plain or gzip-compressed: bitmap glyphs of one size and the font's table from Unicode
 // characters to glyphs.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "image/rgb_image.h"
 
 namespace image {
 
@@ -44,5 +48,15 @@ class PsfFont {
   std::vector<uint8_t> glyphs_;
   std::unordered_map<char32_t, int> glyph_of_;
 };
+
+// The glyph for each code page 437 byte: the font's glyph for the byte's Unicode character;
+// for a character the font lacks, its glyph for U+FFFD or '?'; for a font without a Unicode
+// table, the glyph of the byte's own number (such fonts are in the PC's order).
+std::array<int, 256> Cp437GlyphTable(const PsfFont& font);
+
+// Draws code page 437 text in one line from its top-left corner x, y, only the glyphs' set
+// pixels (in colour); what falls outside the picture is left out.
+void DrawCp437Text(RgbImage& picture, const PsfFont& font, const std::array<int, 256>& glyphs,
+                   int x, int y, std::string_view text, Rgb colour);
 
 }  // namespace image

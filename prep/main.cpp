@@ -1,13 +1,22 @@
-// ZAMPREP.EXE: the drive preparation program on the emulated PC.
+// ZAMPREP.EXE: the drive preparation program on the emulated PC, and its scan from the
+// command line.
+#include <cstdio>
+
 #include "boot/boot.h"
 #include "prep/prep.h"
+#include "prep/scan_cli.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
     R"(zamprep [/HI] [/M] [/KEEPSCREEN] [/DBUG] [/K | /K:FILE] [/D:MS] [/S:FILE]
+       zamprep --scan verify|surface|comp --unit C.T [--unit C.T ...] [--partition N]
+               [--listing FILE] [--json FILE] [--map FILE.png] [--remap] [--yes]
 The drive preparation program: lists the disk and optical drives of the machine's driver and
 offers, for each one, its settings, surface scans, the defects found, erase and format.
+With --scan it runs one surface scan without the screen (no terminal needed) and ends with
+status 0 when no bad block was found, 1 when some were, 2 on an error; comp (write zeros and
+read them back) and --remap change the drive and need --yes. See docs/scan.md.
 
   /HI          43 or 50 lines
   /M           monochrome colours
@@ -24,7 +33,17 @@ is the file $ZAM_CONFIG, else ./zam.ini, else the demo machine in $ZAM_HOME
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool scan = prep::AsksForScan(argc, argv);
+  const boot::ProgramUsage usage{kUsage, prep::ScanLongOptions(), scan ? prep::kScanFailed : 1};
   const boot::ProgramSpec program{
-      "ZAMPREP.EXE", {kUsage}, {"ZAMPREP.MNU", "ZAMPREP.HLP", "ZAMPREP.MO"}};
-  return boot::RunMain(argc, argv, program, [](pc::Pc& machine) { prep::Run(machine); });
+      "ZAMPREP.EXE", usage, {"ZAMPREP.MNU", "ZAMPREP.HLP", "ZAMPREP.MO"}};
+  const boot::ParsedCommandLine parsed = boot::ParseCommandLine(argc, argv, usage);
+  if (parsed.exit_status) return *parsed.exit_status;
+  if (scan) return prep::RunScanCommand(parsed.line, program);
+  if (const auto problem = prep::ScanOptionWithoutScan(parsed.line)) {
+    std::fprintf(stderr, "%s: %s; see %s --help\n", parsed.line.program.c_str(), problem->c_str(),
+                 parsed.line.program.c_str());
+    return 1;
+  }
+  return boot::RunMain(parsed.line, program, [](pc::Pc& machine) { prep::Run(machine); });
 }

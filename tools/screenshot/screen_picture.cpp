@@ -35,19 +35,7 @@ CellColors ColorsOf(uint8_t attribute, bool monochrome) {
   return colors;
 }
 
-std::array<int, 256> GlyphTable(const image::PsfFont& font) {
-  std::array<int, 256> table{};
-  const int blank = font.GlyphFor(U' ').value_or(' ' < font.glyph_count() ? ' ' : 0);
-  const int missing = font.GlyphFor(U'\uFFFD').value_or(font.GlyphFor(U'?').value_or(blank));
-  for (int ch = 0; ch < 256; ++ch) {
-    if (!font.has_unicode_table()) {
-      table[ch] = ch < font.glyph_count() ? ch : blank;
-    } else {
-      table[ch] = font.GlyphFor(pc::Cp437ToUnicode(static_cast<uint8_t>(ch))).value_or(missing);
-    }
-  }
-  return table;
-}
+std::array<int, 256> GlyphTable(const image::PsfFont& font) { return image::Cp437GlyphTable(font); }
 
 image::RgbImage RenderScreen(const ScreenCapture& screen, const image::PsfFont& font) {
   const int w = font.width();
