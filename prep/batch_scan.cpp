@@ -156,15 +156,14 @@ void ChooseDrive(Session& s, drive::UnitAddress address) {
       return;
     }
   }
-  const std::string name = UnitName(address);
   if (!drive::DriverPresent(s.pc).present) {
     throw BatchScanError("the machine has no driver ([driver] present = no)");
   }
   if (const drive::UnitInfo* unit = s.units.Find(address)) {
-    throw BatchScanError("unit " + name + " is not a disk or optical drive (device type " +
-                         Hex2(unit->device_type) + "h)");
+    throw BatchScanError("not a disk or optical drive (device type " + Hex2(unit->device_type) +
+                         "h)");
   }
-  throw BatchScanError("no unit answers at " + name);
+  throw BatchScanError("no unit answers at this address");
 }
 
 // Unlocks the medium of a removable drive on every way out, as the screen does after the
@@ -182,8 +181,7 @@ class MediumLock {
   void Insert() {
     static_cast<void>(drive::DriverControl(s_.pc, s_.address(), kLoadMedium));
     if (drive::DriverLockMedium(s_.pc, s_.address(), true) != 0) {
-      throw BatchScanError("unit " + UnitName(s_.address()) +
-                           " has no medium (it could not be loaded and locked in)");
+      throw BatchScanError("no medium in the drive (it could not be loaded and locked in)");
     }
     locked_ = true;
   }
@@ -196,16 +194,15 @@ class MediumLock {
 void CheckArea(Session& s, int partition) {
   if (partition == 0) return;
   const int count = s.drive().partition_count();
-  const std::string name = "unit " + UnitName(s.address());
-  if (count == 0) throw BatchScanError(name + " has no partitions");
+  if (count == 0) throw BatchScanError("no partitions on the unit: scan the whole unit");
   if (partition > count) {
-    throw BatchScanError(name + " has " + std::to_string(count) + " partition" +
+    throw BatchScanError("the unit has " + std::to_string(count) + " partition" +
                          (count == 1 ? "" : "s") + ", no partition " + std::to_string(partition));
   }
   ScanJob probe;
   if (!PartitionArea(s, partition, probe)) {
     const drive::PartitionEntry& e = s.drive().table.entries[static_cast<size_t>(partition - 1)];
-    throw BatchScanError("partition " + std::to_string(partition) + " of " + name +
+    throw BatchScanError("partition " + std::to_string(partition) +
                          " cannot be scanned: its entry (groups " + std::to_string(e.start) +
                          " to " + std::to_string(e.end) + ") does not lie within the unit");
   }
@@ -246,7 +243,7 @@ BatchScanReport RunBatchScan(pc::Pc& machine, const BatchScanRequest& request,
                      std::string(kMoFileName) + ") uses");
   }
   if (OddBlocks(s.unit(), s.sets.fc_new)) {
-    throw BatchScanError("the figures of unit " + UnitName(request.address) + " do not add up (" +
+    throw BatchScanError("the unit's figures do not add up (" +
                          FiguresText(s.unit(), s.sets.fc_new) + "): scans are refused");
   }
   CheckArea(s, request.partition);

@@ -331,9 +331,13 @@ int ScanOneUnit(const ScanCommandLine& o, drive::UnitAddress address, const boot
   } else {
     summary += found;
   }
-  char speed[64];
-  std::snprintf(speed, sizeof(speed), "; %.1f MB/s in %s", ScanMegabytesPerSecond(report, seconds),
-                Duration(seconds).c_str());
+  char speed[96];
+  const double mb_per_s = ScanMegabytesPerSecond(report, seconds);
+  if (seconds < 60) {
+    std::snprintf(speed, sizeof(speed), "; %.1f MB/s in %.2f s", mb_per_s, seconds);
+  } else {
+    std::snprintf(speed, sizeof(speed), "; %.1f MB/s in %s", mb_per_s, Duration(seconds).c_str());
+  }
   summary += speed;
   std::printf("%s\n", summary.c_str());
   std::fflush(stdout);
