@@ -46,7 +46,7 @@ test: deps-test
 # The VGA console font they are drawn in comes with the test packages (console-data).
 screenshots: deps-test
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target screenshot
+	@cmake --build $(BUILD) -j $(JOBS) --target screenshot zamprep
 	@tools/make-screenshots.sh $(BUILD)/bin docs/images
 
 # badblocks (e2fsprogs) is the scan benchmark's peer.

@@ -16,7 +16,7 @@ The drive preparation program: lists the disk and optical drives of the machine'
 offers, for each one, its settings, surface scans, the defects found, erase and format.
 With --scan it runs one surface scan without the screen (no terminal needed) and ends with
 status 0 when no bad block was found, 1 when some were, 2 on an error; comp (write zeros and
-read them back) and --remap change the drive and need --yes. See docs/scan.md.
+read them back) and --remap change the drive and need --yes.
 
   /HI          43 or 50 lines
   /M           monochrome colours

@@ -31,7 +31,7 @@ constexpr std::array<boot::LongOption, 8> kScanOptions = {{
     {"unit", "C.T", "the unit to scan, channel.target; repeated: each in a process of its own"},
     {"partition", "N", "scan partition N only (default: the whole unit)"},
     {"listing", "FILE", "write the scan listing to FILE"},
-    {"json", "FILE", "write a JSON report to FILE (docs/scan.md)"},
+    {"json", "FILE", "write a JSON report to FILE"},
     {"map", "FILE.png", "draw a surface map of the unit into FILE.png"},
     {"remap", "", "reassign the bad blocks found to the drive's spares (needs --yes)"},
     {"yes", "", "allow what changes the drive: comp and --remap"},

@@ -6,7 +6,8 @@
 # Usage: tools/check-packages.sh run|test [extra-package ...]
 set -euo pipefail
 run_packages=(cmake g++ make libncurses-dev libiscsi-dev libpng-dev zlib1g-dev)
-test_packages=(libgtest-dev libgmock-dev tmux tgt libiscsi-bin mandoc aspell aspell-en console-data)
+test_packages=(libgtest-dev libgmock-dev tmux tgt libiscsi-bin mandoc aspell aspell-en console-data
+  python3-jsonschema)
 case ${1:-} in
   run) need=("${run_packages[@]}") ;;
   test) need=("${run_packages[@]}" "${test_packages[@]}") ;;

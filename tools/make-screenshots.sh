@@ -23,3 +23,9 @@ for script in "$source_tree"/tools/shots/*.keys; do
   # screens.
   env -u MONO -u BW -u HIREZ "$bin/screenshot" --script "$script" --out "$out" "${name%%-*}"
 done
+
+# The surface map of the scan from the command line: the demo machine's disk with bad blocks.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+ZAM_HOME=$home env -u ZAM_CONFIG "$bin/zamprep" --scan verify --unit 0.1 --map "$out/scan-map.png" \
+  >/dev/null || [ $? -eq 1 ]

@@ -46,7 +46,7 @@ chmod 755 "$work"
 (cd / && PATH=$work/fake:$PATH "${as_user[@]}" "$check" run) >"$work/out" 2>&1 ||
   fail "run: a machine with the run packages fails: $(cat "$work/out")"
 err=$(cd / && PATH=$work/fake:$PATH "${as_user[@]}" "$check" test 2>&1 >/dev/null)
-grep -qxF "Missing packages: libgtest-dev libgmock-dev tmux tgt libiscsi-bin mandoc aspell aspell-en console-data" <<<"$err" ||
+grep -qxF "Missing packages: libgtest-dev libgmock-dev tmux tgt libiscsi-bin mandoc aspell aspell-en console-data python3-jsonschema" <<<"$err" ||
   fail "test: not the test tools: $err"
 
 # Without GoogleTest the build still configures and offers the programs' target.

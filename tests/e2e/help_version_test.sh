@@ -20,7 +20,7 @@ cd "$work/here" || exit 1
 
 # program and the words its help must hold
 declare -A words=(
-  [zamprep]="/HI /M /KEEPSCREEN /DBUG /K:FILE /D:MS /S:FILE"
+  [zamprep]="/HI /M /KEEPSCREEN /DBUG /K:FILE /D:MS /S:FILE --scan --unit --partition --listing --json --map --remap --yes"
   [zamutil]="block"
   [dwellset]="/LS /HI /M /KEEPSCREEN /D:N /K:FILE"
   [qtape]="/P /P:HH 60h"
