@@ -210,6 +210,16 @@ void CheckArea(Session& s, int partition) {
 
 }  // namespace
 
+DistinctBlocks DistinctBadBlocks(const BatchScanReport& report, int partition) {
+  DistinctBlocks d;
+  for (const BadBlock& b : report.results.bad_blocks) {
+    if (partition != kAllPartitions && b.partition != partition) continue;
+    d.bad.insert(b.block);
+    if (b.reassigned) d.reassigned.insert(b.block);
+  }
+  return d;
+}
+
 std::string UnitName(drive::UnitAddress address) {
   return std::to_string(drive::ChannelOf(address)) + "." + std::to_string(drive::TargetOf(address));
 }

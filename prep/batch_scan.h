@@ -4,6 +4,7 @@
 // shows handed to an observer. The listing's text is collected for the caller to write.
 #pragma once
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -84,6 +85,15 @@ struct BatchScanReport {
   bool completed = false;    // the last run went over its whole area
   bool no_buffer = false;    // the heap had no room for the transfer buffer: nothing scanned
 };
+
+// The distinct blocks a report found bad, and those of them that were reassigned: of one
+// partition (0: outside every partition), or of the whole unit (kAllPartitions).
+constexpr int kAllPartitions = -1;
+struct DistinctBlocks {
+  std::set<int64_t> bad;
+  std::set<int64_t> reassigned;
+};
+DistinctBlocks DistinctBadBlocks(const BatchScanReport& report, int partition = kAllPartitions);
 
 // The scan command on the unit at request.address of the machine's driver. Pre: runs as the
 // machine's program (pc::RunProgram). Throws BatchScanError for a refusal: no such unit, not a

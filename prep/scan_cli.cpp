@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <set>
+#include <utility>
 
 #include "image/png_file.h"
 #include "image/psf_font.h"
@@ -211,15 +212,11 @@ std::optional<ScanCommandLine> ReadScanCommandLine(const boot::CommandLine& line
     if (!n) return refuse("--partition " + *partition + ": a partition number, 1 to 31");
     o.partition = *n;
   }
-  o.listing = line.Value("listing").value_or("");
-  o.json = line.Value("json").value_or("");
-  o.map = line.Value("map").value_or("");
-  for (const auto* file : {&o.listing, &o.json, &o.map}) {
-    if (line.Has(file == &o.listing ? "listing"
-                 : file == &o.json  ? "json"
-                                    : "map") &&
-        file->empty()) {
-      return refuse("an output file needs a name");
+  for (const auto& [option, file] :
+       {std::pair{"listing", &o.listing}, std::pair{"json", &o.json}, std::pair{"map", &o.map}}) {
+    *file = line.Value(option).value_or("");
+    if (line.Has(option) && file->empty()) {
+      return refuse("--" + std::string(option) + " needs a file name");
     }
   }
   if ((!o.listing.empty() && (o.listing == o.json || o.listing == o.map)) ||
@@ -303,11 +300,9 @@ int ScanOneUnit(const ScanCommandLine& o, drive::UnitAddress address, const boot
   }
 
   const bool written = WriteOutputs(o, report, observer);
-  std::set<int64_t> bad, reassigned;
-  for (const BadBlock& b : report.results.bad_blocks) {
-    bad.insert(b.block);
-    if (b.reassigned) reassigned.insert(b.block);
-  }
+  const DistinctBlocks distinct = DistinctBadBlocks(report);
+  const std::set<int64_t>& bad = distinct.bad;
+  const std::set<int64_t>& reassigned = distinct.reassigned;
   const double seconds =
       std::chrono::duration<double>(observer.times.end - observer.times.start).count();
   std::string found =

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <set>
 
 #include "drive/partition.h"
@@ -194,15 +193,11 @@ void BadBlocksArray(JsonWriter& w, const BatchScanReport& r) {
 // Per partition (0: outside every partition): the distinct blocks found bad there and how many
 // of them were reassigned.
 void PartitionsArray(JsonWriter& w, const BatchScanReport& r) {
-  std::map<int, std::set<int64_t>> bad, reassigned;
-  for (const BadBlock& b : r.results.bad_blocks) {
-    bad[b.partition].insert(b.block);
-    if (b.reassigned) reassigned[b.partition].insert(b.block);
-  }
   w.Array("partitions");
   const auto counts = [&](int n) {
-    w.Int("bad_blocks", static_cast<int64_t>(bad[n].size()));
-    w.Int("reassigned", static_cast<int64_t>(reassigned[n].size()));
+    const DistinctBlocks d = DistinctBadBlocks(r, n);
+    w.Int("bad_blocks", static_cast<int64_t>(d.bad.size()));
+    w.Int("reassigned", static_cast<int64_t>(d.reassigned.size()));
   };
   for (const PartitionSpan& p : r.partitions) {
     w.Object("");
@@ -297,11 +292,7 @@ std::string IsoTime(std::chrono::system_clock::time_point t) {
 
 std::string ScanReportJson(const BatchScanReport& r, const ScanTimes& times) {
   const double seconds = std::chrono::duration<double>(times.end - times.start).count();
-  std::set<int64_t> bad, reassigned;
-  for (const BadBlock& b : r.results.bad_blocks) {
-    bad.insert(b.block);
-    if (b.reassigned) reassigned.insert(b.block);
-  }
+  const DistinctBlocks distinct = DistinctBadBlocks(r);
   JsonWriter w;
   w.Open('{');
   w.Text("report", "zamprep scan");
@@ -313,8 +304,8 @@ std::string ScanReportJson(const BatchScanReport& r, const ScanTimes& times) {
   w.Raw("seconds", Number(seconds, 3));
   w.Raw("mb_per_s", Number(ScanMegabytesPerSecond(r, seconds), 2));
   w.Bool("completed", r.completed && !r.no_buffer);
-  w.Int("bad_block_count", static_cast<int64_t>(bad.size()));
-  w.Int("reassigned_count", static_cast<int64_t>(reassigned.size()));
+  w.Int("bad_block_count", static_cast<int64_t>(distinct.bad.size()));
+  w.Int("reassigned_count", static_cast<int64_t>(distinct.reassigned.size()));
   w.Int("reassign_commands", r.results.reassign_commands);
   w.Int("reassign_failures", r.results.reassign_failures);
   BadBlocksArray(w, r);

@@ -79,15 +79,9 @@ image::RgbImage DrawSurfaceMap(const BatchScanReport& r, const image::PsfFont* f
   Painter text(picture, font);
 
   std::set<int64_t> bad_cells;
-  std::vector<int> bad_in(r.partitions.size() + 1, 0);
-  std::set<int64_t> bad_blocks;
-  for (const BadBlock& b : r.results.bad_blocks) {
-    bad_cells.insert(layout.CellOf(b.block));
-    if (bad_blocks.insert(b.block).second) {
-      const size_t p = static_cast<size_t>(b.partition);
-      if (p < bad_in.size()) ++bad_in[p];
-    }
-  }
+  for (const BadBlock& b : r.results.bad_blocks) bad_cells.insert(layout.CellOf(b.block));
+  const size_t bad_blocks = DistinctBadBlocks(r).bad.size();
+  const auto bad_in = [&r](int partition) { return DistinctBadBlocks(r, partition).bad.size(); };
 
   for (int64_t cell = 0; cell < layout.cells; ++cell) {
     const int64_t first = cell * layout.blocks_per_cell;
@@ -109,9 +103,8 @@ image::RgbImage DrawSurfaceMap(const BatchScanReport& r, const image::PsfFont* f
                 " bytes; a cell is " + std::to_string(layout.blocks_per_cell) + " block" +
                 (layout.blocks_per_cell == 1 ? "" : "s") + ", a row " +
                 std::to_string(layout.blocks_per_cell * SurfaceMapLayout::kColumns) + "; " +
-                std::to_string(bad_blocks.size()) + " bad block" +
-                (bad_blocks.size() == 1 ? "" : "s") + " in " + std::to_string(bad_cells.size()) +
-                " cell" + (bad_cells.size() == 1 ? "" : "s"));
+                std::to_string(bad_blocks) + " bad block" + (bad_blocks == 1 ? "" : "s") + " in " +
+                std::to_string(bad_cells.size()) + " cell" + (bad_cells.size() == 1 ? "" : "s"));
   for (int row = 0; row < layout.rows; row += kLabelEveryRows) {
     const std::string label =
         std::to_string(int64_t{row} * SurfaceMapLayout::kColumns * layout.blocks_per_cell);
@@ -130,13 +123,13 @@ image::RgbImage DrawSurfaceMap(const BatchScanReport& r, const image::PsfFont* f
   key(map_colors::kBad, "a group with at least one bad block");
   key(map_colors::kNotScanned, "not scanned (outside the scanned area)");
   key(map_colors::kUnpartitioned,
-      "UnPartitioned: " + std::to_string(bad_in[0]) + " bad block" + (bad_in[0] == 1 ? "" : "s"));
+      "UnPartitioned: " + std::to_string(bad_in(0)) + " bad block" + (bad_in(0) == 1 ? "" : "s"));
   for (const PartitionSpan& p : r.partitions) {
     std::string words = "Partition " + std::to_string(p.number) + "  " + Trim(p.description);
     if (p.first_block >= 0) {
       words += "  blocks " + std::to_string(p.first_block) + "-" + std::to_string(p.last_block);
     }
-    const int bad = bad_in[static_cast<size_t>(p.number)];
+    const size_t bad = bad_in(p.number);
     words += ": " + std::to_string(bad) + " bad block" + (bad == 1 ? "" : "s");
     key(PartitionTint(p.number), words);
   }
