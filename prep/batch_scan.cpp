@@ -252,6 +252,12 @@ BatchScanReport RunBatchScan(pc::Pc& machine, const BatchScanRequest& request,
     observer.Warning("the drive's format page is not in the mode that its kind (" +
                      std::string(kMoFileName) + ") uses");
   }
+  // A unit that gave no figures at all is not ready: the same refusal, said more plainly.
+  if (s.unit().blocks < 0 || s.unit().block_size == 0) {
+    throw BatchScanError(
+        "the unit is not ready (no figures): no medium, or its image is in use by another "
+        "program; scans are refused");
+  }
   if (OddBlocks(s.unit(), s.sets.fc_new)) {
     throw BatchScanError("the unit's figures do not add up (" +
                          FiguresText(s.unit(), s.sets.fc_new) + "): scans are refused");

@@ -1,7 +1,10 @@
 // zamprep --scan as a script runs it: the built program on machine files of its own, its exit
 // status, stdout and stderr, the files it writes, and the driver's command log; the listing
 // compared byte for byte with the full-screen scan's on the same machine.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,7 +104,8 @@ TEST(ScanCommandLine, ExitStatusTellsWhatWasFound) {
     std::string keys;
     std::string args;
     int status;
-    const char* says;  // on stdout (the summary) or stderr
+    const char* says;         // on stdout (the summary) or stderr
+    bool image_held = false;  // another program holds the image's lock
   };
   const Case cases[] = {
       {"clean", "", "--scan verify --unit 0.1", 0, "0.1: verify scan of the whole unit"},
@@ -109,10 +113,17 @@ TEST(ScanCommandLine, ExitStatusTellsWhatWasFound) {
       {"no such unit", "", "--scan verify --unit 0.5", 2, "has no [unit 0.5]"},
       {"no such partition", "", "--scan verify --unit 0.1 --partition 3", 2,
        "the unit has 2 partitions, no partition 3"},
+      {"image in use", "", "--scan verify --unit 0.1", 2, "its image is in use", true},
   };
   for (const Case& c : cases) {
     Shelf shelf = PartitionedShelf(c.keys);
+    // Another program holds the image: the unit is not ready.
+    const int held = c.image_held ? ::open(shelf.Path("d.img").c_str(), O_RDWR | O_CLOEXEC) : -1;
+    if (held >= 0) {
+      ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    }
     const Ran ran = shelf.Run(c.args);
+    if (held >= 0) ::close(held);
     EXPECT_EQ(ran.status, c.status) << c.what << "\n" << ran.out << ran.err;
     EXPECT_NE((ran.out + ran.err).find(c.says), std::string::npos) << c.what << "\n"
                                                                    << ran.out << ran.err;
