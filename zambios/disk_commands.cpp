@@ -171,26 +171,51 @@ ScsiResult DiskUnit::FormatUnit(const ScsiCommand& c) {
   }
   if (new_blocks == 0) return CheckCondition(InvalidListField(9));
 
-  if (new_length != block_length_) {
+  // The state says "formatting" before the first byte is cleared, so a format that a kill or
+  // a failed write cuts short leaves a medium that needs a format, never the old geometry over
+  // half-cleared data. The finished format's state replaces it at the end.
+  UnitState begun = state_;
+  begun.formatting = true;
+  begun.saved_pages = mode_.SavedPages();
+  std::string why;
+  if (!SaveState(config_.image, begun, &why)) {
+    log_("unit " + config_.name() + ": " + why);
+    return CheckCondition(WriteFault(0));  // nothing has changed
+  }
+  const uint32_t old_length = block_length_;
+  state_ = begun;
+  block_length_ = 0;  // until the format ends the medium has none
+  blocks_ = 0;
+  pending_length_.reset();
+  // The data is cleared and reaches the disk before the state that says so.
+  if (!image_.Clear() || !image_.Sync()) return CheckCondition(WriteFault(0));
+
+  UnitState done = state_;
+  done.formatting = false;
+  done.block_length = new_length;
+  done.blocks = new_blocks;
+  if (fmt_data) {
+    std::set<uint32_t> grown(list.begin(), list.end());
+    if (!complete_list) grown.insert(state_.grown.begin(), state_.grown.end());
+    done.grown.assign(grown.begin(), grown.end());
+  }
+  const ModeParameters before = mode_;
+  if (new_length != old_length) {
     // The sector size the format page and the flexible disk page show is the new one.
     mode_.SetMediumField(0x03, 12, new_length);
     mode_.SetMediumField(0x05, 6, new_length);
   }
+  if (interleave != 0 && mode_.Has(0x03)) scsi::PutBe16(&mode_.Current(0x03)[14], interleave);
+  done.saved_pages = mode_.SavedPages();
+  if (!SaveState(config_.image, done, &why)) {
+    log_("unit " + config_.name() + ": " + why);
+    mode_ = before;
+    return CheckCondition(WriteFault(0));  // the medium still needs a format
+  }
+  state_ = done;
   block_length_ = new_length;
   blocks_ = new_blocks;
-  pending_length_.reset();
-  if (fmt_data) {
-    std::set<uint32_t> grown(list.begin(), list.end());
-    if (!complete_list) grown.insert(state_.grown.begin(), state_.grown.end());
-    state_.grown.assign(grown.begin(), grown.end());
-  }
-  if (interleave != 0 && mode_.Has(0x03)) scsi::PutBe16(&mode_.Current(0x03)[14], interleave);
-  state_.block_length = block_length_;
-  state_.blocks = blocks_;
   RebuildFailingSets();
-  // The data is cleared; the image and then the state reach the disk before the command ends.
-  if (!image_.Clear() || !image_.Sync()) return CheckCondition(WriteFault(0));
-  if (!PersistState()) return CheckCondition(WriteFault(0));
   return Good(fmt_data ? 4 + list.size() * 4 : 0);
 }
 

@@ -79,7 +79,10 @@ std::optional<Failure> DiskUnit::OpenMedium() {
   }
   state_ = *state;
   const uint64_t size = image_.Size();
-  if (state_.block_length != 0) {
+  if (state_.formatting) {
+    block_length_ = 0;  // a format that never ended: the medium needs one
+    blocks_ = 0;
+  } else if (state_.block_length != 0) {
     block_length_ = state_.block_length;
     blocks_ = state_.blocks;
   } else if (config_.blank_medium) {

@@ -10,7 +10,9 @@
 // (`bad`, `bad_write`) fail until they join the grown defect list by REASSIGN BLOCKS or a
 // FORMAT UNIT defect list; their data stays in place. What a drive keeps across power cycles
 // lives in the state file (unit_state.h). The image is flushed (fsync) after a format and
-// when the unit closes.
+// when the unit closes. A format marks the state "formatting" before it clears the image and
+// writes its own state at the end, so a format cut short (a kill, a failed write) leaves a medium
+// that needs a format (as a blank one: 03/31/00 on reads), never the old geometry.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -50,6 +50,7 @@ std::string SerializeState(const UnitState& s) {
   out << "block_length " << s.block_length << "\n";
   out << "blocks " << s.blocks << "\n";
   out << "spares_used " << s.spares_used << "\n";
+  if (s.formatting) out << "formatting\n";  // only then: older files stay as they were
   out << "grown";
   for (uint32_t b : s.grown) out << ' ' << b;
   out << "\n";
@@ -104,6 +105,9 @@ std::optional<UnitState> ParseState(const std::string& text, std::string* error)
         return fail("bad page");
       }
       s.saved_pages[bytes[0] & 0x3F] = bytes;
+    } else if (name == "formatting") {
+      if (words >> word) return fail("bad formatting");
+      s.formatting = true;
     } else if (name == "end") {
       ended = true;
     } else {

@@ -1,10 +1,14 @@
 // FORMAT UNIT and REASSIGN BLOCKS, what survives a power cycle, and a kill during a state
-// write.
+// write or a format.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "tests/zambios/unit_rig.h"
 #include "zambios/unit_state.h"
@@ -111,9 +115,14 @@ TEST(StateFile, RoundTripAndDamagedFiles) {
   s.grown = {5, 9};
   s.saved_pages[1] = {0x01, 0x06, 0xC0, 3, 0, 0, 0, 0};
   std::string why;
-  const auto back = ParseState(SerializeState(s), &why);
-  ASSERT_TRUE(back) << why;
-  EXPECT_EQ(*back, s);
+  for (const bool formatting : {false, true}) {
+    s.formatting = formatting;
+    const auto back = ParseState(SerializeState(s), &why);
+    ASSERT_TRUE(back) << why;
+    EXPECT_EQ(*back, s);
+  }
+  s.formatting = false;
+  EXPECT_FALSE(ParseState("zam unit state 1\nformatting yes\nend\n", &why));
   const std::string text = SerializeState(s);
   EXPECT_FALSE(ParseState(text.substr(0, text.size() - 4), &why));  // cut short
   EXPECT_FALSE(ParseState("garbage\n", &why));
@@ -181,6 +190,123 @@ TEST(StateFile, KillDuringStateWritesLeavesAConsistentState) {
       EXPECT_EQ(Outcome(Exec(unit, Cdb10(0x2F, b, 1))), "good");
     }
   }
+}
+
+// A state that says a format began and never ended: the medium needs a format (reads and
+// READ CAPACITY as on a blank medium), and a format makes it whole again.
+TEST(StateFile, AFormatThatNeverEndedLeavesAMediumThatNeedsAFormat) {
+  TempFolder folder;
+  UnitConfig u = DiskConfig(folder / "f.img", 256);
+  UnitState state;
+  state.block_length = 512;
+  state.blocks = 256;
+  state.formatting = true;
+  std::string why;
+  ASSERT_TRUE(SaveState(u.image, state, &why)) << why;
+  DiskUnit unit(u, NoLog());
+  Settle(unit);
+  std::vector<uint8_t> block(512);
+  EXPECT_EQ(Outcome(Exec(unit, Cdb10(0x28, 0, 1), &block)), "3/31/00");
+  std::vector<uint8_t> capacity(8, 0xFF);
+  ASSERT_TRUE(Exec(unit, Cdb10(0x25, 0, 0), &capacity).good());
+  EXPECT_EQ(capacity, std::vector<uint8_t>(8, 0));
+  EXPECT_EQ(Outcome(Exec(unit, {0x04, 0, 0, 0, 0, 0})), "good");
+  EXPECT_EQ(Outcome(Exec(unit, Cdb10(0x28, 255, 1), &block)), "good");
+  const auto after = LoadState(u.image, &why);
+  ASSERT_TRUE(after) << why;
+  EXPECT_FALSE(after->formatting);
+  EXPECT_EQ(after->block_length, 512u);
+}
+
+std::string ImageBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A child formats a unit again and again, each time to the other block length (MODE SELECT,
+// FORMAT UNIT, then every block written with a mark of that length), telling its parent through
+// a pipe when each format begins and ends; it is killed at some moment. When the driver starts
+// again, a format the kill cut short left a medium that needs a format, the finished new one
+// (cleared), or the old one whole; never the old geometry over cleared data.
+TEST(StateFile, KillDuringAFormatNeverLeavesTheOldGeometry) {
+  constexpr uint32_t kBytes = 256 * 1024;
+  int rounds = 12;
+  if (const char* more = std::getenv("ZAM_KILL_ROUNDS")) rounds = std::max(rounds, std::atoi(more));
+  int needs_format = 0;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempFolder folder;
+    UnitConfig u = DiskConfig(folder / "f.img", kBytes / 512);
+    int markers[2];
+    ASSERT_EQ(::pipe(markers), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(markers[0]);
+      DiskUnit unit(u, NoLog());
+      Settle(unit);
+      for (uint32_t length = 1024;; length = 1536 - length) {
+        std::vector<uint8_t> list = {0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0};
+        scsi::PutBe24(&list[9], length);
+        static_cast<void>(Exec(unit, {0x15, 0x10, 0, 0, 12, 0}, &list));
+        const char begins = length == 1024 ? 'K' : 'H';
+        if (::write(markers[1], &begins, 1) != 1) ::_exit(1);
+        if (!Exec(unit, {0x04, 0, 0, 0, 0, 0}).good()) ::_exit(2);
+        if (::write(markers[1], "D", 1) != 1) ::_exit(1);
+        std::vector<uint8_t> data(kBytes, length == 1024 ? 0xB1 : 0x51);
+        if (!Exec(unit, Cdb10(0x2A, 0, static_cast<uint16_t>(kBytes / length)), &data).good()) {
+          ::_exit(3);
+        }
+      }
+    }
+    ::close(markers[1]);
+    ::usleep(5000 + round * 7919 % 40000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
+    std::string told;
+    char byte = 0;
+    while (::read(markers[0], &byte, 1) == 1) told += byte;
+    ::close(markers[0]);
+    ASSERT_FALSE(told.empty()) << "killed before the first format";
+
+    std::string why;
+    const auto state = LoadState(u.image, &why);
+    ASSERT_TRUE(state) << why;
+    const std::string image = ImageBytes(u.image);
+    ASSERT_EQ(image.size(), kBytes);
+    auto mark_of = [](uint32_t length) { return length == 1024 ? '\xB1' : '\x51'; };
+    // The format last begun, and the one before it (0: none, the image as created).
+    const size_t begun = told.find_last_of("KH");
+    const uint32_t target = told[begun] == 'K' ? 1024 : 512;
+    const uint32_t previous = begun == 0 ? 0 : 1536 - target;
+    const bool ended = begun + 1 < told.size();
+    DiskUnit unit(u, NoLog());
+    Settle(unit);
+    std::vector<uint8_t> block(1024);
+    if (state->formatting) {
+      EXPECT_FALSE(ended);
+      EXPECT_EQ(Outcome(Exec(unit, Cdb10(0x28, 0, 1), &block)), "3/31/00");
+      ++needs_format;
+    } else if (state->block_length == target) {
+      // Finished: cleared, then marked from the start by the write after it.
+      const size_t marked = image.find_first_not_of(mark_of(target));
+      EXPECT_TRUE(marked == std::string::npos ||
+                  image.find_first_not_of('\0', marked) == std::string::npos)
+          << "neither marked nor cleared from byte " << marked;
+      EXPECT_EQ(unit.block_length(), target);
+    } else {
+      // Not begun on the medium: the old format, whole.
+      EXPECT_FALSE(ended);
+      EXPECT_EQ(state->block_length, previous) << "a format cut short left another geometry";
+      const char old = previous == 0 ? '\0' : mark_of(previous);
+      EXPECT_EQ(image.find_first_not_of(old), std::string::npos)
+          << "the old geometry over cleared data";
+    }
+  }
+  std::printf("[ kills    ] %d rounds, %d left a medium that needs a format\n", rounds,
+              needs_format);
 }
 
 }  // namespace
