@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -41,24 +42,12 @@ struct ScanOver {};
 // Passes everything to the front end it wraps and types the keys, one at a time, each when the
 // program waits for a key with nothing left to read (as a person types): into the
 // pseudo-terminal of a terminal front end, with a pause between keys, or straight into the
-// machine for the headless one. A scan's time runs from its first command (ScanCommand) to the
-// first alarm tone after it; the run ends at the key wait after the last scan.
-class TimedFrontEnd : public pc::ForwardingFrontEnd {
+// machine for the headless one. The run ends at the key wait after the last scan.
+class TypingFrontEnd : public pc::ForwardingFrontEnd {
  public:
-  TimedFrontEnd(pc::FrontEnd& inner, int key_fd, std::string keys, int scans)
+  TypingFrontEnd(pc::FrontEnd& inner, int key_fd, std::string keys, int scans)
       : ForwardingFrontEnd(inner), key_fd_(key_fd), keys_(std::move(keys)), scans_(scans) {}
 
-  void ScanCommand() {
-    if (scanning_) return;
-    scanning_ = true;
-    start_ = Clock::now();
-  }
-  void Bell(uint32_t, uint32_t) override {
-    if (!scanning_) return;
-    seconds += std::chrono::duration<double>(Clock::now() - start_).count();
-    scanning_ = false;
-    ++finished;
-  }
   pc::InputStatus Read(const pc::InputRequest& request,
                        std::vector<pc::InputEvent>& events) override {
     if (request.wait && finished == scans_) throw ScanOver{};
@@ -76,8 +65,7 @@ class TimedFrontEnd : public pc::ForwardingFrontEnd {
     return ForwardingFrontEnd::Read(request, events);
   }
 
-  int finished = 0;    // scans run to their end
-  double seconds = 0;  // their times, summed
+  int finished = 0;  // scans run to their end
 
  private:
   // Keys reach a terminal no faster than a quick typist's, so each is read on its own.
@@ -87,24 +75,82 @@ class TimedFrontEnd : public pc::ForwardingFrontEnd {
   std::string keys_;
   size_t next_ = 0;
   int scans_ = 1;
-  bool scanning_ = false;
-  Clock::time_point start_, typed_;
+  Clock::time_point typed_;
 };
 
 // The machine's real clock, except that its pauses (the about box's, the alarm's) take no time:
 // they lie outside the scans' times, and waiting them out would only lengthen the benchmark.
-// Everything a scan reads of the clock is the real clock's.
+// Everything a scan reads of the clock is the real clock's. The first pause after a scan's
+// start is its alarm: paused() tells.
 class PauselessClock : public pc::Clock {
  public:
   uint64_t NowMs() const override { return real_->NowMs(); }
   bool Reached(uint64_t ms) const override { return real_->Reached(ms); }
   pc::DosTime Time() const override { return real_->Time(); }
   pc::DosDate Date() const override { return real_->Date(); }
-  void Sleep(uint32_t) override {}
+  void Sleep(uint32_t) override {
+    if (paused) paused();
+  }
   bool is_virtual() const override { return false; }
+
+  std::function<void()> paused;
 
  private:
   std::unique_ptr<pc::Clock> real_ = pc::MakeRealClock();
+};
+
+// Times the scans: from a scan's first command (its group at block 0, seen by a watch on the
+// driver's vector) to the first pause after it (the alarm at its end). While a scan runs, the
+// program calls the driver and its front end itself, as it does outside the benchmark (a
+// watch or a wrapper would add to every group's cost); both come back when it has ended.
+class ScanTimer {
+ public:
+  ScanTimer(pc::Pc& machine, PauselessClock& clock, uint8_t opcode, TypingFrontEnd& typing,
+            pc::FrontEnd& inner)
+      : machine_(machine),
+        driver_(machine.interrupts().Get(kDriverVector)),
+        opcode_(opcode),
+        typing_(typing),
+        inner_(inner) {
+    clock.paused = [this] { Paused(); };
+    Watch();
+  }
+
+  double seconds = 0;  // of the scans that ended, summed
+
+ private:
+  void Watch() {
+    machine_.interrupts().Set(kDriverVector, [this](pc::Registers& r) { DriverCall(r); });
+  }
+  void DriverCall(pc::Registers& r) {
+    if (r.ah() == zambios::fn::kPassThrough && r.ds_di != nullptr) {
+      const auto* cdb = static_cast<const uint8_t*>(r.ds_di);
+      if (cdb[0] == opcode_ && scsi::GetBe32(cdb + 2) == 0) {
+        scanning_ = true;
+        machine_.set_front_end(&inner_);
+        // Ends the closure that called; only members follow.
+        machine_.interrupts().Set(kDriverVector, driver_);
+        start_ = Clock::now();
+      }
+    }
+    driver_(r);
+  }
+  void Paused() {
+    if (!scanning_) return;
+    seconds += std::chrono::duration<double>(Clock::now() - start_).count();
+    scanning_ = false;
+    ++typing_.finished;
+    machine_.set_front_end(&typing_);
+    Watch();
+  }
+
+  pc::Pc& machine_;
+  const pc::InterruptHandler driver_;
+  const uint8_t opcode_;
+  TypingFrontEnd& typing_;
+  pc::FrontEnd& inner_;
+  bool scanning_ = false;
+  Clock::time_point start_;
 };
 
 uint8_t FirstOpcode(Kind kind) {
@@ -133,32 +179,26 @@ std::string KeyText(Kind kind, int scans) {
 
 double Run(const std::filesystem::path& folder, Kind kind, pc::FrontEnd& inner, int key_fd,
            int scans) {
-  TimedFrontEnd timed(inner, key_fd, KeyText(kind, scans), scans);
+  TypingFrontEnd typing(inner, key_fd, KeyText(kind, scans), scans);
+  auto clock = std::make_unique<PauselessClock>();
+  PauselessClock& pauseless = *clock;
   boot::BootOptions options;
   options.program_name = "ZAMPREP.EXE";
   options.program_folder = ZAM_BIN_DIR;
   options.config = folder / "zam.ini";
-  options.front_end = &timed;
+  options.front_end = &typing;
   options.cwd = folder;
-  options.clock = std::make_unique<PauselessClock>();
+  options.clock = std::move(clock);
   std::unique_ptr<pc::Pc> machine = boot::Boot(std::move(options));
-  const pc::InterruptHandler driver = machine->interrupts().Get(kDriverVector);
-  const uint8_t opcode = FirstOpcode(kind);
-  // A scan starts with its group at block 0.
-  machine->interrupts().Set(kDriverVector, [&timed, driver, opcode](pc::Registers& r) {
-    if (r.ah() == zambios::fn::kPassThrough && r.ds_di != nullptr) {
-      const auto* cdb = static_cast<const uint8_t*>(r.ds_di);
-      if (cdb[0] == opcode && scsi::GetBe32(cdb + 2) == 0) timed.ScanCommand();
-    }
-    driver(r);
-  });
+  ScanTimer timer(*machine, pauseless, FirstOpcode(kind), typing, inner);
   try {
     pc::RunProgram(*machine, [](pc::Pc& m) { prep::Run(m); });
   } catch (const ScanOver&) {
   } catch (const pc::ScriptExhausted&) {
   }
+  pauseless.paused = nullptr;
   machine->Shutdown();
-  return timed.finished == scans ? timed.seconds : -1;
+  return typing.finished == scans ? timer.seconds : -1;
 }
 
 }  // namespace
