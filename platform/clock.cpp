@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <thread>
 
@@ -41,45 +42,78 @@ DosDate CivilFromDays(int64_t z) {
 
 const int64_t kDay1980 = DaysFromCivil(1980, 1, 1);
 
+int64_t EpochMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Milliseconds of a clock of the system.
+uint64_t ClockMs(clockid_t id) {
+  timespec t{};
+  clock_gettime(id, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
+}
+
+// The coarse monotonic clock is the precise one as of the system's last timer interrupt: it
+// lags by less than its resolution (a few milliseconds), and reading it costs a fraction of a
+// precise read. Lagging more than twice that is taken as possible, to be safe.
+uint64_t CoarseLagMs() {
+  timespec r{};
+  if (clock_getres(CLOCK_MONOTONIC_COARSE, &r) != 0) return UINT64_MAX / 2;
+  return 2 *
+         (static_cast<uint64_t>(r.tv_sec) * 1000 + static_cast<uint64_t>(r.tv_nsec) / 1000000 + 1);
+}
+
 class RealClock : public Clock {
  public:
-  RealClock() : start_(std::chrono::steady_clock::now()) {}
-  uint64_t NowMs() const override {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now() - start_)
-                                     .count());
+  RealClock() : start_ms_(ClockMs(CLOCK_MONOTONIC)), coarse_lag_ms_(CoarseLagMs()) {}
+  uint64_t NowMs() const override { return ClockMs(CLOCK_MONOTONIC) - start_ms_; }
+  bool Reached(uint64_t ms) const override {
+    // Still further off than the coarse clock can lag: no precise read needed.
+    if (ClockMs(CLOCK_MONOTONIC_COARSE) + coarse_lag_ms_ < start_ms_ + ms) return false;
+    return NowMs() >= ms;
   }
-  DosTime Time() const override {
-    std::tm local{};
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    localtime_r(&t, &local);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
-    DosTime time;
-    time.hour = static_cast<uint8_t>(local.tm_hour);
-    time.minute = static_cast<uint8_t>(local.tm_min);
-    time.second = static_cast<uint8_t>(std::min(local.tm_sec, 59));  // no leap second in DOS
-    time.hundredths = static_cast<uint8_t>((ms.count() % 1000) / 10);
-    return time;
-  }
-  DosDate Date() const override {
-    std::tm local{};
-    const std::time_t t = std::time(nullptr);
-    localtime_r(&t, &local);
-    DosDate date;
-    date.year = static_cast<uint16_t>(local.tm_year + 1900);
-    date.month = static_cast<uint8_t>(local.tm_mon + 1);
-    date.day = static_cast<uint8_t>(local.tm_mday);
-    date.weekday = static_cast<uint8_t>(local.tm_wday);
-    return date;
-  }
+  DosTime Time() const override { return local_.Time(EpochMs()); }
+  DosDate Date() const override { return local_.Date(EpochMs()); }
   void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   bool is_virtual() const override { return false; }
 
  private:
-  std::chrono::steady_clock::time_point start_;
+  uint64_t start_ms_;  // of the monotonic clock
+  uint64_t coarse_lag_ms_;
+  mutable LocalTimeCache local_;
 };
 }  // namespace
+
+void LocalTimeCache::Convert(int64_t epoch_ms) {
+  const int64_t second = epoch_ms >= 0 ? epoch_ms / 1000 : -((999 - epoch_ms) / 1000);
+  if (second == second_) return;
+  std::tm local{};
+  const auto t = static_cast<std::time_t>(second);
+  localtime_r(&t, &local);
+  time_.hour = static_cast<uint8_t>(local.tm_hour);
+  time_.minute = static_cast<uint8_t>(local.tm_min);
+  time_.second = static_cast<uint8_t>(std::min(local.tm_sec, 59));  // no leap second in DOS
+  date_.year = static_cast<uint16_t>(local.tm_year + 1900);
+  date_.month = static_cast<uint8_t>(local.tm_mon + 1);
+  date_.day = static_cast<uint8_t>(local.tm_mday);
+  date_.weekday = static_cast<uint8_t>(local.tm_wday);
+  second_ = second;
+}
+
+DosTime LocalTimeCache::Time(int64_t epoch_ms) {
+  Convert(epoch_ms);
+  DosTime t = time_;
+  const int64_t ms_of_second = epoch_ms - second_ * 1000;
+  t.hundredths = static_cast<uint8_t>(ms_of_second / 10);
+  return t;
+}
+
+DosDate LocalTimeCache::Date(int64_t epoch_ms) {
+  Convert(epoch_ms);
+  return date_;
+}
 
 std::unique_ptr<Clock> MakeRealClock() { return std::make_unique<RealClock>(); }
 

@@ -20,6 +20,9 @@ class Clock {
   virtual ~Clock() = default;
   // Milliseconds since the machine started; never goes back.
   virtual uint64_t NowMs() const = 0;
+  // Whether NowMs() has reached ms. The machine asks at every poll whether a timer tick is
+  // due; a clock may answer more cheaply than NowMs() while ms is still some way off.
+  virtual bool Reached(uint64_t ms) const { return NowMs() >= ms; }
   virtual DosTime Time() const = 0;
   virtual DosDate Date() const = 0;
   // Lets the given time pass: sleeps (real) or jumps (virtual).
@@ -31,6 +34,23 @@ class Clock {
     const DosTime t = Time();
     return ((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths;
   }
+};
+
+// The local date and time of moments of the system clock, converted to local time only when
+// the second changes: the machine reads the time at every poll (the timed tasks run on it),
+// many thousand times a second, and the time zone rules need not be applied each time.
+class LocalTimeCache {
+ public:
+  // epoch_ms: milliseconds since 1970-01-01 00:00 UTC.
+  DosTime Time(int64_t epoch_ms);
+  DosDate Date(int64_t epoch_ms);
+
+ private:
+  void Convert(int64_t epoch_ms);
+
+  int64_t second_ = INT64_MIN;  // of the conversion below (seconds since the epoch)
+  DosTime time_;
+  DosDate date_;
 };
 
 std::unique_ptr<Clock> MakeRealClock();

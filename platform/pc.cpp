@@ -11,6 +11,7 @@ Pc::Pc(const MachineConfig& config, std::unique_ptr<Clock> clock, FrontEnd* fron
        const ProgramInfo& program)
     : config_(config),
       clock_(clock ? std::move(clock) : MakeRealClock()),
+      virtual_clock_(clock_->is_virtual()),
       front_end_(front_end),
       video_memory_(config.video),
       video_(video_memory_, this),
@@ -33,7 +34,7 @@ Pc::Pc(const MachineConfig& config, std::unique_ptr<Clock> clock, FrontEnd* fron
 Pc::~Pc() { Shutdown(); }
 
 void Pc::RunDueTicks() {
-  if (in_tick_) return;
+  if (in_tick_ || !clock_->Reached(last_tick_ms_ + kTickMs)) return;
   in_tick_ = true;
   const uint64_t now = clock_->NowMs();
   while (now - last_tick_ms_ >= kTickMs) {
@@ -73,13 +74,16 @@ void Pc::ReadInput(bool wait, uint32_t timeout_ms) {
 
 void Pc::Present(bool force) {
   if (front_end_ == nullptr) return;
-  const uint64_t now = front_end_->FrameIntervalMs() > 0 ? SteadyMs() : 0;
+  const uint32_t interval = front_end_->FrameIntervalMs();
+  const uint64_t now = interval > 0 ? SteadyMs() : 0;
+  // Most polls fall within the frame interval: they end here, before the cursor is looked at.
+  if (!force && presenter_.HoldsFrame(interval, now)) return;
   presenter_.Present(*front_end_, video_memory_,
                      CursorStateFor(video_.GetCursor(), video_memory_.rows()), now, force);
 }
 
 void Pc::Poll() {
-  if (clock_->is_virtual()) clock_->Sleep(1);
+  if (virtual_clock_) clock_->Sleep(1);
   RunDueTicks();
   if (front_end_ != nullptr) {
     ReadInput(false, 0);

@@ -95,6 +95,7 @@ class Pc {
 
   MachineConfig config_;
   std::unique_ptr<Clock> clock_;
+  bool virtual_clock_;
   FrontEnd* front_end_ = nullptr;
   Presenter presenter_;
   std::vector<InputEvent> input_;  // kept between reads so a poll allocates nothing

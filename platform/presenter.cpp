@@ -63,8 +63,7 @@ uint64_t SteadyMs() {
 
 void Presenter::Present(Display& display, const VideoMemory& memory, const CursorState& cursor,
                         uint64_t now_ms, bool force) {
-  const uint32_t interval = display.FrameIntervalMs();
-  if (interval > 0 && !force && framed_ && now_ms - last_frame_ms_ < interval) return;
+  if (!force && HoldsFrame(display.FrameIntervalMs(), now_ms)) return;
   const int rows = memory.rows();
   const bool monochrome = memory.adapter() == VideoAdapter::Mono;
   const bool new_screen = !started_ || rows != rows_ || monochrome != monochrome_;

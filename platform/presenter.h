@@ -64,6 +64,11 @@ class Presenter {
   // Nothing is sent, and no frame counted, when nothing changed.
   void Present(Display& display, const VideoMemory& memory, const CursorState& cursor,
                uint64_t now_ms, bool force);
+  // Whether a frame now (SteadyMs() time) would fall within the frame interval after the last
+  // one, so that an unforced Present sends nothing.
+  bool HoldsFrame(uint32_t interval_ms, uint64_t now_ms) const {
+    return interval_ms > 0 && framed_ && now_ms - last_frame_ms_ < interval_ms;
+  }
   // Forgets the display: the next frame tells it the screen and sends every cell.
   void Reset();
 

@@ -1,9 +1,11 @@
 // The figures of the progress windows, formatted into a caller's buffer without allocation:
-// they are written after every command of a run.
+// they are written after every command of a run, so the digits are set from the right, two at
+// a time, straight into their place.
 #pragma once
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace prep {
@@ -12,15 +14,45 @@ struct FigureBuffer {
   char text[32];
 };
 
+namespace figures {
+
+inline constexpr char kDigitPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546"
+    "4748495051525354555657585960616263646566676869707172737475767778798081828384858687888990919293"
+    "949596979899";
+
+// Sets value's digits to end just before `end`; answers where they begin.
+inline char* DigitsBefore(char* end, uint64_t value) {
+  char* p = end;
+  while (value >= 100) {
+    const auto pair = static_cast<size_t>(value % 100);
+    value /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * pair, 2);
+  }
+  if (value >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * value, 2);
+  } else {
+    *--p = static_cast<char>('0' + value);
+  }
+  return p;
+}
+
+// Blanks before `begin` until the text from there to `end` is `width` long; answers its start.
+inline char* PaddedTo(FigureBuffer& out, char* begin, const char* end, int width) {
+  const char* const first = std::max(end - std::max(width, 0), static_cast<const char*>(out.text));
+  while (begin > first) *--begin = ' ';
+  return begin;
+}
+
+}  // namespace figures
+
 // value right-aligned in width characters (wider when it needs more).
 inline std::string_view FigureRight(FigureBuffer& out, uint64_t value, int width) {
-  char digits[24];
-  const char* end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
-  const int n = static_cast<int>(end - digits);
-  const int pad = n < width ? width - n : 0;
-  for (int i = 0; i < pad; ++i) out.text[i] = ' ';
-  for (int i = 0; i < n; ++i) out.text[pad + i] = digits[i];
-  return std::string_view(out.text, static_cast<size_t>(pad + n));
+  char* const end = out.text + sizeof(out.text);
+  const char* begin = figures::PaddedTo(out, figures::DigitsBefore(end, value), end, width);
+  return std::string_view(begin, static_cast<size_t>(end - begin));
 }
 
 // count as hundredths of a per cent of denominator, rounded; 0 for an empty denominator.
@@ -31,16 +63,17 @@ inline int64_t PercentHundredths(int64_t count, int64_t denominator) {
 
 // A percentage given in hundredths: two decimals, right-aligned in width, then "%".
 inline std::string_view FigurePercent(FigureBuffer& out, int64_t hundredths, int width = 6) {
-  FigureBuffer whole;
-  const std::string_view w =
-      FigureRight(whole, static_cast<uint64_t>(hundredths / 100), width > 3 ? width - 3 : 1);
-  size_t n = 0;
-  for (const char c : w) out.text[n++] = c;
-  out.text[n++] = '.';
-  out.text[n++] = static_cast<char>('0' + hundredths % 100 / 10);
-  out.text[n++] = static_cast<char>('0' + hundredths % 10);
-  out.text[n++] = '%';
-  return std::string_view(out.text, n);
+  char* const end = out.text + sizeof(out.text);
+  const auto h = static_cast<uint64_t>(hundredths);
+  char* p = end;
+  *--p = '%';
+  p -= 2;
+  std::memcpy(p, figures::kDigitPairs + 2 * (h % 100), 2);
+  *--p = '.';
+  // The whole per cents right-aligned in width - 3 (at least one place), the "%" beyond it.
+  const char* begin = figures::PaddedTo(out, figures::DigitsBefore(p, h / 100), end - 1,
+                                        std::max(width - 3, 1) + 3);
+  return std::string_view(begin, static_cast<size_t>(end - begin));
 }
 
 }  // namespace prep

@@ -31,6 +31,7 @@ const DeviceCommand<DiskUnit> DiskUnit::kCommands[] = {
     {op::kWrite10, &DiskUnit::Write10, true, true},
     {op::kVerify10, &DiskUnit::Verify10, true, true},
 };
+const CommandTable<DiskUnit> DiskUnit::kTable{kCommands};
 
 DiskUnit::DiskUnit(UnitConfig config, LogLine log)
     : EmulatedDevice(std::move(config), std::move(log)) {
@@ -158,7 +159,7 @@ ScsiResult DiskUnit::Execute(const ScsiCommand& c) {
     return CheckCondition(InvalidOpcode());
   }
   if (auto refused = Refusal(c)) return *refused;
-  return RunCommand<DiskUnit>(*this, kCommands, c);
+  return RunCommand<DiskUnit>(*this, kTable, c);
 }
 
 ScsiResult DiskUnit::ReadCapacity(const ScsiCommand& c) {

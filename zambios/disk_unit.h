@@ -48,6 +48,7 @@ class DiskUnit : public EmulatedDevice {
  private:
   friend class EmulatedDevice;  // walks the command table
   static const DeviceCommand<DiskUnit> kCommands[];
+  static const CommandTable<DiskUnit> kTable;
 
   // Opens the medium if needed and notices a replaced file; the failure to report, if any.
   [[nodiscard]] std::optional<Failure> RefreshMedium();

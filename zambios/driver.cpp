@@ -92,7 +92,10 @@ HostAdapterDriver::Slot* HostAdapterDriver::Find(uint8_t address) {
 }
 
 HostAdapterDriver::Slot* HostAdapterDriver::Prepare(uint8_t address, DriverRequest& r) {
-  Slot* slot = Find(address);
+  return Prepare(Find(address), r);
+}
+
+HostAdapterDriver::Slot* HostAdapterDriver::Prepare(Slot* slot, DriverRequest& r) {
   if (!slot) {
     Fail(r, err::kUnitNotDetected);
     return nullptr;
@@ -491,7 +494,7 @@ void HostAdapterDriver::PassThrough(DriverRequest& r) {
   Slot* slot = Find(address);
   const bool kept_sense = slot && !slot->scanned && slot->pending_sense && cdb && cdb_length == 6 &&
                           cdb[0] == scsi::op::kRequestSense;
-  if (!kept_sense) slot = Prepare(address, r);
+  if (!kept_sense) slot = Prepare(slot, r);
   if (!slot) return;
   if (!cdb || (cdb_length != 6 && cdb_length != 10 && cdb_length != 12)) {
     return Fail(r, err::kInvalidCommand);

@@ -122,6 +122,7 @@ class HostAdapterDriver : public pc::Resident {
   // Runs the bus scan on first use; fails r (FFh for an empty address) when there is no unit
   // to use.
   Slot* Prepare(uint8_t address, DriverRequest& r);
+  Slot* Prepare(Slot* slot, DriverRequest& r);  // the same for a slot found (null: none)
   ScsiResult Run(Slot& slot, std::span<const uint8_t> cdb, uint8_t* data, size_t capacity,
                  DataDirection direction, Origin origin = Origin::kDriverFunction,
                  bool continues_call = false);

@@ -9,6 +9,8 @@
 // with its attention), fails a row that needs a medium without one, answers a program's command
 // that a `fail` rule names with the rule's sense, and runs the handler.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,6 +35,32 @@ struct DeviceCommand {
   bool (*applies)(std::span<const uint8_t> cdb) = nullptr;
 };
 
+// A device type's command rows, with the first row of each operation code found in advance:
+// a command finds its row without walking the table (a data command at every group of a scan).
+template <class Device>
+class CommandTable {
+ public:
+  template <size_t N>
+  explicit CommandTable(const DeviceCommand<Device> (&rows)[N]) : rows_(rows, N) {
+    static_assert(N < kNone);
+    first_.fill(kNone);
+    for (size_t i = N; i-- > 0;) first_[rows[i].opcode] = static_cast<uint8_t>(i);
+  }
+  // The first row of the CDB's operation code that applies to it; null when none does.
+  const DeviceCommand<Device>* Find(std::span<const uint8_t> cdb) const {
+    for (size_t i = first_[cdb[0]]; i < rows_.size(); ++i) {
+      const DeviceCommand<Device>& r = rows_[i];
+      if (r.opcode == cdb[0] && (r.applies == nullptr || r.applies(cdb))) return &r;
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr uint8_t kNone = 0xFF;
+  std::span<const DeviceCommand<Device>> rows_;
+  std::array<uint8_t, 256> first_{};
+};
+
 class EmulatedDevice : public ScsiUnit {
  protected:
   EmulatedDevice(UnitConfig config, LogLine log)
@@ -51,7 +79,7 @@ class EmulatedDevice : public ScsiUnit {
   ScsiResult Ready(const ScsiCommand&) { return Good(); }
 
   template <class Device>
-  static ScsiResult RunCommand(Device& device, std::span<const DeviceCommand<Device>> table,
+  static ScsiResult RunCommand(Device& device, const CommandTable<Device>& table,
                                const ScsiCommand& c);
 
   UnitConfig config_;
@@ -63,15 +91,9 @@ class EmulatedDevice : public ScsiUnit {
 // which opens the medium if needed, notices a replaced one (setting the unit attention) and
 // answers why there is none.
 template <class Device>
-ScsiResult EmulatedDevice::RunCommand(Device& device, std::span<const DeviceCommand<Device>> table,
+ScsiResult EmulatedDevice::RunCommand(Device& device, const CommandTable<Device>& table,
                                       const ScsiCommand& c) {
-  const DeviceCommand<Device>* row = nullptr;
-  for (const DeviceCommand<Device>& r : table) {
-    if (r.opcode == c.cdb[0] && (r.applies == nullptr || r.applies(c.cdb))) {
-      row = &r;
-      break;
-    }
-  }
+  const DeviceCommand<Device>* row = table.Find(c.cdb);
   std::optional<Failure> medium;
   if (row == nullptr || row->reports_attention) {
     medium = device.LookAtMedium(c);

@@ -51,6 +51,7 @@ const DeviceCommand<TapeUnit> TapeUnit::kCommands[] = {
     {op::kPreventAllowMediumRemoval, &TapeUnit::Ready, false, true, Allows},
     {op::kPreventAllowMediumRemoval, &TapeUnit::Ready, true, true},
 };
+const CommandTable<TapeUnit> TapeUnit::kTable{kCommands};
 
 TapeUnit::TapeUnit(UnitConfig config, LogLine log)
     : EmulatedDevice(std::move(config), std::move(log)) {
@@ -125,7 +126,7 @@ ScsiResult TapeUnit::Execute(const ScsiCommand& c) {
   look_taken_over_ = c.continues_call && medium_checked_ && image_.is_open();
   medium_checked_ = false;
   if (auto refused = Refusal(c)) return *refused;
-  return RunCommand<TapeUnit>(*this, kCommands, c);
+  return RunCommand<TapeUnit>(*this, kTable, c);
 }
 
 std::optional<Failure> TapeUnit::LookAtMedium(const ScsiCommand&) {

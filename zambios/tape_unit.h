@@ -51,6 +51,7 @@ class TapeUnit : public EmulatedDevice {
  private:
   friend class EmulatedDevice;  // walks the command table
   static const DeviceCommand<TapeUnit> kCommands[];
+  static const CommandTable<TapeUnit> kTable;
 
   [[nodiscard]] std::optional<Failure> RefreshMedium();
   // The medium's look for a command (a transfer right behind a good look of the same driver

@@ -51,15 +51,16 @@ inline void PutAttr(Gui& g, int col, int row, uint8_t attr) {
 inline void PutText(Gui& g, int col, int row, std::string_view text, uint8_t attr,
                     int max_col = 1 << 20) {
   if (row < 1 || row > Rows(g) || col > Cols(g)) return;
-  const int last = std::min(Cols(g), max_col);
+  const int64_t last = std::min(Cols(g), max_col);
   // Cells left of the screen are skipped without walking through them.
-  const int64_t first = std::max<int64_t>(0, 1 - static_cast<int64_t>(col));
-  for (size_t i = static_cast<size_t>(first); i < text.size(); ++i) {
-    const int c = col + static_cast<int>(i);
-    if (c > last) break;
-    uint8_t* cell = Cell(g, c, row);
-    cell[0] = static_cast<uint8_t>(text[i]);
-    cell[1] = attr;
+  const int64_t first = std::max<int64_t>(0, 1 - int64_t{col});
+  const int64_t end = std::min<int64_t>(static_cast<int64_t>(text.size()), last - col + 1);
+  if (end > first) {
+    uint8_t* cell = Cell(g, col + static_cast<int>(first), row);
+    for (int64_t i = first; i < end; ++i) {
+      *cell++ = static_cast<uint8_t>(text[static_cast<size_t>(i)]);
+      *cell++ = attr;
+    }
   }
   g.pc.video_memory().Touch();
 }

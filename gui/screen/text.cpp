@@ -69,7 +69,7 @@ void VLine(Gui& g, int column, int style) {
 
 void WriteAbs(Gui& g, int column, int row, int fore, int back, std::string_view text) {
   MouseHide(g);
-  cells::PutText(g, column, row, LongText(text).view(), MapAttr(g, fore, back));
+  cells::PutText(g, column, row, text.substr(0, LongText::kMax), MapAttr(g, fore, back));
   MouseShow(g);
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 
 #include "machine_fixture.h"
 #include "platform/keys.h"
@@ -119,6 +122,53 @@ TEST(VirtualClockTest, TickHandlerThatPollsDoesNotRecurse) {
   EXPECT_EQ(ticks, 1);
   m.pc().Poll();  // the tick that fell due inside the handler runs at the next poll
   EXPECT_EQ(ticks, 2);
+}
+
+// The real clock converts to local time once per second: every moment must still read as the
+// time zone rules give it, across midnight, a change to summer time and back, and before 1970.
+TEST(LocalTimeCacheTest, EveryMomentReadsAsItsOwnLocalTime) {
+  const char* saved = std::getenv("TZ");
+  const std::string saved_tz = saved ? saved : "";
+  // Central European time without the zone files: summer time from the last Sunday of March
+  // 02:00 to the last Sunday of October 03:00.
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  LocalTimeCache cache;
+  const int64_t starts[] = {
+      1711846799000,  // 2024-03-31 01:59:59 CET, a second before the change to summer time
+      1729990799000,  // 2024-10-27 02:59:59 CEST, a second before the change back
+      1735685999000,  // 2024-12-31 23:59:59 CET
+      -1500,          // 1970-01-01 00:59:58.5 CET
+  };
+  for (const int64_t start : starts) {
+    // Steps of 7 ms across two second boundaries, so the cached second is used and renewed.
+    for (int64_t ms = start - 500; ms <= start + 1600; ms += 7) {
+      const int64_t second = ms >= 0 ? ms / 1000 : -((999 - ms) / 1000);
+      const std::time_t t = static_cast<std::time_t>(second);
+      std::tm local{};
+      localtime_r(&t, &local);
+      const DosTime time = cache.Time(ms);
+      const DosDate date = cache.Date(ms);
+      SCOPED_TRACE(ms);
+      EXPECT_EQ(time.hour, local.tm_hour);
+      EXPECT_EQ(time.minute, local.tm_min);
+      EXPECT_EQ(time.second, local.tm_sec);
+      EXPECT_EQ(time.hundredths, (ms - second * 1000) / 10);
+      EXPECT_EQ(date.year, local.tm_year + 1900);
+      EXPECT_EQ(date.month, local.tm_mon + 1);
+      EXPECT_EQ(date.day, local.tm_mday);
+      EXPECT_EQ(date.weekday, local.tm_wday);
+    }
+  }
+  // The hour that summer time skips and the hour of the change back both come out as given.
+  EXPECT_EQ(cache.Time(1711846800000).hour, 3);  // 01:59:59 + 1 s = 03:00:00 CEST
+  EXPECT_EQ(cache.Time(1729990800000).hour, 2);  // 02:59:59 CEST + 1 s = 02:00:00 CET
+  if (saved) {
+    setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 TEST(KeyboardTest, ScriptKeysArriveOneAtATimeAndAUsedUpScriptThrowsWithTheScreen) {
