@@ -1,7 +1,5 @@
 #include "prep/scan_window.h"
 
-#include <charconv>
-#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -9,6 +7,7 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/resource/resource.h"
 #include "gui/resource/text_utils.h"
+#include "prep/progress_figures.h"
 #include "prep/prompts.h"
 
 namespace prep {
@@ -54,43 +53,13 @@ std::string Label(gui::Gui& g, const char* key, int width = 11) {
   return " " + PadText(gui::GetText(g, key), width, Pad::kRight);
 }
 
-// `value` right-aligned in `width` characters (wider when it needs more) in `out`.
-std::string_view RightAligned(char (&out)[32], uint64_t value, int width) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
-  const int n = static_cast<int>(end - digits);
-  const int pad = n < width ? width - n : 0;
-  for (int i = 0; i < pad; ++i) out[i] = ' ';
-  for (int i = 0; i < n; ++i) out[pad + i] = digits[i];
-  return std::string_view(out, static_cast<size_t>(pad + n));
-}
-
-// A percentage given in hundredths, as "ddd.dd" right-aligned in 6, then "%".
-std::string_view Percent(char (&out)[32], int64_t hundredths) {
-  char whole[32];
-  const std::string_view w =
-      RightAligned(whole, static_cast<uint64_t>(hundredths / 100), kPercentWidth - 3);
-  size_t n = 0;
-  for (char c : w) out[n++] = c;
-  out[n++] = '.';
-  out[n++] = static_cast<char>('0' + hundredths % 100 / 10);
-  out[n++] = static_cast<char>('0' + hundredths % 10);
-  out[n++] = '%';
-  return std::string_view(out, n);
-}
-
-int64_t Hundredths(int64_t count, int64_t denominator) {
-  if (denominator <= 0 || count <= 0) return 0;
-  return std::llround(static_cast<double>(count) * 10000.0 / static_cast<double>(denominator));
-}
-
 // A figure row as drawn with the window: the label, then a count with its bytes and percent.
 std::string FixedFigures(int64_t count, uint16_t block_size) {
-  char a[32], b[32];
+  FigureBuffer text;
   std::string row = "\xB3 ";
-  row += RightAligned(a, static_cast<uint64_t>(count), kCountWidth);
+  row += FigureRight(text, static_cast<uint64_t>(count), kCountWidth);
   row += " \xB3 ";
-  row += RightAligned(b, static_cast<uint64_t>(count) * block_size, kBytesWidth);
+  row += FigureRight(text, static_cast<uint64_t>(count) * block_size, kBytesWidth);
   row += " \xB3 100.00%";
   return row;
 }
@@ -180,15 +149,16 @@ void ScanWindow::PassStarts(const ScanJob& job) {
 void ScanWindow::Show(Figure& f, int64_t count) {
   if (f.row == 0 || count == f.count) return;
   gui::Gui& g = s_.g;
-  char text[32];
+  FigureBuffer text;
   gui::WriteAt(g, kCountColumn, f.row, gui::kWhite, gui::kRed,
-               RightAligned(text, static_cast<uint64_t>(count), kCountWidth));
+               FigureRight(text, static_cast<uint64_t>(count), kCountWidth));
   gui::WriteAt(g, kBytesColumn, f.row, gui::kWhite, gui::kRed,
-               RightAligned(text, static_cast<uint64_t>(count) * t_.block_size, kBytesWidth));
+               FigureRight(text, static_cast<uint64_t>(count) * t_.block_size, kBytesWidth));
   f.count = count;
-  const int64_t hundredths = Hundredths(count, f.denominator);
+  const int64_t hundredths = PercentHundredths(count, f.denominator);
   if (hundredths != f.hundredths) {
-    gui::WriteAt(g, kPercentColumn, f.row, gui::kWhite, gui::kRed, Percent(text, hundredths));
+    gui::WriteAt(g, kPercentColumn, f.row, gui::kWhite, gui::kRed,
+                 FigurePercent(text, hundredths, kPercentWidth));
     f.hundredths = hundredths;
   }
 }
