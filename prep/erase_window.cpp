@@ -21,8 +21,6 @@ constexpr int kEraseLabelColumn = 2;
 constexpr int kEraseCountColumn = 10;
 constexpr int kEraseBytesColumn = 22;
 constexpr int kErasePercentColumn = 36;
-constexpr int kEraseCountWidth = 9;
-constexpr int kEraseBytesWidth = 11;
 constexpr int kEraseDividerColumns[] = {8, 20, 34};
 constexpr int kEraseMarkColumns[] = {9, 21, 35};
 constexpr int kEraseDividerRow = 2;
@@ -89,9 +87,9 @@ void EraseWindow::RunStarts(const EraseJob&) {
   FigureBuffer text;
   const uint64_t total = static_cast<uint64_t>(t_.block_count);
   PutErase(g, kEraseLabelColumn, kEraseTotalRow, PadText(gui::GetText(g, "total"), 6, Pad::kRight));
-  PutErase(g, kEraseCountColumn, kEraseTotalRow, FigureRight(text, total, kEraseCountWidth));
+  PutErase(g, kEraseCountColumn, kEraseTotalRow, FigureRight(text, total, kFigureCountWidth));
   PutErase(g, kEraseBytesColumn, kEraseTotalRow,
-           FigureRight(text, total * t_.block_size, kEraseBytesWidth));
+           FigureRight(text, total * t_.block_size, kFigureBytesWidth));
   PutErase(g, kErasePercentColumn, kEraseTotalRow, "100.00%");
   PutErase(g, kEraseLabelColumn, kEraseDoneRow, PadText(gui::GetText(g, "done"), 6, Pad::kRight));
 }
@@ -108,9 +106,9 @@ void EraseWindow::Update(const EraseJob& job) {
   FigureBuffer text;
   if (job.position != shown_position_) {
     const uint64_t done = static_cast<uint64_t>(job.position);
-    PutErase(g, kEraseCountColumn, kEraseDoneRow, FigureRight(text, done, kEraseCountWidth));
+    PutErase(g, kEraseCountColumn, kEraseDoneRow, FigureRight(text, done, kFigureCountWidth));
     PutErase(g, kEraseBytesColumn, kEraseDoneRow,
-             FigureRight(text, done * t_.block_size, kEraseBytesWidth));
+             FigureRight(text, done * t_.block_size, kFigureBytesWidth));
     shown_position_ = job.position;
   }
   const int64_t hundredths = PercentHundredths(job.position, t_.block_count);

@@ -1,6 +1,4 @@
-// The three option menus of the current drive. Commands built in files of their own join the
-// build with their file (prep/CMakeLists.txt defines ZAMPREP_HAS_<FILE>); until then their
-// menu item does nothing.
+// The three option menus of the current drive and the commands their items carry out.
 #include "prep/option_menus.h"
 
 #include <algorithm>
@@ -12,23 +10,12 @@
 #include "gui/menus/menus.h"
 #include "gui/resource/resource.h"
 #include "gui/resource/text_utils.h"
-#include "prep/parameter_sets.h"
-
-#if ZAMPREP_HAS_CONFIG_TABLE
 #include "prep/config_table.h"
-#endif
-#if ZAMPREP_HAS_DEFECT_VIEWS
 #include "prep/defect_views.h"
-#endif
-#if ZAMPREP_HAS_ERASE
 #include "prep/erase.h"
-#endif
-#if ZAMPREP_HAS_FORMAT
 #include "prep/format.h"
-#endif
-#if ZAMPREP_HAS_SCAN
+#include "prep/parameter_sets.h"
 #include "prep/scan.h"
-#endif
 
 namespace prep {
 namespace {
@@ -106,16 +93,10 @@ void FormatOptionsMenu(Session& s) {
         ScanOptionsMenu(s);
         break;
       case kErase:
-        if (!OddBlocksRefused(s)) {
-#if ZAMPREP_HAS_ERASE
-          EraseUnit(s);
-#endif
-        }
+        if (!OddBlocksRefused(s)) EraseUnit(s);
         break;
       case kFormat:
-#if ZAMPREP_HAS_FORMAT
         FormatDrive(s, false);
-#endif
         break;
       default:
         break;
@@ -127,20 +108,14 @@ void ConfigurationOptionsMenu(Session& s) {
   Run(s, kConfigurationOptions, [&s](int choice) {
     switch (choice) {
       case kTable:
-#if ZAMPREP_HAS_CONFIG_TABLE
         ConfigTable(s);
-#endif
         break;
       case kRestoreDefault:
-#if ZAMPREP_HAS_CONFIG_TABLE
         RestoreSettings(s, RestoreSource::kDefault);
-#endif
         break;
       case kRestoreSaved:
         if (s.mo_kind == drive::MoKind::kNone) {
-#if ZAMPREP_HAS_CONFIG_TABLE
           RestoreSettings(s, RestoreSource::kSaved);
-#endif
         } else {
           // Optical drives keep no saved settings apart from the current ones.
           SetHelpPage(s, kRestoreSavedWithMoHelp);
@@ -160,17 +135,13 @@ void ScanOptionsMenu(Session& s) {
       case kCompScan:
       case kVerifyScan:
         if (!OddBlocksRefused(s)) {
-#if ZAMPREP_HAS_SCAN
           RunScan(s, choice == kSurfaceScan ? ScanKind::kSurface
                      : choice == kCompScan  ? ScanKind::kComp
                                             : ScanKind::kVerify);
-#endif
         }
         break;
       case kDefects:
-#if ZAMPREP_HAS_DEFECT_VIEWS
         ViewDefects(s);
-#endif
         break;
       default:
         break;

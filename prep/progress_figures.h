@@ -10,6 +10,11 @@
 
 namespace prep {
 
+// The widths both windows give a figure row: the block count, its bytes and the per cent.
+constexpr int kFigureCountWidth = 9;
+constexpr int kFigureBytesWidth = 11;
+constexpr int kFigurePercentWidth = 6;
+
 struct FigureBuffer {
   char text[32];
 };
@@ -62,7 +67,7 @@ inline int64_t PercentHundredths(int64_t count, int64_t denominator) {
 }
 
 // A percentage given in hundredths: two decimals, right-aligned in width, then "%".
-inline std::string_view FigurePercent(FigureBuffer& out, int64_t hundredths, int width = 6) {
+inline std::string_view FigurePercent(FigureBuffer& out, int64_t hundredths, int width = kFigurePercentWidth) {
   char* const end = out.text + sizeof(out.text);
   const auto h = static_cast<uint64_t>(hundredths);
   char* p = end;

@@ -22,9 +22,6 @@ constexpr int kSurfaceRunHelp = 11;
 constexpr int kCountColumn = 15;
 constexpr int kBytesColumn = 27;
 constexpr int kPercentColumn = 41;
-constexpr int kCountWidth = 9;
-constexpr int kBytesWidth = 11;
-constexpr int kPercentWidth = 6;
 // Columns of the vertical dividers.
 constexpr int kScanDividerColumns[] = {13, 25, 39};
 
@@ -57,9 +54,9 @@ std::string Label(gui::Gui& g, const char* key, int width = 11) {
 std::string FixedFigures(int64_t count, uint16_t block_size) {
   FigureBuffer a, b;
   std::string row = "\xB3 ";
-  row += FigureRight(a, static_cast<uint64_t>(count), kCountWidth);
+  row += FigureRight(a, static_cast<uint64_t>(count), kFigureCountWidth);
   row += " \xB3 ";
-  row += FigureRight(b, static_cast<uint64_t>(count) * block_size, kBytesWidth);
+  row += FigureRight(b, static_cast<uint64_t>(count) * block_size, kFigureBytesWidth);
   row += " \xB3 100.00%";
   return row;
 }
@@ -151,14 +148,14 @@ void ScanWindow::Show(Figure& f, int64_t count) {
   gui::Gui& g = s_.g;
   FigureBuffer text;
   gui::WriteAt(g, kCountColumn, f.row, gui::kWhite, gui::kRed,
-               FigureRight(text, static_cast<uint64_t>(count), kCountWidth));
+               FigureRight(text, static_cast<uint64_t>(count), kFigureCountWidth));
   gui::WriteAt(g, kBytesColumn, f.row, gui::kWhite, gui::kRed,
-               FigureRight(text, static_cast<uint64_t>(count) * t_.block_size, kBytesWidth));
+               FigureRight(text, static_cast<uint64_t>(count) * t_.block_size, kFigureBytesWidth));
   f.count = count;
   const int64_t hundredths = PercentHundredths(count, f.denominator);
   if (hundredths != f.hundredths) {
     gui::WriteAt(g, kPercentColumn, f.row, gui::kWhite, gui::kRed,
-                 FigurePercent(text, hundredths, kPercentWidth));
+                 FigurePercent(text, hundredths));
     f.hundredths = hundredths;
   }
 }

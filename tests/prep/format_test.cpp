@@ -387,11 +387,18 @@ TEST(Format, ABlankMediumGetsItsFiguresFromTheFormat) {
 
 TEST(Format, TheCapacityModelKeepsItsReadCapacityFiguresAfterAFormat) {
   Rig rig(Example("nec-capacity.ini"));
+  // The example's drive is scanned and erased over the blocks READ CAPACITY gives, before the
+  // format and after it.
   FormatInSession(
-      rig, {}, [](prep::Session& s) { ASSERT_EQ(s.unit().blocks, 49151); },
+      rig, {},
       [](prep::Session& s) {
-        EXPECT_EQ(s.unit().blocks, 49151) << "not the driver's 65535";
-        EXPECT_EQ(s.sets.fc_new.blocks, 49151);
+        ASSERT_EQ(s.unit().blocks, 63487);
+        EXPECT_FALSE(prep::OddBlocks(s.unit(), s.sets.fc_new));
+      },
+      [](prep::Session& s) {
+        EXPECT_EQ(s.unit().blocks, 63487) << "not the driver's 65535";
+        EXPECT_EQ(s.sets.fc_new.blocks, 63487);
+        EXPECT_FALSE(prep::OddBlocks(s.unit(), s.sets.fc_new));
       });
 }
 

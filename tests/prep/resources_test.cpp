@@ -1,9 +1,11 @@
 // The shipped resource files against where the program shows them: every dialog parses within
 // the design's limits and fits the screen, ESC answers each dialog's harmless button, the menus'
-// items are of one length and their windows and status texts fit, every help page the menus
-// set exists and fits the help window, and the device kind file names the demo drives.
+// items are of one length and their windows and status texts fit, every help page the program
+// sets exists and the help viewer shows each of its lines whole on a row of its own, and the device
+// kind file names the demo drives.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -12,9 +14,12 @@
 
 #include "drive/units.h"
 #include "gui/dialogs/dialog_string.h"
+#include "gui/panel/panel.h"
 #include "gui/resource/resource.h"
 #include "gui/resource/text_utils.h"
 #include "tests/prep/prep_rig.h"
+#include "tests/support/scripted_screen.h"
+#include "tests/support/snapshot.h"
 
 namespace preptest {
 namespace {
@@ -171,30 +176,89 @@ TEST(Resources, TheFormatAndSettingsTextsFitTheirPlaces) {
   });
 }
 
-TEST(Resources, EveryHelpPageTheMenusSetExistsAndFitsTheHelpWindow) {
-  std::istringstream in(Resource("ZAMPREP.HLP"));
-  std::map<std::string, int> pages;  // "/P:n,s" -> its lines
-  std::string line, page;
+// One page of the help file: its number, sub-page and text lines as the viewer writes them, one
+// a row ("/C:" lines without the prefix; the colour and footer lines draw nothing of their own).
+struct HelpFilePage {
+  int page = 0;
+  int sub = 0;
+  std::vector<std::string> lines;
+  std::vector<bool> centred;
+};
+
+std::vector<HelpFilePage> HelpFilePages(const std::string& file) {
+  std::istringstream in(file);
+  std::vector<HelpFilePage> pages;
+  std::string line;
+  bool inside = false;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("/P:", 0) == 0) {
-      page = line;
-      pages[page] = 0;
+    int page = 0, sub = 0;
+    if (std::sscanf(line.c_str(), "/P:%d,%d", &page, &sub) == 2) {
+      pages.push_back({page, sub, {}, {}});
+      inside = true;
     } else if (line == "<EOP>") {
-      page.clear();
-    } else if (!page.empty()) {
-      if (line.rfind("/F:", 0) == 0 || line.rfind("/B:", 0) == 0 || line.rfind("/M:", 0) == 0)
-        continue;
-      ++pages[page];
-      EXPECT_LE(line.size(), 76u) << page << ": " << line;
+      inside = false;
+    } else if (inside && line.rfind("/F:", 0) != 0 && line.rfind("/B:", 0) != 0 &&
+               line.rfind("/M:", 0) != 0) {
+      const bool centred = line.rfind("/C:", 0) == 0;
+      pages.back().lines.push_back(centred ? line.substr(3) : line);
+      pages.back().centred.push_back(centred);
     }
   }
-  for (int n : {0, 1, 2, 3, 4, 6, 7, 13, 16, 18, 19, 22, 25, 26, 27, 29, 30}) {
-    const std::string key = "/P:" + std::to_string(n) + ",1";
-    ASSERT_TRUE(pages.count(key)) << key;
+  return pages;
+}
+
+std::string HelpRowText(std::string text, bool left) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (left) text.erase(0, text.find_first_not_of(' '));
+  return text;
+}
+
+TEST(Resources, EveryHelpPageTheProgramSetsIsShownWholeOneLineARow) {
+  const std::vector<HelpFilePage> pages = HelpFilePages(Resource("ZAMPREP.HLP"));
+  std::map<int, int> subs;
+  for (const HelpFilePage& p : pages) ++subs[p.page];
+  for (int n : {0,  1,  2,  3,  4,  6,  7,  8,  9,  11, 12, 13, 14,
+                15, 16, 17, 18, 19, 22, 25, 26, 27, 28, 29, 30}) {
+    EXPECT_TRUE(subs.count(n)) << "no help page " << n;
   }
-  // The window's interior has 18 rows, one of them the empty line above the page.
-  for (const auto& [key, lines] : pages) EXPECT_LE(lines, 17) << key;
+
+  // Each page through the help viewer, as F1 opens it: the window's interior starts with an
+  // empty row, then one row per line. A line as wide as the interior would wrap and push the
+  // rest down by a row; one past the interior's last row would not be seen.
+  Rig rig("[driver]\npresent = no\n");
+  zamtest::ScriptedScreen& screen = rig.machine().screen();
+  for (const HelpFilePage& p : pages) {
+    screen.Mark(std::to_string(p.page) + "," + std::to_string(p.sub));
+    screen.Key(kEsc);
+  }
+  rig.machine().Run([&](pc::Pc& m) {
+    SessionRig sr(rig);
+    gui::Gui& g = sr.gui();
+    g.help_file = m.dos().BesideProgram("ZAMPREP.HLP");
+    for (const HelpFilePage& p : pages) {
+      g.help_page = p.page;
+      g.help_sub_page = p.sub;
+      gui::HelpViewer(g);
+    }
+  });
+  constexpr int kFirstRow = 4;  // below the frame and the empty row (0-based screen rows)
+  constexpr int kLastRow = 20;
+  constexpr int kInteriorColumn = 2;
+  constexpr int kInteriorWidth = 76;
+  for (const HelpFilePage& p : pages) {
+    const std::string name = std::to_string(p.page) + "," + std::to_string(p.sub);
+    const zamtest::Snapshot& shot = screen.Snap(name);
+    EXPECT_LE(kFirstRow + static_cast<int>(p.lines.size()) - 1, kLastRow) << "page " << name;
+    for (size_t i = 0; i < p.lines.size(); ++i) {
+      const int row = kFirstRow + static_cast<int>(i);
+      if (row > kLastRow) break;
+      EXPECT_EQ(HelpRowText(shot.At(row, kInteriorColumn, kInteriorWidth), p.centred[i]),
+                HelpRowText(p.lines[i], p.centred[i]))
+          << "page " << name << ", line " << i + 1 << "\n"
+          << shot.Text();
+    }
+  }
 }
 
 TEST(Resources, TheDeviceKindFileNamesTheDemoOpticalDrives) {
