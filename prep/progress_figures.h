@@ -67,7 +67,8 @@ inline int64_t PercentHundredths(int64_t count, int64_t denominator) {
 }
 
 // A percentage given in hundredths: two decimals, right-aligned in width, then "%".
-inline std::string_view FigurePercent(FigureBuffer& out, int64_t hundredths, int width = kFigurePercentWidth) {
+inline std::string_view FigurePercent(FigureBuffer& out, int64_t hundredths,
+                                      int width = kFigurePercentWidth) {
   char* const end = out.text + sizeof(out.text);
   const auto h = static_cast<uint64_t>(hundredths);
   char* p = end;

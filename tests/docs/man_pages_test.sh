@@ -18,15 +18,9 @@ done
 out=$("$mandoc" -T lint -W warning "$man"/*.[15] 2>&1) || fail "lint: $out"
 [ -z "$out" ] || fail "lint: $out"
 
-# The keys as the readers list them: the unit key table, and the known-key lists that the
-# readers of [machine], [driver] and the real units suggest from.
-keys=$(
-  sed -nE 's/^ *\{"([a-z_0-9]+)", KeyFor::.*/\1/p' "$src/zambios/unit_keys.cpp"
-  for f in platform/machine_config.cpp zambios/unit_config.cpp zambios/real_unit_config.cpp; do
-    awk '/kKeys\[\] = \{/ { on = 1 } on { print; if (/\};/) on = 0 }' "$src/$f" |
-      grep -oE '"[a-z_0-9]+"' | tr -d '"'
-  done
-)
+# The keys as the readers list them.
+source "$(dirname "$0")/config_keys.sh"
+keys=$(config_keys "$src")
 [ "$(wc -w <<<"$keys")" -gt 30 ] || fail "found only these keys in the sources: $keys"
 # The names before "=" in the tags of the key lists ("vendor, product, revision = text").
 tags=$("$mandoc" -T ascii "$man/zam.ini.5" | col -b | sed -nE 's/^     ([a-z][a-z_0-9, .]*) = .*/\1/p' |
