@@ -260,13 +260,16 @@ TEST(StateFile, KillDuringAFormatNeverLeavesTheOldGeometry) {
       }
     }
     ::close(markers[1]);
-    ::usleep(5000 + round * 7919 % 40000);
+    // The kill's moment is counted from the first format's start, so a slow start (a loaded
+    // machine, a sanitizer build) never kills the child before it has formatted anything.
+    std::string told;
+    char byte = 0;
+    if (::read(markers[0], &byte, 1) == 1) told += byte;
+    ::usleep(round * 7919 % 40000);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
-    std::string told;
-    char byte = 0;
     while (::read(markers[0], &byte, 1) == 1) told += byte;
     ::close(markers[0]);
     ASSERT_FALSE(told.empty()) << "killed before the first format";
