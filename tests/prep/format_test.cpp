@@ -13,6 +13,7 @@
 #include "prep/option_menus.h"
 #include "prep/parameter_sets.h"
 #include "tests/prep/prep_rig.h"
+#include "tests/support/recording_driver.h"
 
 namespace preptest {
 namespace {
@@ -213,6 +214,50 @@ TEST(Format, KindMSetsPage2AhOnlyOnceTheFormatIsConfirmed) {
   EXPECT_EQ(sent, (std::vector<std::string>{"FFh 0.2.0 cdb 1A 00 2A 00 21 00 len 33",
                                             "FFh 0.2.0 cdb 15 11 00 00 21 00 len 33",
                                             "FFh 0.2.0 cdb 04 10 00 00 00 00 len 4"}));
+}
+
+// Page 2Ah goes back with b + 25 bytes only when the drive sent that many: a shorter page would
+// go back with zeros for the fields it lacks.
+TEST(Format, KindMSendsPage2AhBackOnlyWhenTheDriveGaveAllOfIt) {
+  struct Case {
+    const char* what;
+    uint8_t page_length;
+    size_t selects;
+  };
+  for (const Case& c : {Case{"the whole page", 0x13, 1}, Case{"a shorter page", 0x0A, 0}}) {
+    SCOPED_TRACE(c.what);
+    zamtest::RecordingDriver driver;
+    constexpr uint8_t kUnit = 0x10;  // target 2
+    driver.AddUnit(kUnit, 4096);
+    // Header, a block descriptor of 512-byte blocks, page 2Ah's code and length, its fields.
+    std::vector<uint8_t> answer = {static_cast<uint8_t>(3 + 8 + 2 + c.page_length), 0, 0, 8};
+    answer.insert(answer.end(), {0, 0, 0, 0, 0, 0, 2, 0, 0x2A, c.page_length});
+    answer.resize(answer.size() + c.page_length, 0xEE);
+    driver.unit(kUnit).AnswerModeSense(0x2A, answer);
+    Rig rig("[driver]\npresent = no\n");
+    rig.machine().Use(driver);
+    rig.keys().Key(kEnter);  // "MaxOptix Tahiti": go on
+    rig.machine().Run([&](pc::Pc&) {
+      SessionRig sr(rig);
+      prep::Session& s = sr.session();
+      ASSERT_EQ(s.drives.count(), 1);
+      s.mo_kind = drive::MoKind::kM;
+      EXPECT_THROW(prep::FormatDrive(s, true), pc::ScriptExhausted);
+      EXPECT_TRUE(rig.Shows(kFormatSuccess));
+    });
+    std::vector<zamtest::DriverCall> reads;
+    for (const zamtest::DriverCall& call : driver.Commands(0x1A)) {
+      if ((call.cdb[2] & 0x3F) == 0x2A) reads.push_back(call);
+    }
+    ASSERT_EQ(reads.size(), 1u) << "page 2Ah read once";
+    EXPECT_EQ(reads[0].cdb[4], 33) << "33 bytes asked for";
+    const std::vector<zamtest::DriverCall> selects = driver.Commands(0x15);
+    ASSERT_EQ(selects.size(), c.selects);
+    if (c.selects > 0) {
+      EXPECT_EQ(selects[0].data_out.size(), 33u);
+    }
+    EXPECT_EQ(driver.unit(kUnit).formats, 1) << "the format goes on either way";
+  }
 }
 
 // The page 2Ah bytes a kind M drive gets back depend on its header's blank-checking bit: with it

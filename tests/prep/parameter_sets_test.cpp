@@ -142,25 +142,32 @@ block_descriptor = no
 }
 
 TEST(ParameterSets, TheCapacityModelsFiguresReachTheSets) {
-  Rig rig(R"([unit 0.0]
+  // The mark goes to format page byte 20, after the block descriptor or without one.
+  for (const char* descriptor : {"yes", "no"}) {
+    SCOPED_TRACE(descriptor);
+    Rig rig(std::string(R"([unit 0.0]
 type = disk
 image = nec.img
 blocks = 1000
 vendor = "NEC"
 product = "SD040S-100"
 read_capacity = 1999
-)");
-  rig.machine().Run([&](pc::Pc&) {
-    SessionRig sr(rig);
-    prep::Session& s = sr.session();
-    prep::LoadDriveSettings(s);
-    EXPECT_TRUE(s.capacity_model);
-    EXPECT_EQ(s.unit().blocks, 1999);
-    EXPECT_EQ(s.sets.fc_cur.blocks, 1999);
-    EXPECT_EQ(s.sets.fc_new.blocks, 1999);
-    const auto copy = s.pages.changeable.format_page();
-    EXPECT_EQ(copy[copy[3] + 24], 0x40) << "the changeable format page byte 20 is marked";
-  });
+block_descriptor = )") +
+            descriptor + "\n");
+    rig.machine().Run([&](pc::Pc&) {
+      SessionRig sr(rig);
+      prep::Session& s = sr.session();
+      prep::LoadDriveSettings(s);
+      EXPECT_TRUE(s.capacity_model);
+      EXPECT_EQ(s.unit().blocks, 1999);
+      EXPECT_EQ(s.sets.fc_cur.blocks, 1999);
+      EXPECT_EQ(s.sets.fc_new.blocks, 1999);
+      const auto copy = s.pages.changeable.format_page();
+      EXPECT_EQ(copy[3], *descriptor == 'y' ? 8 : 0);
+      EXPECT_EQ(copy[4 + copy[3]] & 0x3F, 0x03) << "the format page follows the header";
+      EXPECT_EQ(copy[4 + copy[3] + 20], 0x40) << "the changeable format page byte 20 is marked";
+    });
+  }
 }
 
 TEST(ParameterSets, AChangeableRetryCountOf0IsNotChangeable) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 
+#include "drive/units.h"
+#include "prep/scan_listing.h"
 #include "scsi/commands.h"
 #include "tests/prep/scan_fixtures.h"
 
@@ -47,7 +50,8 @@ void Listing(Rig& rig, const std::string& name) {
 }
 
 TEST(ScanListing, AWholeUnitScanListsEachBadBlockAndItsStatistics) {
-  Rig rig(std::string(kDisk) + "bad = 170, 600\n");
+  // Block 999 is the unit's last: function 05h reports it as the last block address.
+  Rig rig(std::string(kDisk) + "bad = 170, 600, 999\n");
   // Drive 1, Scan Options, verify scan; scan only; a listing; "press key"; keep the blocks.
   rig.keys().Keys({kEnter, '1', '2', '3', '1'});
   Listing(rig, "whole.lst");
@@ -58,16 +62,41 @@ TEST(ScanListing, AWholeUnitScanListsEachBadBlockAndItsStatistics) {
             Header("CRC/ECC+ Verification") + kListHead +
                 "UnPartitioned, Block# 170   - V\r\n"
                 "UnPartitioned, Block# 600   - V\r\n"
+                "UnPartitioned, Block# 999   - V\r\n"
                 "---End of Listing---\r\n"
                 "\r\n"
-                "STATISTICS: Total Bad Blocks   = 2\r\n"
+                "STATISTICS: Total Bad Blocks   = 3\r\n"
                 "\r\n"
                 "ERRORS PER PARTITIONS:\r\n"
-                "UnPartitioned 2\r\n"
+                "UnPartitioned 3\r\n"
                 "\r\n"
                 "\r\n");
   EXPECT_TRUE(rig.Shows("surface scans.  ESC returns")) << "back in Scan Options";
   EXPECT_TRUE(PassThroughs(rig, op::kReassignBlocks).empty());
+}
+
+TEST(ScanListing, DeviceTextsThatWouldBreakALineAreBlanksInTheHeaderOnly) {
+  // INQUIRY texts are whatever the drive sent: CR, LF, NUL and 1Ah would end or split a line
+  // of the listing (or end the file for DOS readers).
+  drive::UnitInfo unit;
+  unit.vendor = std::string("AC\rME\n\0X", 8);
+  unit.product = std::string("DISK\x1A", 5) + std::string(11, ' ');
+  unit.revision = std::string("0\r\n9", 4);
+  drive::DriveEntry entry;
+  entry.unit = &unit;
+  prep::ScanJob job;
+  job.kind = prep::ScanKind::kVerify;
+  const std::string header = prep::ListingHeader(entry, job);
+  EXPECT_EQ(header.substr(0, header.find("\r\n\r\n")),
+            "DEVICE SCAN FOR DEFECTIVE BLOCKS ON\r\n"
+            "Vendor ID      : AC ME  X\r\n"
+            "Product Name   : DISK            \r\n"
+            "Revision Level : 0  9");
+  // The device kind file is still matched on the bytes as the drive sent them.
+  const std::string mo = "x" + unit.mo_name() + "M";
+  EXPECT_EQ(drive::LookupMoKind(std::span(reinterpret_cast<const uint8_t*>(mo.data()), mo.size()),
+                                unit.mo_name()),
+            drive::MoKind::kM);
 }
 
 TEST(ScanListing, ACleanScanListsNothingBetweenItsMarks) {
