@@ -132,6 +132,28 @@ TEST(ConfigTable, UnusualFiguresAreNamedBeforeTheTable) {
   }
 }
 
+// ARRE and AWRE are switches: another value in any of the five sets counts as off there, not
+// only on screen, so a save never writes it back as a bit pattern.
+TEST(ConfigTable, SwitchValuesOtherThan0And1AreOffInTheSets) {
+  Rig rig(kTableDisk);
+  // ESC leaves the editing at once; the new AWRE is now off, not on as the current one: ESC
+  // again cancels the save.
+  rig.keys().Keys({kEsc, kEsc});
+  rig.machine().Run([&](pc::Pc&) {
+    SessionRig sr(rig);
+    prep::Session& s = sr.session();
+    prep::LoadDriveSettings(s);
+    s.sets.fc_sav.arre = 2;
+    s.sets.fc_def.awre = 0xFF;
+    s.sets.fc_new.awre = 7;
+    prep::ConfigTable(s);
+    EXPECT_EQ(s.sets.fc_sav.arre, 0);
+    EXPECT_EQ(s.sets.fc_def.awre, 0);
+    EXPECT_EQ(s.sets.fc_new.awre, 0);
+    EXPECT_EQ(s.sets.fc_cur.arre, 1) << "a switch that is on stays on";
+  });
+}
+
 TEST(ConfigTable, ChangingOnlyTheRetryCountSavesItAndFormatsWithoutTheWarning) {
   Rig rig(kTableDisk);
   TableKeys(rig);
@@ -139,6 +161,7 @@ TEST(ConfigTable, ChangingOnlyTheRetryCountSavesItAndFormatsWithoutTheWarning) {
   ASSERT_FALSE(rig.Run());
   EXPECT_TRUE(rig.Shows(kSaveQuestion));
   EXPECT_TRUE(rig.Shows("The drive is then FORMATTED at once, without"));
+  EXPECT_TRUE(rig.Shows("Save the new settings of ZAMSIM   VIRTUAL DISK    ?")) << "the status";
   EXPECT_TRUE(rig.LogLines("FFh 0.0.0 cdb 15").empty()) << "nothing is sent before the answer";
   rig.machine().PowerOff();
 
@@ -176,6 +199,8 @@ TEST(ConfigTable, InputsOutsideAFieldKeepItsValueAndATypedMinusOneGoesOn) {
   rig.keys().Keys({kEnter, kEnter, kEnter});
   rig.keys().Text("256");  // above 255
   rig.keys().Key(kEnter);
+  // Ctrl-O at the start of the field: the input answers -3, which keeps the value too.
+  rig.keys().Key(0x180F);
   ASSERT_FALSE(rig.Run());
   zamtest::ExpectRows(rig.pc(), 11, kDiskTable);  // every value kept
   EXPECT_TRUE(rig.Shows("Bytes per block, a multiple of 128")) << "back at the block size";
@@ -329,11 +354,14 @@ TEST(RestoreSettings, RestoringWritesTheSourcePagesOrSaysTheDriveRefusedThem) {
     const char* refuse;
     std::vector<uint16_t> keys;  // after the confirmation
     const char* shown;
+    bool sent = true;  // MODE SELECT reached the drive
   };
   const Case cases[] = {
       {"", {}, "Data Saved."},
       {"refuse = MODE SELECT\n", {}, "Sense: Illegal Request"},
       {"refuse = MODE SELECT\n", {kEnter}, "Error in Saving Data."},
+      // No changeable values to mask the pages with: nothing is sent, and the restore says so.
+      {"fail = MODE SENSE changeable 05/24/00\n", {kEnter}, "Error in Saving Data.", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -345,7 +373,7 @@ TEST(RestoreSettings, RestoringWritesTheSourcePagesOrSaysTheDriveRefusedThem) {
     for (uint16_t key : c.keys) rig.keys().Key(key);
     ASSERT_FALSE(rig.Run());
     EXPECT_TRUE(rig.Shows(c.shown));
-    EXPECT_FALSE(rig.LogLines("FFh 0.0.0 cdb 15 11 00 00 14 00").empty());
+    EXPECT_EQ(rig.LogLines("FFh 0.0.0 cdb 15 11 00 00 14 00").empty(), !c.sent);
     rig.machine().PowerOff();
     const std::string state = rig.machine().ReadFile("d.img.state");
     EXPECT_EQ(state.find("page 0106c003") == std::string::npos, *c.refuse == '\0') << state;

@@ -133,11 +133,22 @@ TEST(Format, ARefusedFormatUnitFallsBackToTheDriversFormatWhoseFailureIsShown) {
 TEST(Format, UnderDbugFormatUnitIsPrintedWithTheFirstBytesOfItsList) {
   Rig rig(std::string("[machine]\nlpt1 = lpt1.txt\n") + kDisk);
   FormatKeys(rig, "FORMAT");
+  // The status line says which format runs, until the stack display takes it back.
+  rig.machine().screen().KeepScreens();
   ASSERT_FALSE(rig.Run("/DBUG"));
   EXPECT_TRUE(rig.Shows(kFormatSuccess));
+  EXPECT_TRUE(rig.machine().screen().Seen("SCSI Format Operation"));
   rig.machine().PowerOff();
   EXPECT_EQ(rig.machine().ReadFile("lpt1.txt"),
             "\r\nCDB:\r\n     04 10 00 00 01 00\r\nBUFFER:\r\n 00 00 00 00 00 00 00 00\r\n\r\n");
+
+  // The driver's own format after a refused FORMAT UNIT says so in its turn.
+  Rig refusing(Example("refuses-format-unit.ini"));
+  FormatKeys(refusing, "FORMAT");
+  refusing.machine().screen().KeepScreens();
+  ASSERT_FALSE(refusing.Run("/DBUG"));
+  EXPECT_TRUE(refusing.Shows(kFormatSuccess));
+  EXPECT_TRUE(refusing.machine().screen().Seen("MORV Format Operation"));
 }
 
 // The media of the example's optical drives.
