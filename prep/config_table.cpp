@@ -385,7 +385,8 @@ void ConfigTable(Session& s) {
   gui::KillWin(g, kTableWindow);
   gui::HintLine(g, "", gui::kBlue, gui::kCyan);
   gui::CursorOff(g);
-  // The frames of the menus are single-lined from here on.
+  // The menus' frames are single-lined from here on, not in the start-up's style: kept, as the
+  // table has always left them; it changes nothing but the frames' look.
   gui::WOptions(g, "SHADOW,ACTIVE,BORDER=1");
 }
 

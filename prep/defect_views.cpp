@@ -27,8 +27,9 @@ constexpr int kRowWidth = 37;  // the Defects window's interior
 constexpr int kVisibleRows = 4;
 constexpr char kFillerRow[] = "          \xB3                \xB3          ";
 
-// The codes that step the list; the plain letters H, K, M and P have the same codes and step
-// it too.
+// The codes that step the list. An extended key is read as its code, a plain key as its
+// character: the letters H, K, M and P have the arrows' codes and step the list too. Kept so:
+// the list only reads, so a letter that moves it does no harm.
 constexpr uint8_t kUpCode = pc::keys::scan::kUp;
 constexpr uint8_t kLeftCode = pc::keys::scan::kLeft;
 constexpr uint8_t kRightCode = pc::keys::scan::kRight;

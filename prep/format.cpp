@@ -60,7 +60,8 @@ std::string FormatStatusText(Session& s) {
 
 // The scan's list goes with FORMAT UNIT only when a write-and-compare scan of a partitioned
 // drive filled it, on this unit and with the block size the format keeps: the list outlives a
-// change of unit, and another unit's block numbers must never reach this unit's format.
+// change of unit, and another unit's block numbers must never reach this unit's format. Other
+// scans never offer it: only that scan sets the flag (the scan command says why).
 bool OfferScanList(const Session& s) {
   const RemapOwner& owner = s.remap_owner;
   return s.comp_scan_done && !s.remap.empty() && owner.filled &&

@@ -224,6 +224,10 @@ drive::CommandResult SaveFormatConfig(Session& s) {
     scsi::PutBe16(&page1[10], sets.fc_new.block_size);
   }
   page1[0] = page1[2] = 0;
+  // The list holds page 1 as the 6-byte page of the older drives. A drive whose page 1 is the
+  // 10-byte page (length 0Ah) refuses it every time and takes the header and block descriptor
+  // below: it saves only its block size and never gets the format page. Kept so: the table
+  // edits the fields of the 6-byte page only, and the save has always sent it as such.
   drive::CommandResult last = Select(s, page1, kSenseLength1, key_text, code_text);
   bool only_block_size = false;
   if (last != 0) {

@@ -111,6 +111,9 @@ void Run(pc::Pc& machine) {
 
   SetHelpPage(s, 1);
   const int answer = gui::DoDialog(g, kAboutBox);
+  // ESC ends the program only when the screen is to be restored: under /KEEPSCREEN it opens
+  // the menus as Start does. Kept as the program has always behaved: users of /KEEPSCREEN
+  // leave through the Drives menu.
   if (answer == kStartButton || !s.keep_screen) {
     gui::SetBorder(g, 1, Chars(kBorder1));
     gui::SetBorder(g, 2, Chars(kBorder2));

@@ -40,6 +40,8 @@ bool ConfirmAbort(Session& s) {
     gui::RawKey(g);  // the scan code of the extended key
     return false;
   }
+  // Any other key is dropped, on purpose: keys typed during a long run must not pile up and
+  // answer the questions that follow it.
   if (key != pc::keys::ascii::kEsc) return false;
   return gui::DoDialog(g, gui::GetDialog(g, "confirm abort")) == kAbortButton;
 }

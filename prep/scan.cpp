@@ -149,6 +149,9 @@ void OneRun(Session& s, const ScanTarget& target, ScanJob& job, ScanProgress& pr
       ScanRun(s.pc, target, job, s.remap, s.partition_errors, results, progress);
   if (!outcome.ran) return;
   s.scan_finished = true;
+  // Only a partitioned unit ends so: the write pass overwrote the partition table the driver
+  // keeps in memory, so the machine must start again, and a format may take the scan's list.
+  // Other scans and unpartitioned units change nothing the driver holds.
   if (job.kind == ScanKind::kComp && s.drive().partition_count() > 0) {
     s.comp_scan_done = true;
     RefreshUnit(s);

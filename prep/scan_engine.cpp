@@ -240,7 +240,9 @@ void ScanRunner::CountBadBlock(int64_t block, const ScanGroupStatus& status) {
     ++job_.error_count;
   } else {
     ++job_.defective_reads;
-    // A block that already failed the write pass of this run counts once on screen.
+    // A block that already failed the write pass of this run counts once on screen, where the
+    // figure is of bad blocks; TotalBadBlocks and the list count failures, so the block is in
+    // both twice.
     if (!HoldsEntry(list_, run_first_entry_, list_.count(), stored) && !other_write_failure) {
       ++job_.error_count;
     }

@@ -44,6 +44,9 @@ std::string StackShowText(uint32_t stack_use, size_t free_bytes, size_t largest_
          " \xB3 Mem=" + std::to_string(free_bytes) + " - Max=" + std::to_string(largest_block);
 }
 
+// The figures take the status line, over whatever the program wrote there: under /DBUG the
+// developer watches the stack and the heap, and the status texts come back with the next screen
+// that writes them.
 void AddStackShow(Session& s, const StackMonitor& monitor) {
   gui::Gui& g = s.g;
   int id = 0, status = 0;
