@@ -83,7 +83,9 @@ UnitConfig ReadUnit(const pc::IniFile& ini, const pc::IniSection& section) {
   std::error_code ec;
   const bool exists = std::filesystem::exists(u.image, ec);
   if (exists) {
-    if (!std::filesystem::is_regular_file(u.image, ec)) {
+    if (std::filesystem::is_directory(u.image, ec)) {
+      ini.Fail(section.line, where + u.image.string() + " is a folder");
+    } else if (!std::filesystem::is_regular_file(u.image, ec)) {
       ini.Fail(section.line, where + u.image.string() + " is not a regular file");
     }
     if (!Readable(u.image)) ini.Fail(section.line, where + u.image.string() + " cannot be read");

@@ -56,7 +56,8 @@ TEST(UnitConfiguration, BadConfigurationsAreRefusedWithAClearMessage) {
       // An unknown key near known ones names them.
       {"a key cut short", disk + "block = 512\n",
        "block: unknown key; did you mean blocks, block_size or block_descriptor?"},
-      {"a misspelt key", disk + "bad_wirte = 5\n", "bad_wirte: unknown key; did you mean bad_write?"},
+      {"a misspelt key", disk + "bad_wirte = 5\n",
+       "bad_wirte: unknown key; did you mean bad_write?"},
       {"a misspelt driver key", "[driver]\nadaptors = 1\n" + disk,
        "adaptors: unknown key; did you mean adapters?"},
       {"a misspelt machine key", "[machine]\nvidoe = vga\n" + disk,
@@ -198,6 +199,30 @@ TEST(UnitConfiguration, OneImageUnderTwoNamesIsRefused) {
       std::filesystem::create_symlink("a.img", rig.Path("b.img"));
     }
     EXPECT_TRUE(RefusedWith(rig, "units 0.0 and 0.1 both use the image"));
+  }
+}
+
+// An image that is no file the driver can use as one: a clear message at start, never a wait
+// in open() for a writer that does not come.
+TEST(UnitConfiguration, DiskImagesThatAreNoFilesAreRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a named pipe", [](const auto& p) { ::mkfifo(p.c_str(), 0644); },
+       "a.img is not a regular file"},
+      {"a link to a device", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "a.img is not a regular file"},
+      {"a folder", [](const auto& p) { std::filesystem::create_directory(p); },
+       "a.img is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zamtest::TestMachine rig("[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 64\n");
+    c.make(rig.Path("a.img"));
+    EXPECT_TRUE(RefusedWith(rig, c.message));
   }
 }
 
