@@ -12,6 +12,8 @@
 #include "prep/remap_ops.h"
 #include "scsi/commands.h"
 #include "tests/prep/scan_fixtures.h"
+#include "tests/support/recording_driver.h"
+#include "tests/support/test_machine.h"
 
 namespace preptest {
 namespace {
@@ -248,6 +250,28 @@ TEST(ScanEngine, TheCompareFetchesSenseOnlyAfterAFailedRead) {
         << "after the failed group WRITE and the failed single WRITE only";
     EXPECT_EQ(ss.session().remap.count(), 2) << "a write fault and the wrong bytes after it";
   });
+}
+
+TEST(ScanEngine, AReadThatDeliversNoDataFailsTheCompare) {
+  // A driver that answers every call with success and moves no data: the write pass leaves the
+  // buffer zero, so only the read pass's FFh fill tells that nothing came back.
+  zamtest::TestMachine rig;
+  zamtest::RecordingDriver driver;
+  rig.Use(driver);
+  pc::Pc& machine = rig.PowerOn();
+  driver.reply = pc::Registers{};
+  prep::ScanTarget t;
+  t.block_size = t.unit_block_size = 512;
+  t.block_count = 200;
+  ScanJob job = WholeUnit(t, ScanKind::kComp, false);
+  prep::RemapList list;
+  prep::PartitionErrorCounts counts;
+  prep::ScanResults results;
+  RecordingProgress progress;
+  EXPECT_TRUE(prep::ScanRun(machine, t, job, list, counts, results, progress).area_done);
+  EXPECT_EQ(job.defective_writes, 0);
+  EXPECT_EQ(job.defective_reads, 200);
+  EXPECT_EQ(list.count(), 200) << "wrong bytes read back after a good write: the medium's";
 }
 
 TEST(ScanEngine, BufferAndGroupSizes) {
