@@ -10,6 +10,8 @@
 #include "gui/resource/resource.h"
 #include "gui/resource/text_utils.h"
 #include "platform/headless.h"
+#include "prep/scan_listing.h"
+#include "prep/scan_window.h"
 #include "scsi/commands.h"
 #include "tests/prep/scan_fixtures.h"
 #include "tests/support/screen.h"
@@ -70,6 +72,27 @@ TEST(ScanCommand, TheProgressWindowOfAPartitionWriteAndCompareScan) {
                "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
                " Drive One scanning, ESC stops: ZAMSIM   VIRTUAL DISK     1.00                  ",
            });
+}
+
+TEST(ScanWindow, TheFiguresOfUnitsOf2GiBAndMoreNeed64Bits) {
+  // The largest last block address function 05h gives, FFFFFFh, counts as 2^24 blocks: 2^33
+  // bytes, past any 32-bit product (a 2 GiB unit's 2^31 already wraps a signed one).
+  Rig rig(kPartitioned);
+  rig.machine().Run([&](pc::Pc&) {
+    SessionRig sr(rig);
+    prep::ScanTarget target;
+    target.block_size = 512;
+    target.block_count = 16777216;
+    prep::ScanListing listing(sr.session());
+    prep::ScanWindow window(sr.session(), target, listing);
+    prep::ScanJob job;
+    job.last_block = 16777215;
+    window.RunStarts(job);
+    job.blocks_done = 8388608;
+    window.Update(job);
+    EXPECT_TRUE(rig.Shows("Drive      \u2502  16777216 \u2502  8589934592 \u2502 100.00%"));
+    EXPECT_TRUE(rig.Shows("Current    \u2502   8388608 \u2502  4294967296 \u2502  50.00%"));
+  });
 }
 
 // The example machines of examples/, as a user starts them.
