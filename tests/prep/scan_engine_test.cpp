@@ -252,26 +252,52 @@ TEST(ScanEngine, TheCompareFetchesSenseOnlyAfterAFailedRead) {
   });
 }
 
-TEST(ScanEngine, AReadThatDeliversNoDataFailsTheCompare) {
-  // A driver that answers every call with success and moves no data: the write pass leaves the
-  // buffer zero, so only the read pass's FFh fill tells that nothing came back.
+// A driver that answers every call with success and moves no data, and one run over it.
+struct SilentDriver {
+  SilentDriver() {
+    rig.Use(driver);
+    machine = &rig.PowerOn();
+    driver.reply = pc::Registers{};
+  }
+  prep::RunOutcome Run(const prep::ScanTarget& t, ScanJob& job) {
+    return prep::ScanRun(*machine, t, job, list, counts, results, progress);
+  }
   zamtest::TestMachine rig;
   zamtest::RecordingDriver driver;
-  rig.Use(driver);
-  pc::Pc& machine = rig.PowerOn();
-  driver.reply = pc::Registers{};
-  prep::ScanTarget t;
-  t.block_size = t.unit_block_size = 512;
-  t.block_count = 200;
-  ScanJob job = WholeUnit(t, ScanKind::kComp, false);
+  pc::Pc* machine = nullptr;
   prep::RemapList list;
   prep::PartitionErrorCounts counts;
   prep::ScanResults results;
   RecordingProgress progress;
-  EXPECT_TRUE(prep::ScanRun(machine, t, job, list, counts, results, progress).area_done);
+};
+
+TEST(ScanEngine, AReadThatDeliversNoDataFailsTheCompare) {
+  // The write pass leaves the buffer zero, so only the read pass's FFh fill tells that nothing
+  // came back.
+  SilentDriver d;
+  prep::ScanTarget t;
+  t.block_size = t.unit_block_size = 512;
+  t.block_count = 200;
+  ScanJob job = WholeUnit(t, ScanKind::kComp, false);
+  EXPECT_TRUE(d.Run(t, job).area_done);
   EXPECT_EQ(job.defective_writes, 0);
   EXPECT_EQ(job.defective_reads, 200);
-  EXPECT_EQ(list.count(), 200) << "wrong bytes read back after a good write: the medium's";
+  EXPECT_EQ(d.list.count(), 200) << "wrong bytes read back after a good write: the medium's";
+}
+
+TEST(ScanEngine, AVerifyOfAUnitWithoutABlockSizeGroupsBy512Bytes) {
+  SilentDriver d;
+  prep::ScanTarget t;  // no block size, in the settings or the unit's own
+  t.block_count = 300;
+  ScanJob job = WholeUnit(t, ScanKind::kVerify, false);
+  EXPECT_TRUE(d.Run(t, job).area_done);
+  std::vector<int> blocks, lengths;
+  for (const zamtest::DriverCall& c : d.driver.Commands(op::kVerify10)) {
+    blocks.push_back(c.cdb[7] << 8 | c.cdb[8]);
+    lengths.push_back(c.in.cx);
+  }
+  EXPECT_EQ(blocks, (std::vector<int>{112, 112, 76}));
+  EXPECT_EQ(lengths, blocks) << "a verify's data length is its block count";
 }
 
 TEST(ScanEngine, BufferAndGroupSizes) {
