@@ -133,8 +133,9 @@ TEST(ConfigTable, UnusualFiguresAreNamedBeforeTheTable) {
 }
 
 // ARRE and AWRE are switches: another value in any of the five sets counts as off there, not
-// only on screen, so a save never writes it back as a bit pattern.
-TEST(ConfigTable, SwitchValuesOtherThan0And1AreOffInTheSets) {
+// only on screen, so a save never writes it back as a bit pattern. The menus after the table
+// have single frames.
+TEST(ConfigTable, SwitchValuesOtherThan0And1AreOffInTheSetsAndSingleFramesFollow) {
   Rig rig(kTableDisk);
   // ESC leaves the editing at once; the new AWRE is now off, not on as the current one: ESC
   // again cancels the save.
@@ -146,7 +147,9 @@ TEST(ConfigTable, SwitchValuesOtherThan0And1AreOffInTheSets) {
     s.sets.fc_sav.arre = 2;
     s.sets.fc_def.awre = 0xFF;
     s.sets.fc_new.awre = 7;
+    EXPECT_EQ(sr.gui().state.options.border, 10) << "as start-up leaves it";
     prep::ConfigTable(s);
+    EXPECT_EQ(sr.gui().state.options.border, 1);
     EXPECT_EQ(s.sets.fc_sav.arre, 0);
     EXPECT_EQ(s.sets.fc_def.awre, 0);
     EXPECT_EQ(s.sets.fc_new.awre, 0);
