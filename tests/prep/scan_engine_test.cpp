@@ -198,6 +198,35 @@ TEST(ScanEngine, TheSecondRunKeepsTheFirstRunsEntriesBelowItsStart) {
   }
 }
 
+TEST(ScanEngine, TheSecondRunReassignsTheKeptEntriesAlsoWhenItFindsNothingNew) {
+  // Block 5000 fails the first run only (its group's command and its retest): the second run,
+  // which starts at its group, finds nothing, and must still reassign block 100 from the first.
+  zamtest::TestMachine rig;
+  zamtest::RecordingDriver driver;
+  rig.Use(driver);
+  pc::Pc& machine = rig.PowerOn();
+  zamtest::DriverUnit& unit = driver.AddUnit(0, 6000);
+  unit.FailBlock(100);
+  unit.FailBlock(5000, zamtest::sense::kUnrecoveredRead, 2);
+  prep::ScanTarget t;
+  t.block_size = t.unit_block_size = 512;
+  t.block_count = 6000;
+  ScanJob job = WholeUnit(t, ScanKind::kVerify, false);
+  prep::RemapList list;
+  prep::PartitionErrorCounts counts;
+  prep::ScanResults results;
+  RecordingProgress first, second;
+  prep::ScanRun(machine, t, job, list, counts, results, first);
+  ASSERT_EQ(job.remap_count, 2);
+  job.remap_allowed = true;
+  job.resume_block = prep::LastListedBlock(list);
+  job.run = 2;
+  prep::ScanRun(machine, t, job, list, counts, results, second);
+  EXPECT_TRUE(second.found_blocks.empty());
+  EXPECT_EQ(unit.reassigned, std::vector<uint32_t>{100});
+  EXPECT_EQ(job.remap_count, 0);
+}
+
 TEST(ScanEngine, TheFullListOnAUnitThatRefusesReassignmentAlertsOnce) {
   Rig rig(Unit(2400, "bad = 0-2099\nrefuse = REASSIGN BLOCKS\n"));
   rig.machine().Run([&](pc::Pc&) {
