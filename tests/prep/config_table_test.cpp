@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "prep/format.h"
+#include "prep/option_menus.h"
 #include "prep/parameter_sets.h"
 #include "tests/prep/prep_rig.h"
 
@@ -349,6 +350,26 @@ TEST(RestoreSettings, DefaultsEqualToTheEditedValuesWriteNothingAndSayNothing) {
   EXPECT_TRUE(rig.LogLines("FFh 0.0.0 cdb 15").empty());
   EXPECT_FALSE(rig.Shows("Data Saved."));
   EXPECT_TRUE(rig.Shows("Drive One - ZAMSIM  :  its settings.")) << "straight back in the menu";
+}
+
+// A restore takes the five settings, not the block count: a count cleared for a new block size
+// stays cleared, and the scans refused, until a format succeeds.
+TEST(RestoreSettings, TheBlockCountIsNotRestored) {
+  Rig rig(kTableDisk);
+  rig.keys().Key('1');  // "confirm restore"; the script ends at "Data Saved."
+  rig.machine().Run([&](pc::Pc&) {
+    SessionRig sr(rig);
+    prep::Session& s = sr.session();
+    prep::LoadDriveSettings(s);
+    s.sets.fc_new.blocks = 0;
+    s.sets.fc_new.retries = 3;
+    s.pages.current.page1()[s.pages.current.page1()[3] + 7] = 3;
+    EXPECT_THROW(prep::RestoreSettings(s, prep::RestoreSource::kDefault), pc::ScriptExhausted);
+    EXPECT_TRUE(rig.Shows("Data Saved."));
+    EXPECT_EQ(s.sets.fc_new.retries, s.sets.fc_def.retries);
+    EXPECT_EQ(s.sets.fc_new.blocks, 0);
+    EXPECT_TRUE(prep::OddBlocks(s.unit(), s.sets.fc_new));
+  });
 }
 
 TEST(RestoreSettings, RestoringWritesTheSourcePagesOrSaysTheDriveRefusedThem) {
