@@ -352,6 +352,25 @@ TEST(RestoreSettings, DefaultsEqualToTheEditedValuesWriteNothingAndSayNothing) {
   EXPECT_TRUE(rig.Shows("Drive One - ZAMSIM  :  its settings.")) << "straight back in the menu";
 }
 
+// The pages decide too: settings that differ over pages that match the source's (but for the
+// mode data lengths and the unused end of the page-1 copy) write nothing.
+TEST(RestoreSettings, PagesEqualToTheSourcesButForTheirLengthBytesWriteNothing) {
+  Rig rig(kTableDisk);
+  rig.keys().Key('1');  // "confirm restore"
+  rig.machine().Run([&](pc::Pc&) {
+    SessionRig sr(rig);
+    prep::Session& s = sr.session();
+    prep::LoadDriveSettings(s);
+    s.sets.fc_new.retries = 3;
+    s.pages.current = s.pages.defaults;
+    for (size_t at : {size_t{0}, size_t{24}, size_t{35}, size_t{36}})
+      s.pages.current.bytes[at] ^= 1;
+    prep::RestoreSettings(s, prep::RestoreSource::kDefault);
+    EXPECT_EQ(s.sets.fc_new.retries, 3) << "nothing taken";
+  });
+  EXPECT_TRUE(rig.LogLines("FFh 0.0.0 cdb 15").empty());
+}
+
 // A restore takes the five settings, not the block count: a count cleared for a new block size
 // stays cleared, and the scans refused, until a format succeeds.
 TEST(RestoreSettings, TheBlockCountIsNotRestored) {
