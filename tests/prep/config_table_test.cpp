@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,15 @@ void RetryTo3(Rig& rig) {
   rig.keys().Keys({kDown, kDown, kEnter, kEnter});
   rig.keys().Text("3");
   rig.keys().Keys({kEnter, kEsc});
+}
+
+// Runs `body` on a session of drive 1 with its settings loaded, as its menu loads them.
+void InSettings(Rig& rig, const std::function<void(prep::Session&)>& body) {
+  rig.machine().Run([&](pc::Pc&) {
+    SessionRig sr(rig);
+    prep::LoadDriveSettings(sr.session());
+    body(sr.session());
+  });
 }
 
 TEST(ConfigTable, TheTableShowsEveryFormAndWhatTheDriveLetsChange) {
@@ -141,16 +151,13 @@ TEST(ConfigTable, SwitchValuesOtherThan0And1AreOffInTheSetsAndSingleFramesFollow
   // ESC leaves the editing at once; the new AWRE is now off, not on as the current one: ESC
   // again cancels the save.
   rig.keys().Keys({kEsc, kEsc});
-  rig.machine().Run([&](pc::Pc&) {
-    SessionRig sr(rig);
-    prep::Session& s = sr.session();
-    prep::LoadDriveSettings(s);
+  InSettings(rig, [&](prep::Session& s) {
     s.sets.fc_sav.arre = 2;
     s.sets.fc_def.awre = 0xFF;
     s.sets.fc_new.awre = 7;
-    EXPECT_EQ(sr.gui().state.options.border, 10) << "as start-up leaves it";
+    EXPECT_EQ(s.g.state.options.border, 10) << "as start-up leaves it";
     prep::ConfigTable(s);
-    EXPECT_EQ(sr.gui().state.options.border, 1);
+    EXPECT_EQ(s.g.state.options.border, 1);
     EXPECT_EQ(s.sets.fc_sav.arre, 0);
     EXPECT_EQ(s.sets.fc_def.awre, 0);
     EXPECT_EQ(s.sets.fc_new.awre, 0);
@@ -229,10 +236,7 @@ TEST(ConfigTable, WithoutAChangeableCopyThePendingPagesAreNotSentAndTheFormatMay
   for (const Case& c : {Case{'1', true}, Case{kEsc, false}}) {
     Rig rig(kTableDisk);
     rig.keys().Key(c.answer);
-    rig.machine().Run([&](pc::Pc&) {
-      SessionRig sr(rig);
-      prep::Session& s = sr.session();
-      prep::LoadDriveSettings(s);
+    InSettings(rig, [&](prep::Session& s) {
       s.pages.changeable_page1_read = s.pages.changeable_format_read = false;
       auto page1 = s.pages.current.page1();
       page1[page1[3] + 7] = 3;  // the retry count, saved but not taken
@@ -357,10 +361,7 @@ TEST(RestoreSettings, DefaultsEqualToTheEditedValuesWriteNothingAndSayNothing) {
 TEST(RestoreSettings, PagesEqualToTheSourcesButForTheirLengthBytesWriteNothing) {
   Rig rig(kTableDisk);
   rig.keys().Key('1');  // "confirm restore"
-  rig.machine().Run([&](pc::Pc&) {
-    SessionRig sr(rig);
-    prep::Session& s = sr.session();
-    prep::LoadDriveSettings(s);
+  InSettings(rig, [&](prep::Session& s) {
     s.sets.fc_new.retries = 3;
     s.pages.current = s.pages.defaults;
     for (size_t at : {size_t{0}, size_t{24}, size_t{35}, size_t{36}})
@@ -376,10 +377,7 @@ TEST(RestoreSettings, PagesEqualToTheSourcesButForTheirLengthBytesWriteNothing) 
 TEST(RestoreSettings, TheBlockCountIsNotRestored) {
   Rig rig(kTableDisk);
   rig.keys().Key('1');  // "confirm restore"; the script ends at "Data Saved."
-  rig.machine().Run([&](pc::Pc&) {
-    SessionRig sr(rig);
-    prep::Session& s = sr.session();
-    prep::LoadDriveSettings(s);
+  InSettings(rig, [&](prep::Session& s) {
     s.sets.fc_new.blocks = 0;
     s.sets.fc_new.retries = 3;
     s.pages.current.page1()[s.pages.current.page1()[3] + 7] = 3;

@@ -202,46 +202,26 @@ TEST(UnitConfiguration, OneImageUnderTwoNamesIsRefused) {
   }
 }
 
-// An image that is no file the driver can use as one: a clear message at start, never a wait
-// in open() for a writer that does not come.
-TEST(UnitConfiguration, DiskImagesThatAreNoFilesAreRefused) {
+// An image, or the state file beside it, that is no file the driver can use as one: a clear
+// message at start, at once (never a wait in open() for a writer that does not come).
+TEST(UnitConfiguration, ImagesAndStateFilesThatAreNoFilesAreRefused) {
   struct Case {
     const char* what;
+    const char* file;  // the image, or its state file beside a good image
     std::function<void(const std::filesystem::path&)> make;
     const char* message;
   };
+  const auto pipe = [](const auto& p) { ::mkfifo(p.c_str(), 0644); };
+  const auto device = [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); };
+  const auto folder = [](const auto& p) { std::filesystem::create_directory(p); };
   const Case cases[] = {
-      {"a named pipe", [](const auto& p) { ::mkfifo(p.c_str(), 0644); },
-       "a.img is not a regular file"},
-      {"a link to a device", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
-       "a.img is not a regular file"},
-      {"a folder", [](const auto& p) { std::filesystem::create_directory(p); },
-       "a.img is a folder"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    zamtest::TestMachine rig("[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 64\n");
-    c.make(rig.Path("a.img"));
-    EXPECT_TRUE(RefusedWith(rig, c.message));
-  }
-}
-
-// A state file beside an image that is no state file: a clear message at start, at once.
-TEST(UnitConfiguration, StateFilesThatAreNoFilesAreRefused) {
-  struct Case {
-    const char* what;
-    std::function<void(const std::filesystem::path&)> make;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"a named pipe", [](const auto& p) { ::mkfifo(p.c_str(), 0644); },
-       "a.img.state: is not a regular file"},
-      {"a link to an endless device",
-       [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
-       "a.img.state: is not a regular file"},
-      {"a folder", [](const auto& p) { std::filesystem::create_directory(p); },
-       "a.img.state: is a folder"},
-      {"a huge file",
+      {"an image that is a named pipe", "a.img", pipe, "a.img is not a regular file"},
+      {"an image that is a link to a device", "a.img", device, "a.img is not a regular file"},
+      {"an image that is a folder", "a.img", folder, "a.img is a folder"},
+      {"a named pipe", "a.img.state", pipe, "a.img.state: is not a regular file"},
+      {"a link to an endless device", "a.img.state", device, "a.img.state: is not a regular file"},
+      {"a folder", "a.img.state", folder, "a.img.state: is a folder"},
+      {"a huge file", "a.img.state",
        [](const auto& p) {
          std::ofstream{p};
          std::filesystem::resize_file(p, uint64_t{1} << 32);
@@ -251,8 +231,8 @@ TEST(UnitConfiguration, StateFilesThatAreNoFilesAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     zamtest::TestMachine rig("[unit 0.0]\ntype = disk\nimage = a.img\nblocks = 64\n");
-    rig.CreateImage("a.img", 64 * 512);
-    c.make(rig.Path("a.img.state"));
+    if (std::string(c.file) != "a.img") rig.CreateImage("a.img", 64 * 512);
+    c.make(rig.Path(c.file));
     EXPECT_TRUE(RefusedWith(rig, c.message));
   }
 }
