@@ -172,12 +172,20 @@ TEST(ScanCommand, ACancelledScanKeepsThePreviousResultsForTheDefectViews) {
 }
 
 TEST(ScanCommand, WithoutMemoryForTheBufferTheAlertHasItsOwnHelp) {
-  // The heap leaves less than 16 KB for the buffer once the program has started.
-  Rig rig(std::string(kPartitioned) + "[machine]\nheap = 33000\n");
-  rig.keys().Keys({kEnter, '1', '2', '3', '1', '1', kF1});
-  ASSERT_FALSE(rig.Run());
-  EXPECT_TRUE(rig.Shows("Not Enough Memory for a Verify Scan")) << rig.Screen();
-  EXPECT_TRUE(PassThroughs(rig, op::kVerify10).empty());
+  struct Case {
+    uint16_t item;  // of Scan Options
+    const char* help;
+    uint8_t opcode;
+  };
+  for (const Case& c : {Case{'3', "Not Enough Memory for a Verify Scan", op::kVerify10},
+                        Case{'1', "Not Enough Memory for a Read Scan", op::kRead10}}) {
+    // The heap leaves less than 16 KB for the buffer once the program has started.
+    Rig rig(std::string(kPartitioned) + "[machine]\nheap = 33000\n");
+    rig.keys().Keys({kEnter, '1', '2', c.item, '1', '1', kF1});
+    ASSERT_FALSE(rig.Run());
+    EXPECT_TRUE(rig.Shows(c.help)) << rig.Screen();
+    EXPECT_TRUE(PassThroughs(rig, c.opcode).empty());
+  }
 }
 
 TEST(ScanCommand, FunctionKeysDuringAScanAreDroppedAndTheScanGoesOn) {
