@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -216,16 +217,17 @@ std::string HelpRowText(std::string text, bool left) {
 
 TEST(Resources, EveryHelpPageTheProgramSetsIsShownWholeOneLineARow) {
   const std::vector<HelpFilePage> pages = HelpFilePages(Resource("ZAMPREP.HLP"));
-  std::map<int, int> subs;
-  for (const HelpFilePage& p : pages) ++subs[p.page];
+  std::set<int> numbers;
+  for (const HelpFilePage& p : pages) numbers.insert(p.page);
   for (int n : {0,  1,  2,  3,  4,  6,  7,  8,  9,  11, 12, 13, 14,
                 15, 16, 17, 18, 19, 22, 25, 26, 27, 28, 29, 30}) {
-    EXPECT_TRUE(subs.count(n)) << "no help page " << n;
+    EXPECT_TRUE(numbers.count(n)) << "no help page " << n;
   }
 
   // Each page through the help viewer, as F1 opens it: the window's interior starts with an
   // empty row, then one row per line. A line as wide as the interior would wrap and push the
-  // rest down by a row; one past the interior's last row would not be seen.
+  // rest down by a row; the line break after a line on the interior's last row would scroll the
+  // page up by one.
   Rig rig("[driver]\npresent = no\n");
   zamtest::ScriptedScreen& screen = rig.machine().screen();
   for (const HelpFilePage& p : pages) {
@@ -243,7 +245,7 @@ TEST(Resources, EveryHelpPageTheProgramSetsIsShownWholeOneLineARow) {
     }
   });
   constexpr int kFirstRow = 4;  // below the frame and the empty row (0-based screen rows)
-  constexpr int kLastRow = 20;
+  constexpr int kLastRow = 19;  // the interior's last row but one
   constexpr int kInteriorColumn = 2;
   constexpr int kInteriorWidth = 76;
   for (const HelpFilePage& p : pages) {
