@@ -12,8 +12,10 @@
 
 #include "prep/option_menus.h"
 #include "prep/parameter_sets.h"
+#include "scsi/commands.h"
 #include "tests/prep/prep_rig.h"
 #include "tests/support/recording_driver.h"
+#include "zambios/driver_request.h"
 
 namespace preptest {
 namespace {
@@ -127,6 +129,80 @@ TEST(Format, ARefusedFormatUnitFallsBackToTheDriversFormatWhoseFailureIsShown) {
     if (c.restarts) rig.keys().Key(kEnter);
     ASSERT_TRUE(rig.Run()) << rig.Screen();
     EXPECT_EQ(rig.outcome().restarted, c.restarts);
+  }
+}
+
+// A screen as the display was sent it, below the title row, trailing blanks left out.
+std::vector<std::string> ShownBelowTitle(const std::string& shown) {
+  std::istringstream in(shown);
+  std::vector<std::string> rows;
+  std::string row;
+  std::getline(in, row);
+  while (std::getline(in, row)) rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+  return rows;
+}
+
+// A format takes minutes on a real drive: the window that says so, and under /DBUG the status
+// line that names the command, are on the display when each format command reaches the driver,
+// not only once it has answered.
+TEST(Format, TheFormattingWindowIsShownWhileEachFormatCommandRuns) {
+  Rig rig(Example("refuses-format-unit.ini"));
+  rig.keys().Keys({kEnter, '1', '4'});
+  rig.keys().Text("FORMAT");
+  rig.keys().Key(kEnter);
+  zamtest::ScriptedScreen& screen = rig.machine().screen();
+  screen.KeepScreens();
+  pc::Pc& m = rig.machine().Boot("ZAMPREP.EXE", "/DBUG");
+  std::vector<std::string> at_format_unit, at_driver_format;
+  const pc::InterruptHandler driver = m.interrupts().Get(zambios::kDriverInterrupt);
+  m.interrupts().Set(zambios::kDriverInterrupt, [&](pc::Registers& r) {
+    const std::string shown = screen.shown().empty() ? "" : screen.shown().back();
+    const auto* cdb = static_cast<const uint8_t*>(r.ds_di);
+    if (r.ah() == zambios::fn::kPassThrough && cdb != nullptr && cdb[0] == scsi::op::kFormatUnit) {
+      at_format_unit.push_back(shown);
+    }
+    if (r.ah() == zambios::fn::kFormat) at_driver_format.push_back(shown);
+    driver(r);
+  });
+  ASSERT_FALSE(rig.Run("/DBUG"));
+  EXPECT_TRUE(rig.Shows(kFormatSuccess));
+  ASSERT_EQ(at_format_unit.size(), 1u);
+  ASSERT_EQ(at_driver_format.size(), 1u);
+
+  std::string desk;
+  for (int col = 0; col < 80; ++col) desk += "▒";
+  std::vector<std::string> expected = {
+      desk,
+      desk,
+      "▒▒▒┌───────────── Drives ──────────────┐▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+      "▒▒▒│  1 │ ZAMSIM  NO FORMAT UNIT  1.00 │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+      "▒▒▒│  2┌────── Format Options ────────┐│▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+      "▒▒▒└───│  1 │ Configuration Options   │┘▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+      "▒▒▒▒▒▒▒│  2 │ Scan Options            │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+      "▒▒▒▒▒▒▒│  3 │ ┌─────────────────────────────────────────────────┐▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+      "▒▒▒▒▒▒▒│  4 │ │                                                 │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+      "▒▒▒▒▒▒▒└──────│                                                 │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│          Drive One is being formatted.          │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│                                                 │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│               Please stand by ...               │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│                                                 │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒│                                                 │▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+      "▒▒▒▒▒▒▒▒▒▒▒▒▒▒└─────────────────────────────────────────────────┘▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+  };
+  for (int row = 0; row < 7; ++row) expected.push_back(desk);
+  expected.emplace_back();  // the status line
+  const struct {
+    const std::string& shown;
+    const char* status;
+  } commands[] = {{at_format_unit[0], " SCSI Format Operation"},
+                  {at_driver_format[0], " MORV Format Operation"}};
+  for (const auto& c : commands) {
+    expected.back() = c.status;
+    const std::vector<std::string> rows = ShownBelowTitle(c.shown);
+    ASSERT_EQ(rows.size(), expected.size()) << c.shown;
+    for (size_t row = 0; row < rows.size(); ++row) {
+      EXPECT_EQ(rows[row], expected[row]) << "row " << row + 1 << " of\n" << c.shown;
+    }
   }
 }
 
