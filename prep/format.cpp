@@ -106,11 +106,6 @@ void ShowFormattingWindow(Session& s) {
   gui::CenterLine(g, gui::GetText(g, "stand by"));
 }
 
-// A format runs for minutes on a real drive, inside one driver call: the screen is otherwise
-// shown only at the next key poll, so the window that says so (and under /DBUG the status line
-// that names the command) is put on the display before the command goes out.
-void ShowBeforeFormatCommand(Session& s) { s.pc.Present(true); }
-
 // The sense key of a failed command (0 when the failure left no sense to fetch).
 uint8_t SenseKeyAfter(Session& s, drive::CommandResult result) {
   if (!drive::SenseWaiting(result)) return 0;
@@ -262,7 +257,9 @@ drive::CommandResult FormatUnitCommand(Session& s, uint16_t interleave, bool fmt
     s.pc.printer().Print(drive::CommandDumpText(cdb, list.first(kDumpedListBytes)));
     gui::StatusLine(s.g, "SCSI Format Operation", gui::kWhite, gui::kRed);
   }
-  ShowBeforeFormatCommand(s);
+  // A format runs for minutes on a real drive: the window that says so, and the status line
+  // naming the command, are seen meanwhile.
+  ShowBeforeLongCall(s);
   return drive::ScsiCommandOut(s.pc, s.address(), cdb, list, length);
 }
 
@@ -270,7 +267,7 @@ uint8_t DriverFormatCommand(Session& s, uint16_t interleave) {
   if (s.debug_level >= 1) gui::StatusLine(s.g, "MORV Format Operation", gui::kWhite, gui::kRed);
   const uint8_t parameter =
       KindIs(s, drive::MoKind::kNone) ? static_cast<uint8_t>(interleave & 0xFF) : 0;
-  ShowBeforeFormatCommand(s);
+  ShowBeforeLongCall(s);
   return drive::DriverFormat(s.pc, s.address(), parameter);
 }
 

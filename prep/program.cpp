@@ -11,6 +11,7 @@
 #include "prep/command_line.h"
 #include "prep/option_menus.h"
 #include "prep/prep.h"
+#include "prep/prompts.h"
 #include "prep/session.h"
 #include "prep/stack_monitor.h"
 
@@ -86,6 +87,7 @@ void StartUp(Session& s, const CommandLine& command) {
   s.units.Clear();
   gui::StatusLine(g, gui::GetText(g, "scanning message"), gui::kWhite, gui::kBlue);
   gui::HintLine(g, "", gui::kWhite, gui::kBlue);
+  ShowBeforeLongCall(s);  // a real unit that does not answer holds discovery for its timeout
   drive::ScanAdapters(s.pc, s.units);
   gui::StatusLine(g, " ", gui::kWhite, gui::kBlue);
   gui::InitHotKeys(g);

@@ -55,4 +55,6 @@ void AlarmBeep(Session& s) {
   m.speaker().Beep(kAlarmHz, 70);
 }
 
+void ShowBeforeLongCall(Session& s) { s.pc.Present(true); }
+
 }  // namespace prep

@@ -1,5 +1,6 @@
 // Small operations the formatter's screens share: padding a text to a width, the question
-// whether to stop a running operation, and the alarm tones at the end of one.
+// whether to stop a running operation, the alarm tones at the end of one, and showing what was
+// drawn before a long driver call.
 #pragma once
 #include <string>
 #include <string_view>
@@ -26,5 +27,10 @@ bool ConfirmAbort(Session& s);
 
 // 1000 Hz for 80 ms, 60 ms silence, 70 ms, 60 ms silence, 70 ms.
 void AlarmBeep(Session& s);
+
+// Puts what was drawn on the display now. The screen is otherwise shown at the next key poll or
+// pause; a driver call that can take seconds or minutes (finding the units, where a real one may
+// time out; a format) is preceded by this, so that the screen saying what goes on is seen.
+void ShowBeforeLongCall(Session& s);
 
 }  // namespace prep

@@ -13,6 +13,7 @@
 #include "prep/option_menus.h"
 #include "prep/stack_monitor.h"
 #include "tests/prep/prep_rig.h"
+#include "zambios/driver_request.h"
 
 namespace preptest {
 namespace {
@@ -81,6 +82,32 @@ TEST(Program, TheAboutBoxAndTheTitle) {
         "FORMAT, ERASE and write scans destroy data.", "<RETURN>=Start", "<ESC>=Exit"}) {
     EXPECT_TRUE(rig.Shows(line)) << line;
   }
+}
+
+// Finding the units can take seconds (a real unit's connection timing out): the title, the
+// desktop and the status line that says what goes on are on the display when the first unit is
+// asked for.
+TEST(Program, TheScanningMessageIsShownWhileTheUnitsAreFound) {
+  Rig rig(kThreeDisks);
+  zamtest::ScriptedScreen& screen = rig.machine().screen();
+  screen.KeepScreens();
+  pc::Pc& m = rig.machine().Boot("ZAMPREP.EXE");
+  std::string at_first_unit;
+  const pc::InterruptHandler driver = m.interrupts().Get(zambios::kDriverInterrupt);
+  m.interrupts().Set(zambios::kDriverInterrupt, [&](pc::Registers& r) {
+    if (r.ah() == zambios::fn::kUnitInfo && at_first_unit.empty()) {
+      at_first_unit = screen.shown().empty() ? "(nothing shown)" : screen.shown().back();
+    }
+    driver(r);
+  });
+  ASSERT_FALSE(rig.Run());
+  std::string desk;
+  for (int col = 0; col < 80; ++col) desk += "▒";
+  std::string expected = "♦ZAMPREP 3.36.2  -  SCSI Drive Preparation" + std::string(38, ' ') + "\n";
+  for (int row = 2; row <= 24; ++row) expected += desk + "\n";
+  const std::string status = " Looking for drives on the host adapters ...";
+  expected += status + std::string(80 - status.size(), ' ') + "\n";
+  EXPECT_EQ(at_first_unit, expected);
 }
 
 TEST(Program, WithoutTheDeviceKindFileAnAlertSaysSo) {
