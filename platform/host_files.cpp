@@ -162,8 +162,9 @@ ReplacementTemp CreateReplacementTemp(const fs::path& target, mode_t mode) {
 
 namespace {
 
-// The terminal the program runs in, as one of its standard streams sees it.
+// The terminal the program runs in: /dev/tty, or the one a standard stream is.
 bool IsOurTerminal(dev_t device) {
+  if (device == makedev(5, 0)) return true;  // /dev/tty: the controlling terminal, whichever it is
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
     struct stat st {};
     if (::isatty(fd) && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) {
@@ -182,7 +183,10 @@ bool WriteIntoStream(const fs::path& path, std::string_view contents, std::strin
   };
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENXIO) return fail("no process reads the named pipe");
+    struct stat st {};
+    if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+      return fail("no process reads the named pipe");
+    }
     return fail(std::string("cannot open: ") + std::strerror(errno));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
