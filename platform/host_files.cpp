@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -159,11 +160,75 @@ ReplacementTemp CreateReplacementTemp(const fs::path& target, mode_t mode) {
   return temp;
 }
 
+namespace {
+
+// The terminal the program runs in: /dev/tty, or the one a standard stream is.
+bool IsOurTerminal(dev_t device) {
+  if (device == makedev(5, 0)) return true;  // /dev/tty: the controlling terminal, whichever it is
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
+    struct stat st {};
+    if (::isatty(fd) && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Writes into a named pipe (a shell's pipe too), the null device or the program's own terminal,
+// which cannot be replaced. A pipe that no process reads is an error, not a wait.
+bool WriteIntoStream(const fs::path& path, std::string_view contents, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = path.string() + ": " + what;
+    return false;
+  };
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    struct stat st {};
+    if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+      return fail("no process reads the named pipe");
+    }
+    return fail(std::string("cannot open: ") + std::strerror(errno));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = std::strerror(errno);
+      ::close(fd);
+      return fail("cannot write: " + why);
+    }
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const fs::path& path, std::string_view contents, std::string* error) {
   auto fail = [&](const std::string& what) {
     if (error) *error = path.string() + ": " + what + ": " + std::strerror(errno);
     return false;
   };
+  // Only a regular file is replaced: renaming over a device node or a pipe would put a file in
+  // its place (as root even /dev/null). A pipe, the null device and the program's own terminal
+  // are written into; any other device, a socket or a folder is refused.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const dev_t null_device = makedev(1, 3);
+    if (S_ISFIFO(st.st_mode) ||
+        (S_ISCHR(st.st_mode) && (st.st_rdev == null_device || IsOurTerminal(st.st_rdev)))) {
+      return WriteIntoStream(path, contents, error);
+    }
+    if (error) {
+      *error =
+          path.string() + (S_ISDIR(st.st_mode) ? ": is a folder, not a file"
+                                               : ": is not a regular file (a device or a socket)");
+    }
+    return false;
+  }
   // Through a symbolic link the file it leads to is replaced, in its own folder.
   std::error_code ec;
   const fs::path target = ReplacementTarget(path, ec);

@@ -59,7 +59,9 @@ ReplacementTemp CreateReplacementTemp(const std::filesystem::path& target, mode_
 
 // Writes a file so that it is replaced in one step: a temporary file beside it (through links, in
 // the folder of the file they lead to), written and synced, renamed over the old one, then the
-// folder synced. false with "PATH: what: why" in *error.
+// folder synced. A path that is (or leads to) a named pipe, /dev/null or the program's own
+// terminal is written into instead, as it cannot be replaced; other devices, sockets and folders
+// are refused. false with "PATH: what: why" in *error.
 [[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
                                        std::string* error);
 

@@ -18,12 +18,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "boot/linux_options.h"
+#include "platform/host_files.h"
 #include "platform/process_start.h"
 #include "qtape/host_link.h"
 #include "qtape/status_words.h"
@@ -253,7 +255,22 @@ class Host {
   // file; those behind the mark are not carried out. With a length, the file is cut to it: the
   // tape holds whole blocks, so the last one carries the zeros a write padded it with.
   int Read(const std::string& path, std::optional<uint64_t> length) {
-    const std::filesystem::path target(path);
+    // Through a symbolic link the file it leads to is replaced, and only a regular file is:
+    // a rename over a device or a pipe would put a file in its place (as root even /dev/null).
+    std::error_code ec;
+    const std::filesystem::path target = pc::ReplacementTarget(path, ec);
+    if (ec) {
+      Say(path + ": cannot follow the link: " + ec.message() + "; nothing was read");
+      return 1;
+    }
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      Say(path +
+          (S_ISDIR(st.st_mode) ? ": is a folder, not a file"
+                               : ": is not a regular file (a named pipe, a device or a socket)") +
+          "; nothing was read");
+      return 1;
+    }
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -321,7 +338,7 @@ class Host {
       written = false;
     }
     if (close(out) != 0) written = false;
-    if (complete && written && length_fits && std::rename(temp.c_str(), path.c_str()) == 0) {
+    if (complete && written && length_fits && std::rename(temp.c_str(), target.c_str()) == 0) {
       PrintStatus("", status, "bytes", moved);
       return 0;
     }

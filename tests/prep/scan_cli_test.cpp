@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -321,6 +323,49 @@ TEST(ScanCommandLine, TheSurfaceMapShowsTheBadGroupInRed) {
     title_pixels += bare.At(x, 12) != prep::map_colors::kBackground ? 1 : 0;
   }
   EXPECT_EQ(title_pixels, 0) << "no text without a font";
+}
+
+// An output named by a pipe or a device is written into or refused, never replaced by a file: a
+// rename over /dev/null as root would have put a file there.
+TEST(ScanCommandLine, OutputsThatAreNoFileAreWrittenIntoOrRefused) {
+  Shelf shelf = PartitionedShelf("bad = 300\n");
+  // The shell's pipe to this test, through /dev/stdout.
+  Ran ran = shelf.Run("--scan verify --unit 0.1 --json /dev/stdout");
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  EXPECT_NE(ran.out.find("\"bad_block_count\": 1"), std::string::npos) << ran.out;
+
+  const fs::path pipe = shelf.here() / "nobody.lst";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  fs::create_directory(shelf.here() / "folder.lst");
+  const struct {
+    const char* name;
+    const char* says;
+  } refused[] = {{"nobody.lst", "nobody.lst: no process reads the named pipe"},
+                 {"folder.lst", "folder.lst: is a folder, not a file"}};
+  for (const auto& c : refused) {
+    ran = shelf.Run(std::string("--scan verify --unit 0.1 --listing ") + c.name);
+    EXPECT_EQ(ran.status, 2) << c.name;
+    EXPECT_NE(ran.err.find(c.says), std::string::npos) << ran.err;
+  }
+  EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+
+  // Device nodes can be made by root only: the null device is written into, another one refused.
+  const fs::path null = shelf.here() / "null", zero = shelf.here() / "zero";
+  if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+      ::mknod(zero.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) {
+    return;
+  }
+  for (const char* output : {"--listing", "--map"}) {
+    EXPECT_EQ(shelf.Run(std::string("--scan verify --unit 0.1 ") + output + " null").status, 1)
+        << output;
+  }
+  ran = shelf.Run("--scan verify --unit 0.1 --json zero");
+  EXPECT_EQ(ran.status, 2);
+  EXPECT_NE(ran.err.find("zero: is not a regular file (a device or a socket)"), std::string::npos)
+      << ran.err;
+  for (const fs::path& node : {null, zero}) {
+    EXPECT_EQ(fs::status(node).type(), fs::file_type::character) << node;
+  }
 }
 
 TEST(ScanCommandLine, APartitionScanCoversThatPartitionOnly) {

@@ -149,6 +149,38 @@ TEST_F(ServiceTest, ALengthThatDoesNotFitTheTapeFileLeavesTheFileAsItWas) {
   EXPECT_EQ(Tapehost("7 write " + in.string() + " --length 5").exit_code, 1);
 }
 
+// A read replaces only a regular file: through a link the file it leads to, and a pipe, a device
+// or a folder is refused before anything is read.
+TEST_F(ServiceTest, ReadReplacesOnlyARegularFileThroughItsLinks) {
+  ASSERT_EQ(Tapehost("7 init").exit_code, 0);
+  const fs::path in = runtime.folder() / "data.bin";
+  std::ofstream(in, std::ios::binary) << std::string(600, 'd');
+  ASSERT_EQ(Tapehost("7 write " + in.string()).exit_code, 0);
+
+  const fs::path real = runtime.folder() / "real.bin", link = runtime.folder() / "link.bin";
+  std::ofstream(real) << "old";
+  fs::create_symlink(real.filename(), link);
+  ASSERT_EQ(Tapehost("7 rewind").exit_code, 0);
+  EXPECT_EQ(Tapehost("7 read " + link.string() + " --length 600").exit_code, 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFile(real), std::vector<uint8_t>(600, 'd'));
+
+  const fs::path pipe = runtime.folder() / "pipe.bin", folder = runtime.folder() / "folder.bin";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  fs::create_directory(folder);
+  const struct {
+    fs::path path;
+    const char* says;
+  } refused[] = {{pipe, ": is not a regular file (a named pipe, a device or a socket)"},
+                 {folder, ": is a folder, not a file"}};
+  for (const auto& c : refused) {
+    const RunResult r = Tapehost("7 read " + c.path.string());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.output, "tapehost: " + c.path.string() + c.says + "; nothing was read\n");
+  }
+  EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+}
+
 TEST_F(ServiceTest, TapehostCommandsPrintTheStatusWord) {
   struct Case {
     const char* args;

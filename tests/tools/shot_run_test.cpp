@@ -1,11 +1,13 @@
 // The screenshot tool's runs of the real programs on new demo machines, and `make screenshots`'
-// script runner: every picture it makes reads back as a PNG of the whole screen.
+// script runner: every picture it makes reads back as a PNG of the whole screen, and the copies
+// in docs/images are what the programs draw now.
 #include "tools/screenshot/shot_run.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -118,7 +120,17 @@ TEST(ScreenshotTool, WritesTheEndOfTheScriptAndRefusesWhatItCannotDo) {
   fs::remove_all(out);
 }
 
-TEST(MakeScreenshots, EveryScriptGivesWholeScreensAsPngAndText) {
+// Two PNG files with the same pixels (their bytes may differ with the library's version).
+bool SamePicture(const fs::path& a, const fs::path& b) {
+  std::string why;
+  const std::optional<image::RgbImage> one = image::ReadPng(a, &why);
+  const std::optional<image::RgbImage> two = image::ReadPng(b, &why);
+  return one && two && one->width() == two->width() && one->height() == two->height() &&
+         std::equal(one->data(), one->data() + size_t{3} * one->width() * one->height(),
+                    two->data());
+}
+
+TEST(MakeScreenshots, EveryScriptGivesWholeScreensAsPngAndTheReadmesCopies) {
   const fs::path out = fs::temp_directory_path() / ("zamshots-" + std::to_string(::getpid()));
   fs::remove_all(out);
   const std::string command = std::string(ZAM_SOURCE_DIR) + "/tools/make-screenshots.sh " +
@@ -151,10 +163,20 @@ TEST(MakeScreenshots, EveryScriptGivesWholeScreensAsPngAndText) {
       std::ifstream txt(out / (step.text + ".txt"));
       const std::string screen((std::istreambuf_iterator<char>(txt)), {});
       EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25) << step.text;
+      // The README's copies are the screens as the programs draw them now.
+      const fs::path kept = fs::path(ZAM_SOURCE_DIR) / "docs/images" / step.text;
+      std::ifstream kept_txt(kept.string() + ".txt");
+      const std::string kept_screen((std::istreambuf_iterator<char>(kept_txt)), {});
+      EXPECT_EQ(kept_screen, screen) << kept << ".txt is not the screen now: make screenshots";
+      EXPECT_TRUE(SamePicture(picture, kept.string() + ".png"))
+          << kept << ".png is not the screen now: make screenshots";
       ++pictures;
     }
   }
   EXPECT_GE(pictures, 5);
+  EXPECT_TRUE(
+      SamePicture(out / "scan-map.png", fs::path(ZAM_SOURCE_DIR) / "docs/images/scan-map.png"))
+      << "docs/images/scan-map.png is not the map now: make screenshots";
   fs::remove_all(out);
 }
 
