@@ -42,10 +42,11 @@ DosDate CivilFromDays(int64_t z) {
 
 const int64_t kDay1980 = DaysFromCivil(1980, 1, 1);
 
-int64_t EpochMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
+// Milliseconds since 1970-01-01 00:00 UTC of the given system clock.
+int64_t EpochMs(clockid_t id) {
+  timespec t{};
+  clock_gettime(id, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 // Milliseconds of a clock of the system.
@@ -65,23 +66,37 @@ uint64_t CoarseLagMs() {
          (static_cast<uint64_t>(r.tv_sec) * 1000 + static_cast<uint64_t>(r.tv_nsec) / 1000000 + 1);
 }
 
+// The time of day is read at every poll (the timed tasks run on it) and given in hundredths,
+// while DOS itself counts it in timer ticks of 55 ms: the coarse wall clock, a fraction of the
+// cost of a precise read, is exact enough while it moves in steps of at most a hundredth.
+clockid_t WallClockId() {
+  timespec r{};
+  const bool fine =
+      clock_getres(CLOCK_REALTIME_COARSE, &r) == 0 && r.tv_sec == 0 && r.tv_nsec <= 10'000'000;
+  return fine ? CLOCK_REALTIME_COARSE : CLOCK_REALTIME;
+}
+
 class RealClock : public Clock {
  public:
-  RealClock() : start_ms_(ClockMs(CLOCK_MONOTONIC)), coarse_lag_ms_(CoarseLagMs()) {}
+  RealClock()
+      : start_ms_(ClockMs(CLOCK_MONOTONIC)),
+        coarse_lag_ms_(CoarseLagMs()),
+        wall_clock_(WallClockId()) {}
   uint64_t NowMs() const override { return ClockMs(CLOCK_MONOTONIC) - start_ms_; }
   bool Reached(uint64_t ms) const override {
     // Still further off than the coarse clock can lag: no precise read needed.
     if (ClockMs(CLOCK_MONOTONIC_COARSE) + coarse_lag_ms_ < start_ms_ + ms) return false;
     return NowMs() >= ms;
   }
-  DosTime Time() const override { return local_.Time(EpochMs()); }
-  DosDate Date() const override { return local_.Date(EpochMs()); }
+  DosTime Time() const override { return local_.Time(EpochMs(wall_clock_)); }
+  DosDate Date() const override { return local_.Date(EpochMs(wall_clock_)); }
   void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   bool is_virtual() const override { return false; }
 
  private:
   uint64_t start_ms_;  // of the monotonic clock
   uint64_t coarse_lag_ms_;
+  clockid_t wall_clock_;
   mutable LocalTimeCache local_;
 };
 }  // namespace

@@ -1,5 +1,7 @@
 #include "prep/scan_window.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,11 @@ constexpr char kScanJoinDown = '\xC2';   // ┬
 constexpr char kScanJoinCross = '\xC5';  // ┼
 constexpr char kScanJoinUp = '\xC1';     // ┴
 constexpr char kScanBar = '\xB3';        // │
+
+// What lies between a count that fills its place and its bytes: a blank, the divider, a blank.
+constexpr char kFigureGap[] = " \xB3 ";
+static_assert(kCountColumn + kFigureCountWidth + 1 == kScanDividerColumns[1] &&
+              kBytesColumn == kScanDividerColumns[1] + 2);
 
 constexpr char kEmptyFigures[] = "\xB3           \xB3             \xB3";
 
@@ -147,15 +154,28 @@ void ScanWindow::Show(Figure& f, int64_t count) {
   if (f.row == 0 || count == f.count) return;
   gui::Gui& g = s_.g;
   FigureBuffer text;
-  gui::WriteAt(g, kCountColumn, f.row, gui::kWhite, gui::kRed,
-               FigureRight(text, static_cast<uint64_t>(count), kFigureCountWidth));
-  gui::WriteAt(g, kBytesColumn, f.row, gui::kWhite, gui::kRed,
-               FigureRight(text, static_cast<uint64_t>(count) * t_.block_size, kFigureBytesWidth));
+  const std::string_view blocks =
+      FigureRight(text, static_cast<uint64_t>(count), kFigureCountWidth);
+  FigureBuffer bytes_text;
+  const std::string_view bytes =
+      FigureRight(bytes_text, static_cast<uint64_t>(count) * t_.block_size, kFigureBytesWidth);
+  if (blocks.size() == static_cast<size_t>(kFigureCountWidth)) {
+    // The count fills its place up to the divider: both figures go in one write, with the
+    // divider between them as drawn with the window.
+    char row[sizeof(FigureBuffer::text) * 2 + 3];
+    char* p = std::copy(blocks.begin(), blocks.end(), row);
+    p = std::copy(std::begin(kFigureGap), std::end(kFigureGap) - 1, p);
+    p = std::copy(bytes.begin(), bytes.end(), p);
+    gui::WriteAt(g, kCountColumn, f.row, gui::kWhite, gui::kRed,
+                 std::string_view(row, static_cast<size_t>(p - row)));
+  } else {
+    gui::WriteAt(g, kCountColumn, f.row, gui::kWhite, gui::kRed, blocks);
+    gui::WriteAt(g, kBytesColumn, f.row, gui::kWhite, gui::kRed, bytes);
+  }
   f.count = count;
   const int64_t hundredths = PercentHundredths(count, f.denominator);
   if (hundredths != f.hundredths) {
-    gui::WriteAt(g, kPercentColumn, f.row, gui::kWhite, gui::kRed,
-                 FigurePercent(text, hundredths));
+    gui::WriteAt(g, kPercentColumn, f.row, gui::kWhite, gui::kRed, FigurePercent(text, hundredths));
     f.hundredths = hundredths;
   }
 }
