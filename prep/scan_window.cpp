@@ -1,7 +1,6 @@
 #include "prep/scan_window.h"
 
-#include <algorithm>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -35,7 +34,8 @@ constexpr char kScanBar = '\xB3';        // │
 
 // What lies between a count that fills its place and its bytes: a blank, the divider, a blank.
 constexpr char kFigureGap[] = " \xB3 ";
-static_assert(kCountColumn + kFigureCountWidth + 1 == kScanDividerColumns[1] &&
+constexpr int kFigureGapLength = sizeof(kFigureGap) - 1;
+static_assert(kCountColumn + kFigureCountWidth + kFigureGapLength == kBytesColumn &&
               kBytesColumn == kScanDividerColumns[1] + 2);
 
 constexpr char kEmptyFigures[] = "\xB3           \xB3             \xB3";
@@ -153,29 +153,33 @@ void ScanWindow::PassStarts(const ScanJob& job) {
 void ScanWindow::Show(Figure& f, int64_t count) {
   if (f.row == 0 || count == f.count) return;
   gui::Gui& g = s_.g;
-  FigureBuffer text;
-  const std::string_view blocks =
-      FigureRight(text, static_cast<uint64_t>(count), kFigureCountWidth);
-  FigureBuffer bytes_text;
-  const std::string_view bytes =
-      FigureRight(bytes_text, static_cast<uint64_t>(count) * t_.block_size, kFigureBytesWidth);
-  if (blocks.size() == static_cast<size_t>(kFigureCountWidth)) {
-    // The count fills its place up to the divider: both figures go in one write, with the
-    // divider between them as drawn with the window.
-    char row[sizeof(FigureBuffer::text) * 2 + 3];
-    char* p = std::copy(blocks.begin(), blocks.end(), row);
-    p = std::copy(std::begin(kFigureGap), std::end(kFigureGap) - 1, p);
-    p = std::copy(bytes.begin(), bytes.end(), p);
+  // Both figures set from the right into one buffer: the bytes at its end, the divider before
+  // them, the count before that.
+  char text[48];
+  char* const end = text + sizeof(text);
+  char* p = figures::DigitsBefore(end, static_cast<uint64_t>(count) * t_.block_size);
+  while (end - p < kFigureBytesWidth) *--p = ' ';
+  const std::string_view bytes(p, static_cast<size_t>(end - p));
+  p -= kFigureGapLength;
+  std::memcpy(p, kFigureGap, kFigureGapLength);
+  char* const gap = p;
+  p = figures::DigitsBefore(gap, static_cast<uint64_t>(count));
+  if (gap - p <= kFigureCountWidth) {
+    // The count fits its place: one write, the divider in it as drawn with the window.
+    while (gap - p < kFigureCountWidth) *--p = ' ';
     gui::WriteAt(g, kCountColumn, f.row, gui::kWhite, gui::kRed,
-                 std::string_view(row, static_cast<size_t>(p - row)));
+                 std::string_view(p, static_cast<size_t>(end - p)));
   } else {
-    gui::WriteAt(g, kCountColumn, f.row, gui::kWhite, gui::kRed, blocks);
+    gui::WriteAt(g, kCountColumn, f.row, gui::kWhite, gui::kRed,
+                 std::string_view(p, static_cast<size_t>(gap - p)));
     gui::WriteAt(g, kBytesColumn, f.row, gui::kWhite, gui::kRed, bytes);
   }
   f.count = count;
   const int64_t hundredths = PercentHundredths(count, f.denominator);
   if (hundredths != f.hundredths) {
-    gui::WriteAt(g, kPercentColumn, f.row, gui::kWhite, gui::kRed, FigurePercent(text, hundredths));
+    FigureBuffer percent;
+    gui::WriteAt(g, kPercentColumn, f.row, gui::kWhite, gui::kRed,
+                 FigurePercent(percent, hundredths));
     f.hundredths = hundredths;
   }
 }
