@@ -147,10 +147,10 @@ std::vector<std::string> ReadLines(const fs::path& path) {
   return lines;
 }
 
-// A log line of a call that writes to the drive: FORMAT UNIT, MODE SELECT, WRITE(6), WRITE(10)
-// through the pass-through, the driver's format or block write.
+// A log line of a call that writes to the drive: FORMAT UNIT, REASSIGN BLOCKS, MODE SELECT,
+// WRITE(6), WRITE(10) through the pass-through, the driver's format or block write.
 bool WritesTheDrive(const std::string& line) {
-  for (const char* cdb : {"cdb 04 ", "cdb 15 ", "cdb 0A ", "cdb 2A "}) {
+  for (const char* cdb : {"cdb 04 ", "cdb 07 ", "cdb 15 ", "cdb 0A ", "cdb 2A "}) {
     if (line.starts_with("FFh ") && line.find(cdb) != std::string::npos) return true;
   }
   return line.starts_with("07h ") || line.starts_with("03h ");

@@ -40,9 +40,9 @@ struct KillPoint {
   std::chrono::microseconds delay{0};
 };
 
-// A kill point inside the run of a command that writes to the drive (FORMAT UNIT, MODE SELECT,
-// WRITE, the driver's format and write), drawn among those of the operation by `draw` (0 to 1,
-// and another for the moment within it); nullopt when the operation has none.
+// A kill point inside the run of a command that writes to the drive (FORMAT UNIT, REASSIGN
+// BLOCKS, MODE SELECT, WRITE, the driver's format and write), drawn among those of the operation by
+// `draw` (0 to 1, and another for the moment within it); nullopt when the operation has none.
 std::optional<KillPoint> InsideAWrite(const Calibration& c, double draw, double moment);
 
 struct KillOutcome {
