@@ -1,7 +1,8 @@
 // The device kind file: any bytes searched for a 24-character name taken from the input's
 // first 24 bytes; the kind found must be one a letter gives, and a file that is the name and a
 // letter must give that letter's kind (for names without blanks: the window starts as blanks, so
-// a name that begins with some can match before its place).
+// a name that begins with some can match before its place). The file as the program reads it,
+// through DOS in pieces, must give the kind the bytes in memory give.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "drive/units.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/test_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);
@@ -30,5 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     }
   }
+  zamtest::TestMachine rig;
+  fuzz::WriteHostFile(rig.DriveC() / "ZAMPREP.MO", rest);
+  pc::Pc& machine = rig.PowerOn("ZAMPREP.EXE");
+  if (drive::LookupMoKindInFile(machine.dos(), "ZAMPREP.MO", name) != kind) {
+    std::fprintf(stderr, "mo_kind_file: the file read through DOS gave another kind\n");
+    std::abort();
+  }
+  rig.PowerOff();
   return 0;
 }
