@@ -60,6 +60,7 @@ SenseCodes RequestSenseCodes(pc::Pc& machine, UnitAddress unit) {
   SenseCodes codes;
   codes.key = sense[kSenseKeyByte] & 0x0F;
   codes.code = sense[kSenseQualifierByte];
+  codes.asc = sense[kSenseCodeByte];
   return codes;
 }
 

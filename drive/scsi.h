@@ -50,6 +50,7 @@ constexpr size_t kSenseQualifierByte = 13;
 struct SenseCodes {
   uint8_t key = 0;   // byte 2 AND 0Fh
   uint8_t code = 0;  // byte 13, the qualifier
+  uint8_t asc = 0;   // byte 12, the additional sense code
 };
 
 // REQUEST SENSE to `unit`; both codes 0 when the command fails.

@@ -83,6 +83,7 @@ struct BatchScanReport {
   std::string listing;       // when asked for
   int64_t blocks_moved = 0;  // blocks gone over by every pass of every run
   bool completed = false;    // the last run went over its whole area
+  std::string unit_lost;     // the driver's words when the unit stopped answering mid-run
   bool no_buffer = false;    // the heap had no room for the transfer buffer: nothing scanned
 };
 

@@ -240,7 +240,7 @@ ScanResults RunScan(Session& s, ScanKind kind, ScanQuestions& questions) {
     if (listing.on()) listing.Statistics(job);
     ran_before = true;
     questions.FirstRunEnded(job);
-    if (job.remap_count > 0 && questions.RemapAfterErrors()) {
+    if (job.remap_count > 0 && !job.unit_lost && questions.RemapAfterErrors()) {
       job.remap_allowed = true;
       if (listing.on()) listing.SecondRunStarts();
     }

@@ -318,6 +318,12 @@ int ScanOneUnit(const ScanCommandLine& o, drive::UnitAddress address, const boot
     observer.Say("the machine's heap has no room for a scan buffer of 16 KB: nothing was scanned");
     summary += "error: no memory for the scan buffer";
     status = kScanFailed;
+  } else if (!report.unit_lost.empty()) {
+    observer.Say("the unit stopped answering: " + report.unit_lost +
+                 "; the outputs cover the blocks scanned so far, and nothing was reassigned "
+                 "after it");
+    summary += "error: the unit stopped answering (" + report.unit_lost + ") with " + found;
+    status = kScanFailed;
   } else if (!report.completed) {
     observer.Say("stopped by signal " + std::to_string(StopSignal()) +
                  " before the end of the area; the outputs cover the blocks scanned so far");

@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "drive/sense_texts.h"
 #include "prep/remap_ops.h"
 #include "scsi/commands.h"
 
@@ -15,6 +16,11 @@ namespace {
 constexpr uint8_t kScanKeyRecovered = 0x1;
 constexpr uint8_t kScanKeyMedium = 0x3;
 constexpr uint8_t kScanKeyHardware = 0x4;
+// Not ready with "logical unit communication failure": the driver lost its connection to a real
+// unit, or a command timed out. No block can be judged then; going on would list every block of
+// the area as bad, each after the unit's timeout.
+constexpr uint8_t kScanKeyNotReady = 0x2;
+constexpr uint8_t kScanAscCommunication = 0x08;
 
 // What the compare of the read pass checks the buffer against.
 alignas(64) constexpr uint8_t kScanZeros[kLargestScanBuffer] = {};
@@ -24,7 +30,11 @@ struct ScanGroupStatus {
   bool mismatch = false;  // read well, but not all zeros
   bool sense = false;     // sense was waiting and has been fetched
   uint8_t key = 0;
+  uint8_t asc = 0;
   bool failed() const { return status != 0 || mismatch; }
+  bool unit_lost() const {
+    return sense && key == kScanKeyNotReady && asc == kScanAscCommunication;
+  }
 };
 
 // Blocks whose write-pass WRITE failed for another reason than the medium, as ranges in the
@@ -69,6 +79,7 @@ class ScanRunner {
   ScanGroupStatus ScanGroup(int64_t block, int32_t blocks);
   void RetestGroup(bool& aborted);
   void CountBadBlock(int64_t block, const ScanGroupStatus& status);
+  void UnitLost(const ScanGroupStatus& status);
   void Reassign();
 
   pc::Pc& m_;
@@ -93,6 +104,7 @@ class ScanRunner {
 RunOutcome ScanRunner::Go() {
   RunOutcome outcome;
   job_.stopped = false;
+  job_.unit_lost = false;
   counts_.Renew(t_.drive != nullptr ? t_.drive->partition_count() : 0);
   progress_.RunPrepares(job_);
   buffer_bytes_ = ScanBufferSize(m_.heap().MaxAvail());
@@ -139,7 +151,7 @@ RunOutcome ScanRunner::Go() {
     progress_.PassStarts(job_);
   }
   progress_.Update(job_);
-  if (job_.remap_count > 0 && job_.remap_allowed) Reassign();
+  if (job_.remap_count > 0 && job_.remap_allowed && !job_.unit_lost) Reassign();
 
   outcome.ran = true;
   outcome.area_done = !job_.stopped;
@@ -157,7 +169,14 @@ void ScanRunner::Pass(bool& aborted) {
     }
     job_.group_offset = 0;
     progress_.Update(job_);
-    if (ScanGroup(job_.group_start, job_.group_blocks).failed()) RetestGroup(aborted);
+    const ScanGroupStatus group = ScanGroup(job_.group_start, job_.group_blocks);
+    if (group.unit_lost()) {
+      UnitLost(group);
+      aborted = true;
+      break;
+    }
+    if (group.failed()) RetestGroup(aborted);
+    if (job_.unit_lost) break;
     job_.group_offset = 0;
     job_.group_start += job_.group_blocks;
     job_.blocks_done += job_.group_blocks;
@@ -195,8 +214,10 @@ ScanGroupStatus ScanRunner::ScanGroup(int64_t block, int32_t blocks) {
     g.status = drive::ScsiCommandIn(m_, t_.address, cdb, buffer, bytes);
   }
   if (drive::SenseWaiting(g.status)) {
+    const drive::SenseCodes sense = drive::RequestSenseCodes(m_, t_.address);
     g.sense = true;
-    g.key = drive::RequestSenseCodes(m_, t_.address).key;
+    g.key = sense.key;
+    g.asc = sense.asc;
   }
   return g;
 }
@@ -205,6 +226,11 @@ void ScanRunner::RetestGroup(bool& aborted) {
   for (job_.group_offset = 0; job_.group_offset < job_.group_blocks && !aborted;) {
     const int64_t block = job_.group_start + job_.group_offset;
     const ScanGroupStatus status = ScanGroup(block, 1);
+    if (status.unit_lost()) {
+      UnitLost(status);
+      aborted = true;
+      return;
+    }
     if (status.failed()) CountBadBlock(block, status);
     ++job_.group_offset;
     progress_.Update(job_);
@@ -265,6 +291,15 @@ void ScanRunner::CountBadBlock(int64_t block, const ScanGroupStatus& status) {
     if (job_.remap_count == kRemapEntries) progress_.RemapListFull(job_);
   }
   progress_.BadBlockFound(job_, results_.bad_blocks.back());
+}
+
+void ScanRunner::UnitLost(const ScanGroupStatus& status) {
+  job_.unit_lost = true;
+  job_.stopped = true;
+  // The driver's code is its "not ready" (02h, with the sense waiting); the sense says why.
+  const std::string text = std::string(drive::DriverErrorText(drive::kSenseWaiting)) + " (" +
+                           std::string(drive::AdditionalSenseText(status.asc)) + ")";
+  progress_.UnitLost(job_, text);
 }
 
 void ScanRunner::Reassign() {

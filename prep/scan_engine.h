@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "drive/driver.h"
@@ -62,8 +63,11 @@ struct ScanJob {
   bool remap_allowed = false;
   uint8_t pass = 2;  // 1: the write pass of a write-and-compare scan; 2: every read pass
   int run = 0;       // 1 for the first run of the command, 2 for the run after "errs found"
-  // The run was stopped (ESC confirmed) with blocks of its area still to do.
+  // The run was stopped (ESC confirmed, or the unit lost) with blocks of its area still to do.
   bool stopped = false;
+  // The unit stopped answering (the driver lost its connection to it, or a command timed
+  // out): the run ended at that command, which counts no block.
+  bool unit_lost = false;
 
   int64_t area_blocks() const { return last_block - first_block + 1; }
   // The block being worked on.
@@ -109,7 +113,10 @@ class ScanProgress {
   // After the block was counted and entered; `found` is its record.
   virtual void BadBlockFound(const ScanJob&, const BadBlock& found) { (void)found; }
   virtual void RemapListFull(const ScanJob&) {}  // 2046 entries and the reassignment failed
-  virtual void AreaDone(const ScanJob&) {}       // the run passed the last block of its area
+  // The unit stopped answering; `text` is the driver's word for it. The run ends without the
+  // final reassignment.
+  virtual void UnitLost(const ScanJob&, const std::string& text) { (void)text; }
+  virtual void AreaDone(const ScanJob&) {}  // the run passed the last block of its area
   virtual void RunEnds(const ScanJob&) {}
 };
 

@@ -202,7 +202,12 @@ std::string ListingBlockLine(const drive::DriveEntry& drive, const ScanJob& job,
 std::string ListingStatistics(const drive::DriveEntry& drive, const ScanJob& job,
                               const PartitionErrorCounts& counts) {
   std::string text;
-  if (job.stopped) AddLine(text, "<User Interrupted>");
+  // A run that ended early says why: the user's ESC, or a unit that stopped answering.
+  if (job.unit_lost) {
+    AddLine(text, "<Drive Stopped Answering>");
+  } else if (job.stopped) {
+    AddLine(text, "<User Interrupted>");
+  }
   AddLine(text, "---End of Listing---");
   AddLine(text, "");
   AddLine(text, "STATISTICS: Total Bad Blocks   = " + std::to_string(job.total_bad_blocks));

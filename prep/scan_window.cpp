@@ -203,6 +203,11 @@ void ScanWindow::RemapListFull(const ScanJob&) {
   gui::DoAlert(s_.g, gui::GetDialog(s_.g, "exceeding remap list"));
 }
 
+void ScanWindow::UnitLost(const ScanJob&, const std::string& text) {
+  AlarmBeep(s_);
+  gui::DoAlert(s_.g, gui::ReplaceAll(gui::GetDialog(s_.g, "scan unit lost"), "$errtext", text));
+}
+
 void ScanWindow::AreaDone(const ScanJob&) {
   gui::Gui& g = s_.g;
   gui::GotoXY(g, 1, rows_ - 1);

@@ -25,6 +25,7 @@ class ScanWindow : public ScanProgress {
   bool StopRequested() override;
   void BadBlockFound(const ScanJob& job, const BadBlock& found) override;
   void RemapListFull(const ScanJob& job) override;
+  void UnitLost(const ScanJob& job, const std::string& text) override;
   void AreaDone(const ScanJob& job) override;
   void RunEnds(const ScanJob& job) override;
 

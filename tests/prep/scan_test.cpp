@@ -179,6 +179,39 @@ TEST(ScanListing, AStoppedWriteAndCompareScanSaysSo) {
   EXPECT_TRUE(PassThroughs(rig, op::kRead10).empty()) << "no read pass after the stop";
 }
 
+// A unit that stops answering (the driver's answer when it loses a real unit): the run ends at
+// that command with the driver's words, counts and reassigns nothing, and the listing says why it
+// ended.
+TEST(ScanListing, AUnitThatStopsAnsweringEndsTheScanWithTheDriversWords) {
+  for (const bool to_the_end : {false, true}) {
+    Rig rig(std::string(kDisk) + "bad = 600\nfail = READ(10) 02/08/00\n");
+    rig.keys().Keys({kEnter, '1', '2', '1', '2'});  // read scan, reassign
+    Listing(rig, "lost.lst");
+    if (to_the_end) rig.keys().Key(kEnter);  // the alert
+    ASSERT_FALSE(rig.Run());
+    if (!to_the_end) {
+      EXPECT_TRUE(rig.Shows("The drive stopped answering: Drive Not Ready or Present (Logical"))
+          << rig.Screen();
+      continue;
+    }
+    EXPECT_EQ(rig.machine().ReadFile("drive_c/LOST.LST"),
+              Header("Read Verification") + kListHead +
+                  "<Drive Stopped Answering>\r\n"
+                  "---End of Listing---\r\n"
+                  "\r\n"
+                  "STATISTICS: Total Bad Blocks   = 0\r\n"
+                  "            Total Remap Errors = 0\r\n"
+                  "\r\n"
+                  "ERRORS PER PARTITIONS:\r\n"
+                  "UnPartitioned 0\r\n"
+                  "\r\n"
+                  "\r\n");
+    EXPECT_EQ(PassThroughs(rig, op::kRead10).size(), 1u) << "the scan went on";
+    EXPECT_TRUE(PassThroughs(rig, op::kReassignBlocks).empty());
+    EXPECT_TRUE(rig.Shows("surface scans.  ESC returns")) << "back in Scan Options";
+  }
+}
+
 TEST(ScanListing, AnExistingFileIsReplacedOnlyWhenTheScanRuns) {
   struct Case {
     const char* what;
