@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "tests/iscsi/target_env.h"
@@ -24,6 +26,25 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// Whether every thread of the process is in the stopped state ("T" in its stat line), waiting
+// up to five seconds for them.
+bool WaitUntilStopped(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto until = Clock::now() + std::chrono::seconds(5); Clock::now() < until;
+       std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+    bool all = true;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+      const std::string stat = ReadText(task.path() / "stat");
+      const size_t close = stat.rfind(')');
+      all = all && close != std::string::npos && close + 2 < stat.size() &&
+            (stat[close + 2] == 'T' || stat[close + 2] == 't');
+    }
+    if (!ec && all) return true;
+  }
+  return false;
 }
 
 TEST(Connection, LostWhenTheTargetStopsAndBackWhenItReturns) {
@@ -77,21 +98,32 @@ TEST(Connection, LostWhenTheTargetStopsAndBackWhenItReturns) {
   r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
   EXPECT_FALSE(r.carry) << "error " << int{r.al()};
 
-  // A daemon that stops answering in the middle of a session: the command times out.
+  // A daemon that stops answering in the middle of a session: the command times out. The
+  // session is up and in use just before (a read that logs in again is not the case tested),
+  // and every thread of the daemon has stopped before the command goes out: on a loaded machine
+  // a thread takes the stop only when it next runs.
+  const size_t before_last_read = ReadText(m.Path("driver.log")).size();
+  r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
+  ASSERT_FALSE(r.carry) << "error " << int{r.al()};
+  const std::string last_read = ReadText(m.Path("driver.log")).substr(before_last_read);
+  ASSERT_EQ(last_read.find("iscsi "), std::string::npos) << "the session was not up: " << last_read;
   const pid_t daemon = std::stoi(ReadText(dir / "pid"));
   ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
+  ASSERT_TRUE(WaitUntilStopped(daemon)) << "tgtd " << daemon << " did not stop";
+  const size_t before_timeout = ReadText(m.Path("driver.log")).size();
   const auto start = Clock::now();
   r = calls.Blocks(zambios::fn::kRead, 0x18, 0, 1, block.data());
   const double waited = SecondsSince(start);
   ::kill(daemon, SIGCONT);
-  EXPECT_TRUE(r.carry);
-  EXPECT_EQ(r.al(), zambios::err::kNotReady);
-  EXPECT_GE(waited, 2.5);
-  EXPECT_LT(waited, 6.0);
   const std::string log_after = ReadText(m.Path("driver.log"));
-  EXPECT_NE(log_after.find("command 28h timed out after 3 s; the next call connects again\n"),
+  const std::string during = log_after.substr(before_timeout);
+  EXPECT_TRUE(r.carry) << during;
+  EXPECT_EQ(r.al(), zambios::err::kNotReady);
+  EXPECT_GE(waited, 2.5) << during;
+  EXPECT_LT(waited, 6.0) << during;
+  EXPECT_NE(during.find("command 28h timed out after 3 s; the next call connects again\n"),
             std::string::npos)
-      << log_after;
+      << during;
   // One line per event, each a driver call or a unit's report.
   std::istringstream lines(log_after);
   for (std::string line; std::getline(lines, line);) {
