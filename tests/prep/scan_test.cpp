@@ -42,6 +42,18 @@ constexpr char kListHead[] =
     "BLOCK NUMBER   R-Read W-Write V-Verify\r\n"
     "--Start of Listing--\r\n";
 
+// The end of a run with reassignment that found nothing.
+constexpr char kCleanRunEnd[] =
+    "---End of Listing---\r\n"
+    "\r\n"
+    "STATISTICS: Total Bad Blocks   = 0\r\n"
+    "            Total Remap Errors = 0\r\n"
+    "\r\n"
+    "ERRORS PER PARTITIONS:\r\n"
+    "UnPartitioned 0\r\n"
+    "\r\n"
+    "\r\n";
+
 // Types the listing's name after "save to file?" (button 2).
 void Listing(Rig& rig, const std::string& name) {
   rig.keys().Key('2');
@@ -107,16 +119,7 @@ TEST(ScanListing, ACleanScanListsNothingBetweenItsMarks) {
   rig.keys().Key(kEnter);
   ASSERT_FALSE(rig.Run());
   EXPECT_EQ(rig.machine().ReadFile("drive_c/CLEAN.LST"),
-            Header("Read Verification") + kListHead +
-                "---End of Listing---\r\n"
-                "\r\n"
-                "STATISTICS: Total Bad Blocks   = 0\r\n"
-                "            Total Remap Errors = 0\r\n"
-                "\r\n"
-                "ERRORS PER PARTITIONS:\r\n"
-                "UnPartitioned 0\r\n"
-                "\r\n"
-                "\r\n");
+            Header("Read Verification") + kListHead + kCleanRunEnd);
 }
 
 TEST(ScanListing, APartitionScanNamesItsBlocksAndPartition) {
@@ -194,18 +197,9 @@ TEST(ScanListing, AUnitThatStopsAnsweringEndsTheScanWithTheDriversWords) {
           << rig.Screen();
       continue;
     }
-    EXPECT_EQ(rig.machine().ReadFile("drive_c/LOST.LST"),
-              Header("Read Verification") + kListHead +
-                  "<Drive Stopped Answering>\r\n"
-                  "---End of Listing---\r\n"
-                  "\r\n"
-                  "STATISTICS: Total Bad Blocks   = 0\r\n"
-                  "            Total Remap Errors = 0\r\n"
-                  "\r\n"
-                  "ERRORS PER PARTITIONS:\r\n"
-                  "UnPartitioned 0\r\n"
-                  "\r\n"
-                  "\r\n");
+    EXPECT_EQ(
+        rig.machine().ReadFile("drive_c/LOST.LST"),
+        Header("Read Verification") + kListHead + "<Drive Stopped Answering>\r\n" + kCleanRunEnd);
     EXPECT_EQ(PassThroughs(rig, op::kRead10).size(), 1u) << "the scan went on";
     EXPECT_TRUE(PassThroughs(rig, op::kReassignBlocks).empty());
     EXPECT_TRUE(rig.Shows("surface scans.  ESC returns")) << "back in Scan Options";
