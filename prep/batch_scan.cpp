@@ -63,7 +63,9 @@ class BatchProgress : public ScanProgress {
   void BadBlockFound(const ScanJob& job, const BadBlock& found) override {
     listing_.BlockLine(job, found.block);
   }
-  void UnitLost(const ScanJob&, const std::string& text) override { report_.unit_lost = text; }
+  void UnitLost(const ScanJob&, std::string_view driver_text, std::string_view reason) override {
+    report_.unit_lost = std::string(driver_text) + " (" + std::string(reason) + ")";
+  }
   void RemapListFull(const ScanJob&) override {
     observer_.Warning(
         "the reassignment list is full (2046 blocks) and the drive refused REASSIGN BLOCKS: "

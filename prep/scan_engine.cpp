@@ -297,9 +297,8 @@ void ScanRunner::UnitLost(const ScanGroupStatus& status) {
   job_.unit_lost = true;
   job_.stopped = true;
   // The driver's code is its "not ready" (02h, with the sense waiting); the sense says why.
-  const std::string text = std::string(drive::DriverErrorText(drive::kSenseWaiting)) + " (" +
-                           std::string(drive::AdditionalSenseText(status.asc)) + ")";
-  progress_.UnitLost(job_, text);
+  progress_.UnitLost(job_, drive::DriverErrorText(drive::kSenseWaiting),
+                     drive::AdditionalSenseText(status.asc));
 }
 
 void ScanRunner::Reassign() {

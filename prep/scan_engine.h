@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "drive/driver.h"
@@ -113,9 +113,12 @@ class ScanProgress {
   // After the block was counted and entered; `found` is its record.
   virtual void BadBlockFound(const ScanJob&, const BadBlock& found) { (void)found; }
   virtual void RemapListFull(const ScanJob&) {}  // 2046 entries and the reassignment failed
-  // The unit stopped answering; `text` is the driver's word for it. The run ends without the
-  // final reassignment.
-  virtual void UnitLost(const ScanJob&, const std::string& text) { (void)text; }
+  // The unit stopped answering: the driver's text for its code and the sense's for the reason
+  // ("Drive Not Ready or Present", "Logical Unit Communication Failure"). The run ends without
+  // the final reassignment.
+  virtual void UnitLost(const ScanJob&, std::string_view driver_text, std::string_view reason) {
+    (void)driver_text, (void)reason;
+  }
   virtual void AreaDone(const ScanJob&) {}  // the run passed the last block of its area
   virtual void RunEnds(const ScanJob&) {}
 };

@@ -203,9 +203,11 @@ void ScanWindow::RemapListFull(const ScanJob&) {
   gui::DoAlert(s_.g, gui::GetDialog(s_.g, "exceeding remap list"));
 }
 
-void ScanWindow::UnitLost(const ScanJob&, const std::string& text) {
+void ScanWindow::UnitLost(const ScanJob&, std::string_view driver_text, std::string_view reason) {
   AlarmBeep(s_);
-  gui::DoAlert(s_.g, gui::ReplaceAll(gui::GetDialog(s_.g, "scan unit lost"), "$errtext", text));
+  const std::string dialog =
+      gui::ReplaceAll(gui::GetDialog(s_.g, "scan unit lost"), "$errtext", std::string(driver_text));
+  gui::DoAlert(s_.g, gui::ReplaceAll(dialog, "$reason", std::string(reason)));
 }
 
 void ScanWindow::AreaDone(const ScanJob&) {

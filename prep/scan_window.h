@@ -25,7 +25,7 @@ class ScanWindow : public ScanProgress {
   bool StopRequested() override;
   void BadBlockFound(const ScanJob& job, const BadBlock& found) override;
   void RemapListFull(const ScanJob& job) override;
-  void UnitLost(const ScanJob& job, const std::string& text) override;
+  void UnitLost(const ScanJob& job, std::string_view driver_text, std::string_view reason) override;
   void AreaDone(const ScanJob& job) override;
   void RunEnds(const ScanJob& job) override;
 

@@ -193,7 +193,8 @@ TEST(ScanListing, AUnitThatStopsAnsweringEndsTheScanWithTheDriversWords) {
     if (to_the_end) rig.keys().Key(kEnter);  // the alert
     ASSERT_FALSE(rig.Run());
     if (!to_the_end) {
-      EXPECT_TRUE(rig.Shows("The drive stopped answering: Drive Not Ready or Present (Logical"))
+      EXPECT_TRUE(rig.Shows("The drive stopped answering: Drive Not Ready or Present"));
+      EXPECT_TRUE(rig.Shows("(Logical Unit Communication Failure)."))
           << rig.Screen();
       continue;
     }
