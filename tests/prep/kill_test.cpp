@@ -338,9 +338,9 @@ TEST(KillTest, ScanLeavesTheOldListingOrTheWholeNewOneAndTheDefectsWhole) {
   EXPECT_EQ(check(m), "new");
 }
 
-// Killed around the moment the listing takes the name: within a second of the key that ends the
+// Killed around the moment the listing takes the name: within 700 ms of the key that ends the
 // scan's last wait. The key is read after the alarm's three beeps (340 ms), then the statistics
-// are written, flushed and renamed; the second leaves room for a loaded machine.
+// are written, flushed and renamed; the rest leaves room for a loaded machine.
 TEST(KillTest, ListingTakesTheNameInOneStep) {
   std::string new_listing;
   std::vector<KeyStep> steps = ToOverwriteListing();
@@ -349,7 +349,7 @@ TEST(KillTest, ListingTakesTheNameInOneStep) {
   RoundSetup setup = ListingSetup(new_listing);
   setup.point = [](int, const Calibration&, std::mt19937& random) {
     KillPoint p;
-    p.delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 1000000)(random));
+    p.delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 700000)(random));
     return p;
   };
   RunKillRounds(
