@@ -40,9 +40,9 @@ bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 void RemoveStaleTemps(const fs::path& target) {
   const std::string prefix = TempPrefix(target);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::error_code ec;
-  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end;
-       it.increment(ec)) {
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     const pid_t owner = TempOwner(name, prefix);
     if (owner != 0 && owner != ::getpid() && ProcessGone(owner)) ::unlink(it->path().c_str());
@@ -205,29 +205,67 @@ bool WriteIntoStream(const fs::path& path, std::string_view contents, std::strin
   return true;
 }
 
+enum class WriteWay : uint8_t { kReplace, kWriteInto, kRefused };
+
+// Only a regular file (or a name that is no file yet) is replaced: renaming over a device node
+// or a pipe would put a file in its place (as root even /dev/null). A pipe, the null device and
+// the program's own terminal are written into; any other device, a socket or a folder is
+// refused, with "PATH: why" in *error.
+WriteWay WayOfWriting(const fs::path& path, std::string* error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return WriteWay::kReplace;
+  const dev_t null_device = makedev(1, 3);
+  if (S_ISFIFO(st.st_mode) ||
+      (S_ISCHR(st.st_mode) && (st.st_rdev == null_device || IsOurTerminal(st.st_rdev)))) {
+    return WriteWay::kWriteInto;
+  }
+  if (error) {
+    *error =
+        path.string() + (S_ISDIR(st.st_mode) ? ": is a folder, not a file"
+                                             : ": is not a regular file (a device or a socket)");
+  }
+  return WriteWay::kRefused;
+}
+
 }  // namespace
+
+bool CheckCanReplace(const fs::path& path, std::string* error) {
+  auto fail = [&](const std::string& what, int number) {
+    if (error) {
+      *error = path.string() + ": " + what;
+      if (number != 0) *error += std::string(": ") + std::strerror(number);
+    }
+    return false;
+  };
+  const WriteWay way = WayOfWriting(path, error);
+  if (way == WriteWay::kRefused) return false;
+  if (way == WriteWay::kWriteInto) return true;
+  std::error_code ec;
+  const fs::path target = ReplacementTarget(path, ec);
+  if (ec) return fail("cannot follow the link", ec.value());
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
+    return fail("is read-only (it has no write permission for its owner)", 0);
+  }
+  const ReplacementTemp temp = CreateReplacementTemp(target, 0600);
+  if (temp.fd < 0) return fail("cannot create", temp.error);
+  ::close(temp.fd);
+  ::unlink(temp.path.c_str());
+  return true;
+}
 
 bool WriteFileAtomically(const fs::path& path, std::string_view contents, std::string* error) {
   auto fail = [&](const std::string& what) {
     if (error) *error = path.string() + ": " + what + ": " + std::strerror(errno);
     return false;
   };
-  // Only a regular file is replaced: renaming over a device node or a pipe would put a file in
-  // its place (as root even /dev/null). A pipe, the null device and the program's own terminal
-  // are written into; any other device, a socket or a folder is refused.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    const dev_t null_device = makedev(1, 3);
-    if (S_ISFIFO(st.st_mode) ||
-        (S_ISCHR(st.st_mode) && (st.st_rdev == null_device || IsOurTerminal(st.st_rdev)))) {
+  switch (WayOfWriting(path, error)) {
+    case WriteWay::kRefused:
+      return false;
+    case WriteWay::kWriteInto:
       return WriteIntoStream(path, contents, error);
-    }
-    if (error) {
-      *error =
-          path.string() + (S_ISDIR(st.st_mode) ? ": is a folder, not a file"
-                                               : ": is not a regular file (a device or a socket)");
-    }
-    return false;
+    case WriteWay::kReplace:
+      break;
   }
   // Through a symbolic link the file it leads to is replaced, in its own folder.
   std::error_code ec;
@@ -244,6 +282,9 @@ bool WriteFileAtomically(const fs::path& path, std::string_view contents, std::s
     return fail("cannot create");
   }
   const int fd = temp.fd;
+  // The new file keeps the old one's permissions (a private file stays private).
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
   auto abandon = [&](const std::string& what) {
     const int saved = errno;
     ::close(fd);

@@ -61,8 +61,15 @@ ReplacementTemp CreateReplacementTemp(const std::filesystem::path& target, mode_
 // the folder of the file they lead to), written and synced, renamed over the old one, then the
 // folder synced. A path that is (or leads to) a named pipe, /dev/null or the program's own
 // terminal is written into instead, as it cannot be replaced; other devices, sockets and folders
-// are refused. false with "PATH: what: why" in *error.
+// are refused. The new file keeps the old one's permissions. false with "PATH: what: why" in
+// *error.
 [[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
                                        std::string* error);
+
+// Checks, before long work whose result path is to hold, that WriteFileAtomically will take it:
+// the same refusals, a file without its owner's write permission (read-only, also for root),
+// and a temporary file made and removed beside the target, so that a missing or read-only
+// folder, a name too long or a read-only file system is found now. false with "PATH: why".
+[[nodiscard]] bool CheckCanReplace(const std::filesystem::path& path, std::string* error);
 
 }  // namespace pc

@@ -13,6 +13,7 @@
 #include "image/png_file.h"
 #include "image/psf_font.h"
 #include "platform/host_files.h"
+#include "platform/process_start.h"
 #include "platform/program.h"
 #include "prep/batch_scan.h"
 #include "prep/scan_progress_bar.h"
@@ -62,6 +63,30 @@ std::optional<drive::UnitAddress> UnitNamed(std::string_view text) {
   const auto target = SmallNumber(text.substr(dot + 1), 0, drive::kHighestProbedTarget);
   if (!channel || !target) return std::nullopt;
   return drive::MakeUnitAddress(static_cast<uint8_t>(*channel), static_cast<uint8_t>(*target), 0);
+}
+
+// Whether two output names reach one file: spelled alike, or through "./", "..", or links
+// (also links to a file not made yet).
+bool SameOutput(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  if (a == b) return true;
+  const auto real = [](const std::string& name, std::error_code& ec) {
+    const std::filesystem::path target = pc::ReplacementTarget(name, ec);
+    return ec ? target : std::filesystem::weakly_canonical(std::filesystem::absolute(target), ec);
+  };
+  std::error_code ec_a, ec_b;
+  const std::filesystem::path real_a = real(a, ec_a), real_b = real(b, ec_b);
+  return !ec_a && !ec_b && real_a == real_b;
+}
+
+// Whether every output asked for can be written: checked before the scan, so that an output in
+// a missing folder or a read-only file is said before hours of scanning (or a comp scan that
+// destroys the data) rather than after.
+bool OutputsWritable(const ScanCommandLine& o, std::string* why) {
+  for (const std::string* name : {&o.listing, &o.json, &o.map}) {
+    if (!name->empty() && !pc::CheckCanReplace(*name, why)) return false;
+  }
+  return true;
 }
 
 std::string Plural(int64_t n, const std::string& word) {
@@ -219,8 +244,7 @@ std::optional<ScanCommandLine> ReadScanCommandLine(const boot::CommandLine& line
       return refuse("--" + std::string(option) + " needs a file name");
     }
   }
-  if ((!o.listing.empty() && (o.listing == o.json || o.listing == o.map)) ||
-      (!o.json.empty() && o.json == o.map)) {
+  if (SameOutput(o.listing, o.json) || SameOutput(o.listing, o.map) || SameOutput(o.json, o.map)) {
     return refuse("two outputs are given the same file");
   }
   o.remap = line.Has("remap");
@@ -269,6 +293,7 @@ int ScanOneUnit(const ScanCommandLine& o, drive::UnitAddress address, const boot
   } catch (const std::exception& e) {
     return fail(e.what());
   }
+  if (std::string why; !OutputsWritable(o, &why)) return fail(why + "; nothing was scanned");
 
   CatchStopSignals();
   BatchScanRequest request;
@@ -347,6 +372,7 @@ int ScanOneUnit(const ScanCommandLine& o, drive::UnitAddress address, const boot
 }
 
 int RunScanCommand(const boot::CommandLine& line, const boot::ProgramSpec& program) {
+  pc::StartProcess();
   std::string problem;
   const std::optional<ScanCommandLine> options = ReadScanCommandLine(line, &problem);
   if (!options) {

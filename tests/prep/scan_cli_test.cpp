@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,14 +45,16 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The program in the folder `cwd` on the machine file `config`, stdin closed.
-Ran Zamprep(const fs::path& cwd, const fs::path& config, const std::string& args) {
+// The program in the folder `cwd` on the machine file `config`, stdin closed; `before` is a
+// shell command run first in the same shell (a `ulimit`).
+Ran Zamprep(const fs::path& cwd, const fs::path& config, const std::string& args,
+            const std::string& before = "") {
   const char* bin = std::getenv("ZAM_BIN");
   const fs::path err = cwd / ".stderr";
-  const std::string command = "cd '" + cwd.string() + "' && ZAM_HOME='" + (cwd / ".home").string() +
-                              "' ZAM_CONFIG='" + config.string() + "' '" +
-                              std::string(bin != nullptr ? bin : ".") + "/zamprep' " + args +
-                              " 2>'" + err.string() + "' </dev/null";
+  const std::string command = "cd '" + cwd.string() + "' && " + before + " ZAM_HOME='" +
+                              (cwd / ".home").string() + "' ZAM_CONFIG='" + config.string() +
+                              "' '" + std::string(bin != nullptr ? bin : ".") + "/zamprep' " +
+                              args + " 2>'" + err.string() + "' </dev/null";
   Ran ran;
   FILE* p = ::popen(command.c_str(), "r");
   if (p == nullptr) return ran;
@@ -79,7 +82,9 @@ class Shelf {
     std::ofstream(Path(name), std::ios::binary).close();
     fs::resize_file(Path(name), bytes);
   }
-  Ran Run(const std::string& args) { return Zamprep(here(), config(), args); }
+  Ran Run(const std::string& args, const std::string& before = "") {
+    return Zamprep(here(), config(), args, before);
+  }
   std::string Log() const { return ReadAll(folder_ / "driver.log"); }
 
  private:
@@ -365,6 +370,63 @@ TEST(ScanCommandLine, OutputsThatAreNoFileAreWrittenIntoOrRefused) {
       << ran.err;
   for (const fs::path& node : {null, zero}) {
     EXPECT_EQ(fs::status(node).type(), fs::file_type::character) << node;
+  }
+}
+
+// An output that cannot be written is said before anything is sent to the drive, not after a
+// scan of hours (or a comp scan that destroyed the data); one that fails while it is written
+// (a file size limit) leaves the old file whole and no temporary beside it.
+TEST(ScanCommandLine, OutputsThatCannotBeWrittenAreRefusedBeforeTheScan) {
+  const std::string long_name(300, 'n');
+  const struct {
+    const char* what;
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {"a missing folder", "--listing nofolder/x.lst", "nofolder/x.lst: cannot create: No such"},
+      {"a read-only file", "--json ro.json", "ro.json: is read-only"},
+      {"a name too long", "--map " + long_name + ".png", "File name too long"},
+      {"one file by two names", "--listing ./r.lst --json r.lst", "two outputs are given the same"},
+      {"one file through a link", "--listing link.lst --json r.lst",
+       "two outputs are given the same"},
+  };
+  for (const auto& c : cases) {
+    Shelf shelf = PartitionedShelf("bad = 300\n");
+    WriteAll(shelf.here() / "ro.json", "old");
+    fs::permissions(shelf.here() / "ro.json", fs::perms::owner_read | fs::perms::group_read);
+    fs::create_symlink("r.lst", shelf.here() / "link.lst");
+    const Ran ran = shelf.Run("--scan comp --yes --unit 0.1 " + c.args);
+    EXPECT_EQ(ran.status, 2) << c.what;
+    EXPECT_NE(ran.err.find(c.says), std::string::npos) << c.what << ": " << ran.err;
+    EXPECT_EQ(shelf.Log().find("cdb 2A "), std::string::npos)
+        << c.what << ": the drive was written";
+    EXPECT_EQ(ReadAll(shelf.here() / "ro.json"), "old");
+  }
+
+  Shelf shelf = PartitionedShelf("bad = 300\n");
+  WriteAll(shelf.here() / "r.json", "old report");
+  WriteAll(shelf.here() / "private.lst", "old listing");
+  fs::permissions(shelf.here() / "private.lst", fs::perms::owner_read | fs::perms::owner_write);
+  // A temporary that a killed run left: removed by the next replacement of that file.
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string stale = ".private.lst.new" + std::to_string(dead) + "-0";
+  WriteAll(shelf.here() / stale, "half");
+  // The report is longer than 1 KiB: the write fails with EFBIG, not the process with SIGXFSZ.
+  const Ran ran =
+      shelf.Run("--scan verify --unit 0.1 --listing private.lst --json r.json", "ulimit -f 1;");
+  EXPECT_EQ(ran.status, 2) << ran.out << ran.err;
+  EXPECT_NE(ran.err.find("r.json: cannot write: File too large"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.out.find("0.1: verify scan of the whole unit"), std::string::npos) << ran.out;
+  EXPECT_EQ(ReadAll(shelf.here() / "r.json"), "old report");
+  EXPECT_NE(ReadAll(shelf.here() / "private.lst").find("Block# 300"), std::string::npos);
+  EXPECT_EQ(fs::status(shelf.here() / "private.lst").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write)
+      << "the new listing keeps the old one's permissions";
+  for (const auto& entry : fs::directory_iterator(shelf.here())) {
+    EXPECT_EQ(entry.path().filename().string().find(".new"), std::string::npos)
+        << entry.path() << " left behind";
   }
 }
 
