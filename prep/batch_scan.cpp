@@ -29,7 +29,7 @@ class StringListingOutput : public ListingOutput {
   explicit StringListingOutput(std::string& text) : text_(text) {}
   void Text(std::string_view text) override { text_ += text; }
   void BlockText(std::string_view text) override { text_ += text; }
-  void Commit() override {}
+  bool Commit() override { return true; }
 
  private:
   std::string& text_;

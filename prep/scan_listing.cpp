@@ -43,12 +43,13 @@ class DosListingOutput : public ListingOutput {
       : s_(s), file_(std::move(file)), name_(std::move(name)) {}
 
   void Text(std::string_view text) override {
-    // In pieces a DOS write can take; failures are not reported.
-    while (!text.empty()) {
+    // In pieces a DOS write can take. A failure is noted, not shown: the file is then dropped
+    // at the end instead of replacing an older one with a part of the listing.
+    while (!text.empty() && !failed_) {
       const size_t n = std::min<size_t>(text.size(), 0xFFFF);
       const auto written =
           s_.pc.dos().Write(file_->handle(), text.data(), static_cast<uint16_t>(n));
-      if (!written.ok() || written.value != n) return;
+      failed_ = !written.ok() || written.value != n;
       text.remove_prefix(n);
     }
   }
@@ -60,16 +61,13 @@ class DosListingOutput : public ListingOutput {
                        written.ok() ? pc::dos_error::kWriteFault : written.error);
     }
   }
-  void Commit() override {
-    // As with the other writes of the statistics, a failure here is not reported; the old file
-    // then stays as it was.
-    (void)file_->Commit();
-  }
+  bool Commit() override { return !failed_ && file_->Commit() == pc::dos_error::kNone; }
 
  private:
   Session& s_;
-  std::unique_ptr<pc::Dos::Replacement> file_;
+  std::unique_ptr<pc::Dos::Replacement> file_;  // dropped unless committed
   std::string name_;
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -245,8 +243,9 @@ void ScanListing::SecondRunStarts() {
 
 void ScanListing::Close() {
   if (!out_) return;
-  out_->Commit();
+  const bool written = out_->Commit();
   out_.reset();
+  if (!written) gui::DoAlert(s_.g, gui::GetDialog(s_.g, "listing not written"));
 }
 
 }  // namespace prep

@@ -20,12 +20,13 @@ namespace prep {
 class ListingOutput {
  public:
   virtual ~ListingOutput() = default;
-  // The header and the statistics: failures are not reported.
+  // The header and the statistics: a failure is not shown at once; Commit answers false.
   virtual void Text(std::string_view text) = 0;
   // A bad block's line: a failure ends the program (or the command) with an error.
   virtual void BlockText(std::string_view text) = 0;
-  // The text takes the listing's name.
-  virtual void Commit() = 0;
+  // The text takes the listing's name; false when it did not reach the file in full (a full
+  // disk), and a file of that name then stays as it was.
+  [[nodiscard]] virtual bool Commit() = 0;
 };
 
 class ScanListing {
@@ -49,7 +50,8 @@ class ScanListing {
   void Statistics(const ScanJob& job);
   // The line between the first run's statistics and the second run's blocks.
   void SecondRunStarts();
-  // The new file takes the name.
+  // The new file takes the name; when its text did not reach it in full, the new file is
+  // dropped and the alert "listing not written" says so.
   void Close();
   // The command ended before it scanned: the new file goes, a file of that name stays as it was.
   void Abandon() { out_.reset(); }

@@ -64,6 +64,7 @@ TEST(Resources, DialogsFitAndEscAnswersTheirHarmlessButton) {
                                                 {"save to file?", 3},
                                                 {"file exists", 2},
                                                 {"unable to open file", 0},
+                                                {"listing not written", 0},
                                                 {"view defects", 0},
                                                 {"individual blocks", 2}};
     for (const auto& [key, esc_button] : dialogs) {

@@ -1,7 +1,9 @@
 // The scan commands through the program, driven by keys: the listing files byte for byte, the
 // progress window, the questions before a scan and what each answer sends to the drive.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -235,6 +237,63 @@ TEST(ScanListing, AnExistingFileIsReplacedOnlyWhenTheScanRuns) {
     EXPECT_EQ(scanned, c.scans) << c.what;
     const std::string file = rig.machine().ReadFile("drive_c/OLD.LST");
     EXPECT_EQ(file != "the user's file", c.replaced) << c.what;
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(rig.machine().Path("drive_c"))) {
+      files += e.path().filename().string().find("OLD") != std::string::npos;
+    }
+    EXPECT_EQ(files, 1) << c.what << ": no new file left beside it";
+  }
+}
+
+// Host file writes beyond a size limit fail (EFBIG), as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+// A listing that does not reach its file in full (the disk fills up during the header or the
+// statistics) never replaces the user's older file with a part of itself, and the screen says
+// that it was not written.
+TEST(ScanListing, AListingCutShortByAFullDiskKeepsTheOldFileAndIsSaid) {
+  const struct {
+    const char* what;
+    const char* bad;
+    rlim_t limit;  // bytes a file may hold
+  } cases[] = {
+      {"the statistics do not fit", "bad = 170, 600, 999\n", 400},
+      {"the header does not fit", "", 200},
+  };
+  for (const auto& c : cases) {
+    Rig rig(std::string(kDisk) + c.bad);
+    rig.machine().WriteFile("d.img", std::string(1000 * 512, '\0'));  // made before the limit
+    rig.machine().WriteFile("drive_c/OLD.LST", "the user's file");
+    rig.keys().Keys({kEnter, '1', '2', '3', '1'});
+    Listing(rig, "old.lst");
+    rig.keys().Key('1');  // "file exists": Overwrite
+    AfterScan(rig.keys());
+    rig.keys().Key(kEnter);                    // "press key"
+    if (*c.bad != '\0') rig.keys().Key(kEsc);  // "errs found, remap?": keep them
+    {
+      FileSizeLimit limit(c.limit);
+      ASSERT_FALSE(rig.Run()) << c.what;
+    }
+    EXPECT_TRUE(rig.Shows("The listing could not be written in full")) << c.what << "\n"
+                                                                       << rig.Screen();
+    EXPECT_EQ(rig.machine().ReadFile("drive_c/OLD.LST"), "the user's file") << c.what;
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(rig.machine().Path("drive_c"))) {
       files += e.path().filename().string().find("OLD") != std::string::npos;
