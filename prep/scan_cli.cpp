@@ -295,7 +295,8 @@ int ScanOneUnit(const ScanCommandLine& o, drive::UnitAddress address, const boot
   }
   if (std::string why; !OutputsWritable(o, &why)) return fail(why + "; nothing was scanned");
 
-  CatchStopSignals();
+  CatchStopSignals(std::getenv(kScanChildVariable) != nullptr ? StopRole::kChild
+                                                              : StopRole::kAlone);
   BatchScanRequest request;
   request.kind = o.kind;
   request.address = address;

@@ -244,11 +244,12 @@ int ScanUnitsInParallel(const ScanCommandLine& o, const boot::CommandLine& line,
       }
     }
     if (fds.empty()) break;
-    // SIGINT from the terminal reaches the children themselves; a SIGTERM sent to this process
-    // alone is passed on, so that each child stops as it would by itself.
-    if (StopSignalled() && !forwarded && StopSignal() == SIGTERM) {
+    // Ctrl-C from the terminal reaches the children themselves; a signal sent by a process (to
+    // this one alone, or to the whole group) is passed on, so that each child stops as it
+    // would by itself (a child takes the repeat from its parent as the same request).
+    if (StopSignalled() && !forwarded && StopSentByProcess()) {
       for (const Child& c : children) {
-        if (c.pid > 0) ::kill(c.pid, SIGTERM);
+        if (c.pid > 0) ::kill(c.pid, StopSignal());
       }
       forwarded = true;
     }

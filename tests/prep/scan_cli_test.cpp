@@ -3,12 +3,15 @@
 // compared byte for byte with the full-screen scan's on the same machine.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/png_file.h"
@@ -71,8 +75,8 @@ Ran Zamprep(const fs::path& cwd, const fs::path& config, const std::string& args
 // A machine file with its images in a folder of its own, and a folder to run the program in.
 class Shelf {
  public:
-  explicit Shelf(const std::string& units) {
-    WriteAll(config(), "[driver]\nlog = driver.log\n" + units);
+  explicit Shelf(const std::string& units, bool log = true) {
+    WriteAll(config(), (log ? "[driver]\nlog = driver.log\n" : "") + units);
     fs::create_directories(here());
   }
   fs::path config() const { return folder_ / "zam.ini"; }
@@ -488,6 +492,73 @@ TEST(ScanCommandLine, SeveralUnitsRunInParallelProcesses) {
   const Ran worst = shelf.Run("--scan verify --unit 0.0 --unit 0.5");
   EXPECT_EQ(worst.status, 2);
   EXPECT_NE(worst.out.find("0.5: error: the machine file"), std::string::npos) << worst.out;
+}
+
+// Whether another process holds the lock of an image (the driver locks the images it opens).
+bool ImageInUse(const fs::path& image) {
+  const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool held = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+  if (fd >= 0) ::close(fd);
+  return held;
+}
+
+// A stop signal for a several-unit scan reaches every child once, whoever sends it: to the
+// parent alone (a script's kill) or to the whole process group (a service manager's stop); each
+// unit then ends as a stopped scan with its outputs, never killed half-way.
+TEST(ScanCommandLine, AStopSignalSentByAProcessStopsEveryUnitOfAParallelScan) {
+  const struct {
+    const char* what;
+    int signal_number;
+    bool whole_group;
+  } cases[] = {{"SIGINT to the parent alone", SIGINT, false},
+               {"SIGTERM to the whole group", SIGTERM, true}};
+  for (const auto& c : cases) {
+    constexpr uint64_t kBlocks = 1u << 24;  // 8 GiB, with bad blocks to retest one by one
+    Shelf shelf(
+        "[unit 0.0]\ntype = disk\nimage = a.img\nbad = 100-1000000\n"
+        "[unit 0.1]\ntype = disk\nimage = b.img\nbad = 100-1000000\n",
+        false);
+    shelf.Image("a.img", kBlocks * 512);
+    shelf.Image("b.img", kBlocks * 512);
+    const char* bin = std::getenv("ZAM_BIN");
+    const std::string command =
+        "cd '" + shelf.here().string() + "' && export ZAM_HOME='" + shelf.here().string() +
+        "/.home' ZAM_CONFIG='" + shelf.config().string() + "' && exec '" +
+        std::string(bin != nullptr ? bin : ".") +
+        "/zamprep' --scan surface --unit 0.0 --unit 0.1 --json r.json >out 2>err </dev/null";
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    std::vector<std::string> words = {"/bin/sh", "-c", command};
+    std::vector<char*> argv = {words[0].data(), words[1].data(), words[2].data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, &attributes, argv.data(), environ), 0);
+    posix_spawnattr_destroy(&attributes);
+    // Both children scan once they hold their images.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(ImageInUse(shelf.Path("a.img")) && ImageInUse(shelf.Path("b.img"))) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(c.whole_group ? -pid : pid, c.signal_number);
+    int wait_status = 0;
+    ::waitpid(pid, &wait_status, 0);
+    const std::string out = ReadAll(shelf.here() / "out");
+    ASSERT_TRUE(WIFEXITED(wait_status)) << c.what << "\n" << out;
+    EXPECT_EQ(WEXITSTATUS(wait_status), 2) << c.what << "\n" << out;
+    for (const char* unit : {"0.0", "0.1"}) {
+      EXPECT_NE(out.find(std::string(unit) + ": surface scan of the whole unit (blocks "
+                                             "0-16777215): stopped with"),
+                std::string::npos)
+          << c.what << "\n"
+          << out << ReadAll(shelf.here() / "err");
+      EXPECT_NE(Json(shelf, "r-" + std::string(unit) + ".json").find("\"completed\": false"),
+                std::string::npos)
+          << c.what << " " << unit;
+    }
+  }
 }
 
 }  // namespace
