@@ -65,26 +65,42 @@ std::optional<drive::UnitAddress> UnitNamed(std::string_view text) {
   return drive::MakeUnitAddress(static_cast<uint8_t>(*channel), static_cast<uint8_t>(*target), 0);
 }
 
-// Whether two output names reach one file: spelled alike, or through "./", "..", or links
-// (also links to a file not made yet).
+// The file an output name reaches: through "./", "..", and links (also a link to a file not
+// made yet); empty when the links cannot be followed.
+std::filesystem::path RealOutput(const std::string& name) {
+  std::error_code ec;
+  const std::filesystem::path target = pc::ReplacementTarget(name, ec);
+  if (ec) return {};
+  const std::filesystem::path real =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(target), ec);
+  return ec ? std::filesystem::path() : real;
+}
+
+// Whether two output names reach one file.
 bool SameOutput(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   if (a == b) return true;
-  const auto real = [](const std::string& name, std::error_code& ec) {
-    const std::filesystem::path target = pc::ReplacementTarget(name, ec);
-    return ec ? target : std::filesystem::weakly_canonical(std::filesystem::absolute(target), ec);
-  };
-  std::error_code ec_a, ec_b;
-  const std::filesystem::path real_a = real(a, ec_a), real_b = real(b, ec_b);
-  return !ec_a && !ec_b && real_a == real_b;
+  const std::filesystem::path real_a = RealOutput(a);
+  return !real_a.empty() && real_a == RealOutput(b);
 }
 
 // Whether every output asked for can be written: checked before the scan, so that an output in
 // a missing folder or a read-only file is said before hours of scanning (or a comp scan that
-// destroys the data) rather than after.
-bool OutputsWritable(const ScanCommandLine& o, std::string* why) {
+// destroys the data) rather than after. The program's own folder (its resource files, P: on
+// the PC) and its executable are never written, as on the PC's drives.
+bool OutputsWritable(const ScanCommandLine& o, const std::filesystem::path& program_folder,
+                     std::string* why) {
+  std::error_code ec;
+  const std::filesystem::path own_folder = std::filesystem::weakly_canonical(program_folder, ec);
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
   for (const std::string* name : {&o.listing, &o.json, &o.map}) {
-    if (!name->empty() && !pc::CheckCanReplace(*name, why)) return false;
+    if (name->empty()) continue;
+    const std::filesystem::path real = RealOutput(*name);
+    if (!real.empty() && (real == executable || real.parent_path() == own_folder)) {
+      *why = *name + ": is in the program's own folder, which the programs never write";
+      return false;
+    }
+    if (!pc::CheckCanReplace(*name, why)) return false;
   }
   return true;
 }
@@ -293,7 +309,10 @@ int ScanOneUnit(const ScanCommandLine& o, drive::UnitAddress address, const boot
   } catch (const std::exception& e) {
     return fail(e.what());
   }
-  if (std::string why; !OutputsWritable(o, &why)) return fail(why + "; nothing was scanned");
+  const std::filesystem::path program_folder = boot::ProgramFolder(line.argv0, program);
+  if (std::string why; !OutputsWritable(o, program_folder, &why)) {
+    return fail(why + "; nothing was scanned");
+  }
 
   CatchStopSignals(std::getenv(kScanChildVariable) != nullptr ? StopRole::kChild
                                                               : StopRole::kAlone);
@@ -306,7 +325,7 @@ int ScanOneUnit(const ScanCommandLine& o, drive::UnitAddress address, const boot
 
   boot::BootOptions boot_options;
   boot_options.program_name = std::string(program.dos_name);
-  boot_options.program_folder = boot::ProgramFolder(line.argv0, program);
+  boot_options.program_folder = program_folder;
   boot_options.config = config;
   boot_options.only_units = std::set<uint8_t>{address};
   std::unique_ptr<pc::Pc> machine;

@@ -50,10 +50,11 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
 }
 
 // The program in the folder `cwd` on the machine file `config`, stdin closed; `before` is a
-// shell command run first in the same shell (a `ulimit`).
+// shell command run first in the same shell (a `ulimit`); `folder` holds the program (default:
+// $ZAM_BIN).
 Ran Zamprep(const fs::path& cwd, const fs::path& config, const std::string& args,
-            const std::string& before = "") {
-  const char* bin = std::getenv("ZAM_BIN");
+            const std::string& before = "", const fs::path& folder = {}) {
+  const char* bin = folder.empty() ? std::getenv("ZAM_BIN") : folder.c_str();
   const fs::path err = cwd / ".stderr";
   const std::string command = "cd '" + cwd.string() + "' && " + before + " ZAM_HOME='" +
                               (cwd / ".home").string() + "' ZAM_CONFIG='" + config.string() +
@@ -86,8 +87,8 @@ class Shelf {
     std::ofstream(Path(name), std::ios::binary).close();
     fs::resize_file(Path(name), bytes);
   }
-  Ran Run(const std::string& args, const std::string& before = "") {
-    return Zamprep(here(), config(), args, before);
+  Ran Run(const std::string& args, const std::string& before = "", const fs::path& folder = {}) {
+    return Zamprep(here(), config(), args, before, folder);
   }
   std::string Log() const { return ReadAll(folder_ / "driver.log"); }
 
@@ -405,6 +406,28 @@ TEST(ScanCommandLine, OutputsThatCannotBeWrittenAreRefusedBeforeTheScan) {
     EXPECT_EQ(shelf.Log().find("cdb 2A "), std::string::npos)
         << c.what << ": the drive was written";
     EXPECT_EQ(ReadAll(shelf.here() / "ro.json"), "old");
+  }
+
+  // The program's own folder and executable, reached by a Linux path (a copy of the program,
+  // so that a failure cannot harm the build).
+  {
+    Shelf shelf = PartitionedShelf("bad = 300\n");
+    const char* bin = std::getenv("ZAM_BIN");
+    const fs::path own = shelf.Path("bin");
+    fs::create_directory(own);
+    for (const char* file : {"zamprep", "ZAMPREP.MNU", "ZAMPREP.HLP", "ZAMPREP.MO"}) {
+      fs::copy_file(fs::path(bin != nullptr ? bin : ".") / file, own / file);
+    }
+    const std::string mo = ReadAll(own / "ZAMPREP.MO"), program = ReadAll(own / "zamprep");
+    const std::string outputs[] = {"--listing ../bin/ZAMPREP.MO",
+                                   "--json " + (own / "zamprep").string()};
+    for (const std::string& args : outputs) {
+      const Ran ran = shelf.Run("--scan verify --unit 0.1 " + args, "", own);
+      EXPECT_EQ(ran.status, 2) << args;
+      EXPECT_NE(ran.err.find("is in the program's own folder"), std::string::npos) << ran.err;
+    }
+    EXPECT_TRUE(ReadAll(own / "ZAMPREP.MO") == mo) << "the device kind file was replaced";
+    EXPECT_TRUE(ReadAll(own / "zamprep") == program) << "the program was replaced";
   }
 
   Shelf shelf = PartitionedShelf("bad = 300\n");
