@@ -1,9 +1,7 @@
 // The scan commands through the program, driven by keys: the listing files byte for byte, the
 // progress window, the questions before a scan and what each answer sends to the drive.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -12,6 +10,7 @@
 #include "prep/scan_listing.h"
 #include "scsi/commands.h"
 #include "tests/prep/scan_fixtures.h"
+#include "tests/support/file_size_limit.h"
 
 namespace preptest {
 namespace {
@@ -196,8 +195,7 @@ TEST(ScanListing, AUnitThatStopsAnsweringEndsTheScanWithTheDriversWords) {
     ASSERT_FALSE(rig.Run());
     if (!to_the_end) {
       EXPECT_TRUE(rig.Shows("The drive stopped answering: Drive Not Ready or Present"));
-      EXPECT_TRUE(rig.Shows("(Logical Unit Communication Failure)."))
-          << rig.Screen();
+      EXPECT_TRUE(rig.Shows("(Logical Unit Communication Failure).")) << rig.Screen();
       continue;
     }
     EXPECT_EQ(
@@ -245,26 +243,6 @@ TEST(ScanListing, AnExistingFileIsReplacedOnlyWhenTheScanRuns) {
   }
 }
 
-// Host file writes beyond a size limit fail (EFBIG), as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
-
 // A listing that does not reach its file in full (the disk fills up during the header or the
 // statistics) never replaces the user's older file with a part of itself, and the screen says
 // that it was not written.
@@ -288,7 +266,7 @@ TEST(ScanListing, AListingCutShortByAFullDiskKeepsTheOldFileAndIsSaid) {
     rig.keys().Key(kEnter);                    // "press key"
     if (*c.bad != '\0') rig.keys().Key(kEsc);  // "errs found, remap?": keep them
     {
-      FileSizeLimit limit(c.limit);
+      zamtest::FileSizeLimit limit(c.limit);
       ASSERT_FALSE(rig.Run()) << c.what;
     }
     EXPECT_TRUE(rig.Shows("The listing could not be written in full")) << c.what << "\n"

@@ -1,12 +1,11 @@
 // Main-menu item 4: block files saved from the unit and loaded back onto it.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/zamutil/rig.h"
 
 namespace zamutil::testing {
@@ -138,26 +137,6 @@ TEST(SaveBlocks, FailedReadLeavesNoNewFileAndTheOldFileWhole) {
   }
 }
 
-// Host file writes beyond a size limit fail (EFBIG), as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
-
 TEST(SaveBlocks, FailedFileWriteIsReportedAndLeavesNoPartialFile) {
   for (bool existing : {false, true}) {
     Rig rig;
@@ -166,7 +145,7 @@ TEST(SaveBlocks, FailedFileWriteIsReportedAndLeavesNoPartialFile) {
     SaveKeys(rig, "0", "127", "BIG.BLK");
     if (existing) rig.Text("y");
     {
-      FileSizeLimit limit(20000);
+      zamtest::FileSizeLimit limit(20000);
       rig.Run();
     }
     EXPECT_EQ(rig.At(22, 18, 46), "ERROR - Writing File Failed, File not written.") << existing;
