@@ -21,6 +21,10 @@ constexpr uint8_t kScanKeyHardware = 0x4;
 // the area as bad, each after the unit's timeout.
 constexpr uint8_t kScanKeyNotReady = 0x2;
 constexpr uint8_t kScanAscCommunication = 0x08;
+// Not ready with "medium not present": the medium was taken out of a removable drive during the
+// scan. No block can be judged without one either. The sense texts have no words for it.
+constexpr uint8_t kScanAscNoMedium = 0x3A;
+constexpr char kScanNoMediumText[] = "Medium Not Present";
 
 // What the compare of the read pass checks the buffer against.
 alignas(64) constexpr uint8_t kScanZeros[kLargestScanBuffer] = {};
@@ -33,7 +37,8 @@ struct ScanGroupStatus {
   uint8_t asc = 0;
   bool failed() const { return status != 0 || mismatch; }
   bool unit_lost() const {
-    return sense && key == kScanKeyNotReady && asc == kScanAscCommunication;
+    return sense && key == kScanKeyNotReady &&
+           (asc == kScanAscCommunication || asc == kScanAscNoMedium);
   }
 };
 
@@ -298,7 +303,8 @@ void ScanRunner::UnitLost(const ScanGroupStatus& status) {
   job_.stopped = true;
   // The driver's code is its "not ready" (02h, with the sense waiting); the sense says why.
   progress_.UnitLost(job_, drive::DriverErrorText(drive::kSenseWaiting),
-                     drive::AdditionalSenseText(status.asc));
+                     status.asc == kScanAscNoMedium ? std::string_view(kScanNoMediumText)
+                                                    : drive::AdditionalSenseText(status.asc));
 }
 
 void ScanRunner::Reassign() {

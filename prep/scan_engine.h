@@ -65,8 +65,8 @@ struct ScanJob {
   int run = 0;       // 1 for the first run of the command, 2 for the run after "errs found"
   // The run was stopped (ESC confirmed, or the unit lost) with blocks of its area still to do.
   bool stopped = false;
-  // The unit stopped answering (the driver lost its connection to it, or a command timed
-  // out): the run ended at that command, which counts no block.
+  // The unit stopped answering (the driver lost its connection to it, a command timed out, or
+  // the medium was taken out): the run ended at that command, which counts no block.
   bool unit_lost = false;
 
   int64_t area_blocks() const { return last_block - first_block + 1; }

@@ -183,27 +183,35 @@ TEST(ScanListing, AStoppedWriteAndCompareScanSaysSo) {
   EXPECT_TRUE(PassThroughs(rig, op::kRead10).empty()) << "no read pass after the stop";
 }
 
-// A unit that stops answering (the driver's answer when it loses a real unit): the run ends at
-// that command with the driver's words, counts and reassigns nothing, and the listing says why it
-// ended.
+// A unit that stops answering (the driver's answer when it loses a real unit) or whose medium is
+// taken out: the run ends at that command with the driver's words, counts and reassigns nothing
+// (not every block left as a bad one), and the listing says why it ended.
 TEST(ScanListing, AUnitThatStopsAnsweringEndsTheScanWithTheDriversWords) {
-  for (const bool to_the_end : {false, true}) {
-    Rig rig(std::string(kDisk) + "bad = 600\nfail = READ(10) 02/08/00\n");
-    rig.keys().Keys({kEnter, '1', '2', '1', '2'});  // read scan, reassign
-    Listing(rig, "lost.lst");
-    if (to_the_end) rig.keys().Key(kEnter);  // the alert
-    ASSERT_FALSE(rig.Run());
-    if (!to_the_end) {
-      EXPECT_TRUE(rig.Shows("The drive stopped answering: Drive Not Ready or Present"));
-      EXPECT_TRUE(rig.Shows("(Logical Unit Communication Failure).")) << rig.Screen();
-      continue;
+  const struct {
+    const char* sense;
+    const char* reason;
+  } cases[] = {{"02/08/00", "(Logical Unit Communication Failure)."},
+               {"02/3A/00", "(Medium Not Present)."}};
+  for (const auto& c : cases) {
+    for (const bool to_the_end : {false, true}) {
+      Rig rig(std::string(kDisk) + "bad = 600\nfail = READ(10) " + c.sense + "\n");
+      rig.keys().Keys({kEnter, '1', '2', '1', '2'});  // read scan, reassign
+      Listing(rig, "lost.lst");
+      if (to_the_end) rig.keys().Key(kEnter);  // the alert
+      ASSERT_FALSE(rig.Run());
+      if (!to_the_end) {
+        EXPECT_TRUE(rig.Shows("The drive stopped answering: Drive Not Ready or Present"));
+        EXPECT_TRUE(rig.Shows(c.reason)) << c.sense << "\n" << rig.Screen();
+        continue;
+      }
+      EXPECT_EQ(
+          rig.machine().ReadFile("drive_c/LOST.LST"),
+          Header("Read Verification") + kListHead + "<Drive Stopped Answering>\r\n" + kCleanRunEnd)
+          << c.sense;
+      EXPECT_EQ(PassThroughs(rig, op::kRead10).size(), 1u) << c.sense << ": the scan went on";
+      EXPECT_TRUE(PassThroughs(rig, op::kReassignBlocks).empty()) << c.sense;
+      EXPECT_TRUE(rig.Shows("surface scans.  ESC returns")) << "back in Scan Options";
     }
-    EXPECT_EQ(
-        rig.machine().ReadFile("drive_c/LOST.LST"),
-        Header("Read Verification") + kListHead + "<Drive Stopped Answering>\r\n" + kCleanRunEnd);
-    EXPECT_EQ(PassThroughs(rig, op::kRead10).size(), 1u) << "the scan went on";
-    EXPECT_TRUE(PassThroughs(rig, op::kReassignBlocks).empty());
-    EXPECT_TRUE(rig.Shows("surface scans.  ESC returns")) << "back in Scan Options";
   }
 }
 
