@@ -53,6 +53,10 @@ class InputSource {
   virtual ~InputSource() = default;
   // Appends the input that arrived, in order, to events.
   virtual InputStatus Read(const InputRequest& request, std::vector<InputEvent>& events) = 0;
+  // Asked after each Read: the SteadyMs() time before which a Read that does not wait would
+  // deliver nothing and change nothing, so that a poll need not call it; 0: call it at every
+  // poll (a script that types at a poll, a wrapper that watches the reads).
+  virtual uint64_t QuietUntilMs() const { return 0; }
 };
 
 }  // namespace pc

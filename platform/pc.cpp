@@ -53,12 +53,14 @@ void Pc::RunDueTicks() {
 void Pc::set_front_end(FrontEnd* f) {
   front_end_ = f;
   presenter_.Reset();
+  input_quiet_until_ms_ = 0;
 }
 
 void Pc::ReadInput(bool wait, uint32_t timeout_ms) {
   input_.clear();
   const InputStatus status =
       front_end_->Read(InputRequest{wait, timeout_ms, keyboard_.Empty()}, input_);
+  input_quiet_until_ms_ = front_end_->QuietUntilMs();
   for (const InputEvent& event : input_) {
     if (event.kind == InputEvent::Kind::Key) {
       keyboard_.Push(event.key);
@@ -72,10 +74,12 @@ void Pc::ReadInput(bool wait, uint32_t timeout_ms) {
   }
 }
 
-void Pc::Present(bool force) {
+void Pc::Present(bool force) { PresentAt(force, 0); }
+
+void Pc::PresentAt(bool force, uint64_t now_ms) {
   if (front_end_ == nullptr) return;
   const uint32_t interval = front_end_->FrameIntervalMs();
-  const uint64_t now = interval > 0 ? SteadyMs() : 0;
+  const uint64_t now = interval == 0 ? 0 : now_ms != 0 ? now_ms : SteadyMs();
   // Most polls fall within the frame interval: they end here, before the cursor is looked at.
   if (!force && presenter_.HoldsFrame(interval, now)) return;
   presenter_.Present(*front_end_, video_memory_,
@@ -85,10 +89,15 @@ void Pc::Present(bool force) {
 void Pc::Poll() {
   if (virtual_clock_) clock_->Sleep(1);
   RunDueTicks();
-  if (front_end_ != nullptr) {
-    ReadInput(false, 0);
-    Present(false);
+  if (front_end_ == nullptr) return;
+  // Most polls find no input and fall within the frame interval: one clock read tells both.
+  const uint64_t now = input_quiet_until_ms_ != 0 ? SteadyMs() : 0;
+  if (now < input_quiet_until_ms_) {
+    PresentAt(false, now);
+    return;
   }
+  ReadInput(false, 0);
+  Present(false);
 }
 
 void Pc::WaitForInput(uint32_t timeout_ms) {

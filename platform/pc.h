@@ -92,13 +92,16 @@ class Pc {
   void RunDueTicks();
   // Reads the front end's input and delivers it to the keyboard buffer and the mouse driver.
   void ReadInput(bool wait, uint32_t timeout_ms);
+  // Present, with the SteadyMs() time already read when now_ms is not 0.
+  void PresentAt(bool force, uint64_t now_ms);
 
   MachineConfig config_;
   std::unique_ptr<Clock> clock_;
   bool virtual_clock_;
   FrontEnd* front_end_ = nullptr;
   Presenter presenter_;
-  std::vector<InputEvent> input_;  // kept between reads so a poll allocates nothing
+  std::vector<InputEvent> input_;      // kept between reads so a poll allocates nothing
+  uint64_t input_quiet_until_ms_ = 0;  // the front end's QuietUntilMs() after its last Read
   VideoMemory video_memory_;
   BiosVideo video_;
   KeyboardBios keyboard_;

@@ -111,6 +111,7 @@ class CursesTerminal final : public TerminalFrontEnd {
   void Flush() override;
   void Bell(uint32_t frequency_hz, uint32_t duration_ms) override;
   InputStatus Read(const InputRequest& request, std::vector<InputEvent>& events) override;
+  uint64_t QuietUntilMs() const override;
   void Shutdown() override;
 
  private:
@@ -520,6 +521,15 @@ InputStatus CursesTerminal::Read(const InputRequest& request, std::vector<InputE
     }
     last_input_check_ms_ = SteadyMs();
   }
+}
+
+uint64_t CursesTerminal::QuietUntilMs() const {
+  // Until the next look at the input, or the end of an escape sequence's wait, a poll's Read
+  // does nothing; decoded events still to deliver are delivered at once.
+  if (!active_ || !decoded_.empty()) return 0;
+  uint64_t until = last_input_check_ms_ + kInputCheckIntervalMs;
+  if (const auto idle_at = decoder_.IdleDeadline()) until = std::min(until, *idle_at);
+  return until;
 }
 
 void CursesTerminal::Bell(uint32_t /*frequency_hz*/, uint32_t /*duration_ms*/) {

@@ -170,6 +170,26 @@ TEST_F(TerminalOnPty, TypedBytesBecomeKeysAndMouseState) {
   EXPECT_EQ(keyboard.ReadKey(), 0x011B);
 }
 
+// A busy program only polls: its polls between two looks at the input ask the terminal for
+// nothing, yet a key typed meanwhile, and a lone ESC once its idle time has passed, arrive.
+TEST_F(TerminalOnPty, PollsAloneDeliverTypedKeysAndALoneEsc) {
+  Open();
+  KeyboardBios& keyboard = machine_->keyboard();
+  auto poll_until_key = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (keyboard.Empty() && std::chrono::steady_clock::now() < until) machine_->Poll();
+  };
+  for (int n = 0; n < 1000; ++n) machine_->Poll();
+  Type("b");
+  poll_until_key();
+  ASSERT_FALSE(keyboard.Empty());
+  EXPECT_EQ(keyboard.ReadKey(), 0x3062);
+  Type("\x1b");
+  poll_until_key();
+  ASSERT_FALSE(keyboard.Empty());
+  EXPECT_EQ(keyboard.ReadKey(), 0x011B);
+}
+
 TEST_F(TerminalOnPty, CursorShapeAndBell) {
   Open();
   machine_->video().SetCursorShape(0x0007);
