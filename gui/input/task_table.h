@@ -37,9 +37,20 @@ class TaskTable {
   const Task& slot(int n) const { return tasks_[static_cast<size_t>(n - 1)]; }
 
  private:
+  // Whether a Run now would find nothing due: within the hundredths after a Run that found
+  // nothing (the polls run the tasks thousands of times a second, mostly with none due).
+  bool Quiet(uint8_t min_priority, uint32_t now) const;
+  void NoteQuiet(uint8_t min_priority, uint32_t now);
+
   std::array<Task, kSlots> tasks_{};
   int count_ = 0;
   int last_run_slot_ = 1;
+  // After a Run(quiet_priority_, quiet_from_) that ran nothing, and before the table changed:
+  // no task of that priority or above comes due before quiet_from_ + quiet_span_ (hundredths,
+  // counted across midnight). quiet_span_ 0: no such Run.
+  uint32_t quiet_from_ = 0;
+  uint32_t quiet_span_ = 0;
+  uint8_t quiet_priority_ = 0;
 };
 
 }  // namespace gui

@@ -45,6 +45,34 @@ TEST(TaskTable, IntervalPriorityAndMidnight) {
   EXPECT_EQ(t.slot(1).last_run, 60u);
 }
 
+// Runs that find nothing due are followed by many more at nearly the same time: whatever comes
+// due meanwhile still runs, at the first hundredth past its interval.
+TEST(TaskTable, WhatComesDueAfterRunsThatFoundNothingRuns) {
+  TaskTable t;
+  std::string order;
+  uint16_t id = 0;
+  int16_t status = 0;
+  t.Add([&] { order += 'a'; }, 100, 2, "a", 1000, id, status);
+  t.Add([&] { order += 'b'; }, 55, 0, "b", 1000, id, status);
+  t.Run(1, 1040);
+  t.Run(0, 1040);
+  t.Run(1, 1056);  // b is due, but its priority is below this minimum
+  EXPECT_EQ(order, "");
+  t.Run(0, 1056);
+  EXPECT_EQ(order, "b");
+  t.Run(0, 1100);  // a: 100 hundredths are not more than its interval
+  EXPECT_EQ(order, "b");
+  t.Run(0, 1101);
+  EXPECT_EQ(order, "ba");
+  t.Add([&] { order += 'c'; }, 0, 0, "c", 1101, id, status);
+  t.Run(0, 1102);
+  t.Run(0, 1103);
+  EXPECT_EQ(order, "bacc");
+  // The clock set back: every task's time runs across midnight, so all are due.
+  for (int n = 0; n < 3; ++n) t.Run(0, 500);
+  EXPECT_EQ(order, "baccabc");
+}
+
 TEST(TaskTable, SeventeenthTaskIsRefusedAndLeavesIdAlone) {
   TaskTable t;
   uint16_t id = 0;
