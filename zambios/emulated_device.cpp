@@ -6,7 +6,7 @@
 
 namespace zambios {
 
-std::optional<ScsiResult> EmulatedDevice::Refusal(const ScsiCommand& c) const {
+std::optional<ScsiResult> EmulatedDevice::RefusalByRules(const ScsiCommand& c) const {
   const uint8_t op = c.cdb[0];
   if (c.origin == Origin::kPassThrough && config_.refuse.opcodes.count(op)) {
     return CheckCondition(InvalidOpcode());

@@ -68,7 +68,12 @@ class EmulatedDevice : public ScsiUnit {
 
   // The answer to a command the machine file makes the drive refuse, if it is one: a command
   // of the `refuse` list sent by a program, or the driver's own format with `refuse = MORV`.
-  std::optional<ScsiResult> Refusal(const ScsiCommand& c) const;
+  std::optional<ScsiResult> Refusal(const ScsiCommand& c) const {
+    // Most units refuse nothing: a data command of a scan looks no further.
+    if (config_.refuse.opcodes.empty() && !config_.refuse.morv) return std::nullopt;
+    return RefusalByRules(c);
+  }
+  std::optional<ScsiResult> RefusalByRules(const ScsiCommand& c) const;
   // The sense a `fail` rule of the machine file gives a program's command, if one fits.
   std::optional<Failure> ConfiguredFailure(const ScsiCommand& c) const;
   // The pending unit attention, taken (reported once).
@@ -101,7 +106,10 @@ ScsiResult EmulatedDevice::RunCommand(Device& device, const CommandTable<Device>
   }
   if (row == nullptr) return CheckCondition(InvalidOpcode());
   if (row->needs_medium && medium) return CheckCondition(*medium);
-  if (const auto failure = device.ConfiguredFailure(c)) return CheckCondition(*failure);
+  // Most units have no fail rules: a data command of a scan is not matched against none.
+  if (!device.config_.fail.empty()) {
+    if (const auto failure = device.ConfiguredFailure(c)) return CheckCondition(*failure);
+  }
   return (device.*row->run)(c);
 }
 
