@@ -30,7 +30,7 @@ void BlockRanges::Remove(uint64_t block) {
   if (old.first < block) ranges_.insert(it, Range{old.first, block - 1});
 }
 
-std::optional<uint64_t> BlockRanges::FirstIn(uint64_t first, uint64_t count) const {
+std::optional<uint64_t> BlockRanges::FirstInRanges(uint64_t first, uint64_t count) const {
   if (count == 0) return std::nullopt;
   auto it = std::lower_bound(ranges_.begin(), ranges_.end(), first,
                              [](const Range& r, uint64_t v) { return r.last < v; });

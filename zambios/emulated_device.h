@@ -102,7 +102,7 @@ ScsiResult EmulatedDevice::RunCommand(Device& device, const CommandTable<Device>
   std::optional<Failure> medium;
   if (row == nullptr || row->reports_attention) {
     medium = device.LookAtMedium(c);
-    if (const auto attention = device.TakeAttention()) return CheckCondition(*attention);
+    if (device.attention_) return CheckCondition(*device.TakeAttention());
   }
   if (row == nullptr) return CheckCondition(InvalidOpcode());
   if (row->needs_medium && medium) return CheckCondition(*medium);
