@@ -42,14 +42,7 @@ DosDate CivilFromDays(int64_t z) {
 
 const int64_t kDay1980 = DaysFromCivil(1980, 1, 1);
 
-// Milliseconds since 1970-01-01 00:00 UTC of the given system clock.
-int64_t EpochMs(clockid_t id) {
-  timespec t{};
-  clock_gettime(id, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-// Milliseconds of a clock of the system.
+// Milliseconds of a clock of the system (of a wall clock: since 1970-01-01 00:00 UTC).
 uint64_t ClockMs(clockid_t id) {
   timespec t{};
   clock_gettime(id, &t);
@@ -88,8 +81,8 @@ class RealClock : public Clock {
     if (ClockMs(CLOCK_MONOTONIC_COARSE) + coarse_lag_ms_ < start_ms_ + ms) return false;
     return NowMs() >= ms;
   }
-  DosTime Time() const override { return local_.Time(EpochMs(wall_clock_)); }
-  DosDate Date() const override { return local_.Date(EpochMs(wall_clock_)); }
+  DosTime Time() const override { return local_.Time(static_cast<int64_t>(ClockMs(wall_clock_))); }
+  DosDate Date() const override { return local_.Date(static_cast<int64_t>(ClockMs(wall_clock_))); }
   void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   bool is_virtual() const override { return false; }
 
@@ -129,6 +122,8 @@ DosDate LocalTimeCache::Date(int64_t epoch_ms) {
   Convert(epoch_ms);
   return date_;
 }
+
+uint64_t SteadyMs() { return ClockMs(CLOCK_MONOTONIC_COARSE); }
 
 std::unique_ptr<Clock> MakeRealClock() { return std::make_unique<RealClock>(); }
 

@@ -53,6 +53,11 @@ class LocalTimeCache {
   DosDate date_;
 };
 
+// A coarse monotonic clock of the host in milliseconds (a few milliseconds' resolution, a
+// fraction of the cost of the precise one): enough for frame pacing and input timing, and
+// cheap at every poll. It is the host's, not the machine's: a virtual clock does not move it.
+uint64_t SteadyMs();
+
 std::unique_ptr<Clock> MakeRealClock();
 // A virtual clock starting at the given local date and time.
 class VirtualClock : public Clock {

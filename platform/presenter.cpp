@@ -1,7 +1,5 @@
 #include "platform/presenter.h"
 
-#include <time.h>
-
 #include <cstring>
 
 namespace pc {
@@ -53,12 +51,6 @@ CursorState CursorStateFor(const CursorInfo& cursor, int rows) {
     state.look = CursorLook::Hidden;
   }
   return state;
-}
-
-uint64_t SteadyMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
 }
 
 void Presenter::Present(Display& display, const VideoMemory& memory, const CursorState& cursor,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/bios_video.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/video_memory.h"
 
@@ -51,10 +52,6 @@ struct CursorState {
 // The BIOS cursor on a screen of `rows` rows: hidden by its shape or when it stands off the
 // screen.
 CursorState CursorStateFor(const CursorInfo& cursor, int rows);
-
-// A coarse monotonic clock in milliseconds (a few milliseconds' resolution, a fraction of
-// the cost of the precise one): enough for frame pacing, and cheap at every poll.
-uint64_t SteadyMs();
 
 class Presenter {
  public:
