@@ -17,7 +17,7 @@ std::optional<ScsiResult> EmulatedDevice::RefusalByRules(const ScsiCommand& c) c
   return std::nullopt;
 }
 
-std::optional<Failure> EmulatedDevice::ConfiguredFailure(const ScsiCommand& c) const {
+std::optional<Failure> EmulatedDevice::FailureByRules(const ScsiCommand& c) const {
   if (c.origin != Origin::kPassThrough) return std::nullopt;  // as `refuse`: programs only
   const FailRule* rule = FailRuleFor(config_.fail, c);
   if (rule == nullptr) return std::nullopt;

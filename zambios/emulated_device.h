@@ -75,7 +75,12 @@ class EmulatedDevice : public ScsiUnit {
   }
   std::optional<ScsiResult> RefusalByRules(const ScsiCommand& c) const;
   // The sense a `fail` rule of the machine file gives a program's command, if one fits.
-  std::optional<Failure> ConfiguredFailure(const ScsiCommand& c) const;
+  std::optional<Failure> ConfiguredFailure(const ScsiCommand& c) const {
+    // Most units have no fail rules: a data command of a scan looks no further.
+    if (config_.fail.empty()) return std::nullopt;
+    return FailureByRules(c);
+  }
+  std::optional<Failure> FailureByRules(const ScsiCommand& c) const;
   // The pending unit attention, taken (reported once).
   std::optional<Failure> TakeAttention();
 
@@ -106,10 +111,7 @@ ScsiResult EmulatedDevice::RunCommand(Device& device, const CommandTable<Device>
   }
   if (row == nullptr) return CheckCondition(InvalidOpcode());
   if (row->needs_medium && medium) return CheckCondition(*medium);
-  // Most units have no fail rules: a data command of a scan is not matched against none.
-  if (!device.config_.fail.empty()) {
-    if (const auto failure = device.ConfiguredFailure(c)) return CheckCondition(*failure);
-  }
+  if (const auto failure = device.ConfiguredFailure(c)) return CheckCondition(*failure);
   return (device.*row->run)(c);
 }
 
