@@ -271,18 +271,17 @@ class Host {
           "; nothing was read");
       return 1;
     }
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int out = mkstemp(temp.data());
-    if (out < 0) {
-      Say("cannot write in " + folder.string() + ": " + std::strerror(errno));
+    // The copy gets the mode a new file would get; a temporary that a killed run left behind
+    // is removed first.
+    const pc::ReplacementTemp made = pc::CreateReplacementTemp(target, 0666);
+    if (made.fd < 0) {
+      const std::filesystem::path folder =
+          target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+      Say("cannot write in " + folder.string() + ": " + std::strerror(made.error));
       return 1;
     }
-    // mkstemp makes the file private; the copy gets the mode a new file would get.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(out, 0666 & ~mask);
+    const int out = made.fd;
+    const std::string temp = made.path.string();
     link_.ShareBuffer();  // without it the data travels on the socket: slower, the same result
     const size_t depth = static_cast<size_t>(link_.InFlight());
     std::deque<int> in_flight;  // slots of the reads sent, oldest first
