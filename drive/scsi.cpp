@@ -64,6 +64,10 @@ SenseCodes RequestSenseCodes(pc::Pc& machine, UnitAddress unit) {
   return codes;
 }
 
+void TakeSense(pc::Pc& machine, UnitAddress unit, CommandResult result) {
+  if (SenseWaiting(result)) static_cast<void>(RequestSenseCodes(machine, unit));
+}
+
 CommandResult RequestSenseTexts(pc::Pc& machine, UnitAddress unit, std::string& key_text,
                                 std::string& code_text) {
   std::array<uint8_t, kSenseBytes> sense{};

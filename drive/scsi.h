@@ -56,6 +56,10 @@ struct SenseCodes {
 // REQUEST SENSE to `unit`; both codes 0 when the command fails.
 [[nodiscard]] SenseCodes RequestSenseCodes(pc::Pc& machine, UnitAddress unit);
 
+// Follows a command that ended with sense waiting by REQUEST SENSE, so that the unit's next
+// command starts clean; the codes are not used. Does nothing for any other result.
+void TakeSense(pc::Pc& machine, UnitAddress unit, CommandResult result);
+
 // REQUEST SENSE to `unit`, putting the key's text and, for a key other than 0, the text of
 // the additional sense code (byte 12) into words. Both texts are empty when the command fails.
 [[nodiscard]] CommandResult RequestSenseTexts(pc::Pc& machine, UnitAddress unit,

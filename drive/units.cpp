@@ -23,11 +23,6 @@ std::string TextAt(const std::array<uint8_t, scsi::kInquiryLength>& bytes, size_
   return std::string(reinterpret_cast<const char*>(bytes.data() + at), n);
 }
 
-// Follows a command that ended with sense waiting by REQUEST SENSE, as every caller does.
-void TakeSense(pc::Pc& machine, UnitAddress unit, CommandResult result) {
-  if (SenseWaiting(result)) static_cast<void>(RequestSenseCodes(machine, unit));  // not used
-}
-
 void ReadInquiry(pc::Pc& machine, UnitInfo& unit) {
   std::array<uint8_t, scsi::kInquiryLength> bytes;
   bytes.fill(' ');

@@ -57,11 +57,8 @@ bool EraseRun(pc::Pc& machine, const EraseTarget& target, EraseJob& job, ErasePr
         // The whole buffer's length for every command, the shorter last one too: the drive
         // takes the blocks the CDB names.
         job.last_status = drive::ScsiCommandOut(machine, target.address, cdb, data, data.size());
-        // The sense is fetched so that the drive's next command starts clean; the failure
-        // itself ends the erase whatever the codes say.
-        if (drive::SenseWaiting(job.last_status)) {
-          static_cast<void>(drive::RequestSenseCodes(machine, target.address));
-        }
+        // The failure itself ends the erase whatever the sense says.
+        drive::TakeSense(machine, target.address, job.last_status);
       }
       job.position += n;
       progress.Update(job);

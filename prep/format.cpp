@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "drive/driver.h"
 #include "drive/scsi.h"
@@ -112,6 +113,13 @@ uint8_t SenseKeyAfter(Session& s, drive::CommandResult result) {
   return drive::RequestSenseCodes(s.pc, s.address()).key;
 }
 
+// The "format error" alert with the failure's code and its text (empty where none is known).
+void FormatErrorAlert(gui::Gui& g, unsigned code, std::string_view text) {
+  std::string alert = gui::GetDialog(g, "format error");
+  alert = gui::ReplaceAll(alert, "$errcode", std::to_string(code));
+  gui::DoAlert(g, gui::ReplaceAll(alert, "$errtext", text));
+}
+
 struct SelectOutcome {
   drive::CommandResult result = 0;
   uint8_t sense_key = 0;
@@ -166,9 +174,7 @@ bool SendPendingPages(Session& s) {
     question = gui::GetDialog(g, "dev not accept");
   }
   if (gui::DoDialog(g, question) == kFormatAnyway) return true;
-  std::string alert = gui::GetDialog(g, "format error");
-  alert = gui::ReplaceAll(alert, "$errcode", std::to_string(last.result));
-  gui::DoAlert(g, gui::ReplaceAll(alert, "$errtext", ""));
+  FormatErrorAlert(g, last.result, "");
   return false;
 }
 
@@ -304,10 +310,7 @@ void FormatDrive(Session& s, bool skip_confirm) {
     }
     AlarmBeep(s);
     if (driver_code != 0) {
-      std::string alert = gui::GetDialog(g, "format error");
-      alert = gui::ReplaceAll(alert, "$errcode", std::to_string(driver_code));
-      gui::DoAlert(
-          g, gui::ReplaceAll(alert, "$errtext", std::string(drive::DriverErrorText(driver_code))));
+      FormatErrorAlert(g, driver_code, drive::DriverErrorText(driver_code));
     } else {
       AfterFormat(s);
       gui::DoAlert(g, gui::GetDialog(g, "format success"));

@@ -31,10 +31,9 @@ drive::CommandResult ReassignListed(pc::Pc& machine, drive::UnitAddress unit, Re
       drive::ScsiCommandOut(machine, unit, cdb, copy, list.list_bytes());
   if (result == 0) {
     remap_count -= list.count();
-  } else if (drive::SenseWaiting(result)) {
-    // The sense is fetched so the drive's next command starts clean; a failure counts as such
-    // whatever it says.
-    (void)drive::RequestSenseCodes(machine, unit);
+  } else {
+    // A failure counts as such whatever the sense says.
+    drive::TakeSense(machine, unit, result);
   }
   return result;
 }

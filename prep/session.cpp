@@ -20,8 +20,7 @@ drive::ModeSelectInputs SelectInputs(Session& s) {
 }
 
 void TakeSense(Session& s, drive::CommandResult result) {
-  // The sense is fetched so that the drive's next command starts clean; its codes are not used.
-  if (drive::SenseWaiting(result)) static_cast<void>(drive::RequestSenseCodes(s.pc, s.address()));
+  drive::TakeSense(s.pc, s.address(), result);
 }
 
 void RefreshUnit(Session& s) { drive::ProbeUnit(s.pc, s.units, s.address()); }
