@@ -5,6 +5,7 @@
 
 #include "drive/units.h"
 #include "gui/gui.h"
+#include "gui/resource/text_utils.h"
 #include "prep/option_menus.h"
 #include "prep/parameter_sets.h"
 #include "prep/program.h"
@@ -17,11 +18,6 @@ namespace {
 
 constexpr uint8_t kLoadMedium = 0;
 constexpr uint8_t kStopUnit = 12;
-
-std::string Hex2(unsigned value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]};
-}
 
 // The listing's text kept in memory: the caller writes it to its file in one step.
 class StringListingOutput : public ListingOutput {
@@ -163,8 +159,8 @@ void ChooseDrive(Session& s, drive::UnitAddress address) {
     throw BatchScanError("the machine has no driver ([driver] present = no)");
   }
   if (const drive::UnitInfo* unit = s.units.Find(address)) {
-    throw BatchScanError("not a disk or optical drive (device type " + Hex2(unit->device_type) +
-                         "h)");
+    throw BatchScanError("not a disk or optical drive (device type " +
+                         gui::HexByte(static_cast<uint8_t>(unit->device_type)) + "h)");
   }
   throw BatchScanError("no unit answers at this address");
 }

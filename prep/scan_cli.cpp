@@ -139,7 +139,9 @@ class CliObserver : public BatchObserver {
       rate_.Start(done, now);
       restart_rate_ = false;
     }
-    if (bar_) {
+    // Called after every command of the scan: the line and the terminal's width are worked
+    // out only when the line is due to be drawn again.
+    if (bar_ && line_.Due(now)) {
       line_.Show(ProgressLine("", rate_.Figures(done, total, block_size_, now), line_.Columns()));
     }
     if (child_ && now - last_record_ >= kChildProgressEvery) {

@@ -72,9 +72,13 @@ ProgressFigures ProgressRate::Figures(int64_t done, int64_t total, uint16_t bloc
   return f;
 }
 
+bool TerminalLine::Due(std::chrono::steady_clock::time_point now) const {
+  return now - last_ >= kRedrawEvery;
+}
+
 void TerminalLine::Show(const std::string& line, bool force) {
   const auto now = std::chrono::steady_clock::now();
-  if (!force && now - last_ < kRedrawEvery) return;
+  if (!force && !Due(now)) return;
   last_ = now;
   std::string text = "\r" + line;
   if (line.size() < shown_) text.append(shown_ - line.size(), ' ');

@@ -47,6 +47,8 @@ class TerminalLine {
   ~TerminalLine() { Clear(); }
   // Draws when the last drawing is 100 ms ago (or force).
   void Show(const std::string& line, bool force = false);
+  // Whether a Show at `now` would draw: a caller on a hot path composes the line only then.
+  bool Due(std::chrono::steady_clock::time_point now) const;
   void Clear();
   // The terminal's width, from the terminal (80 when it does not say).
   int Columns() const;
